@@ -1,0 +1,19 @@
+// What the formula runtime reads of the record besides the series.
+#pragma once
+
+#include <cstdint>
+
+#include "host/base_data.h"
+
+// Bars in the bar list of the first source, truncated to 32 bits; 0 when the
+// host gave no source at all.
+std::int32_t RecordBarCount(const CVQBaseData& record);
+
+// The bar being evaluated, as an index into the series lists. A negative
+// CurrentBarIndex is treated as bar 0 so that no list is indexed below 0.
+inline std::int32_t EvaluatedBar(const CVQBaseData& record) {
+    return record.CurrentBarIndex < 0 ? 0 : record.CurrentBarIndex;
+}
+
+// Records a read that reached `excess` bars before the first bar.
+void NoteLookback(CVQBaseData& record, std::int64_t excess);

@@ -1,0 +1,83 @@
+#include "runtime/series.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "runtime/record.h"
+#include "runtime/values.h"
+
+namespace {
+
+bool IsBound(const CSeriesVar& var) { return var.owner != nullptr && var.slot >= 0; }
+
+// Adds the index entry and the list for a new key without leaving one of them
+// behind when the other cannot be made: the list and the store's room are
+// allocated first, the entry is inserted next, and the final append cannot fail.
+std::int16_t AddSeries(CVQBaseData& record, const std::string& key, std::size_t bar, double value) {
+    auto& store = record.SeriesStore;
+    if (store.size() >= kMaxSeries)
+        throw std::length_error("series store full: a record holds at most 32768 series");
+    const auto slot = static_cast<std::int16_t>(store.size());
+
+    std::vector<double> list;
+    const auto barCount = static_cast<std::size_t>(std::max(RecordBarCount(record), 0));
+    list.reserve(std::max(barCount, bar + 1));
+    list.assign(bar + 1, value);
+
+    if (store.size() == store.capacity()) store.reserve(store.empty() ? 8 : 2 * store.size());
+    record.SeriesIndex.emplace(key, slot);
+    store.push_back(std::move(list));
+    return slot;
+}
+
+}  // namespace
+
+std::string MakeKey(const std::string& prefix, const char* suffix) {
+    std::string key;
+    key.reserve(prefix.size() + std::char_traits<char>::length(suffix));
+    key.append(prefix).append(suffix);
+    return key;
+}
+
+CSeriesVar& BindSeries(CSeriesVar& var, double initial, const std::string& key,
+                       CVQBaseData* owner, bool carry) {
+    var.value = initial;
+    var.owner = owner;
+    var.slot = -1;
+    if (owner == nullptr || key.empty()) return var;
+
+    const auto bar = static_cast<std::size_t>(EvaluatedBar(*owner));
+    const auto found = owner->SeriesIndex.find(key);
+    if (found == owner->SeriesIndex.end()) {
+        var.slot = AddSeries(*owner, key, bar, var.value);
+        return var;
+    }
+    var.slot = found->second;
+    if (var.slot < 0) return var;
+
+    auto& list = owner->SeriesStore[static_cast<std::size_t>(var.slot)];
+    if (carry && !list.empty()) var.value = list.back();
+    if (list.size() < bar + 1) list.resize(bar + 1, var.value);
+    list[bar] = var.value;
+    return var;
+}
+
+double SeriesValue(const CSeriesVar& var, std::int32_t barsAgo) {
+    if (!IsBound(var) || barsAgo < 0) return INVALID_VALUE;
+    CVQBaseData& record = *var.owner;
+    const auto& list = record.SeriesStore[static_cast<std::size_t>(var.slot)];
+    const std::int64_t at = std::int64_t{EvaluatedBar(record)} - barsAgo;
+    if (at >= 0) return list[static_cast<std::size_t>(at)];
+    NoteLookback(record, -at);
+    return list[0];
+}
+
+double SetSeriesValue(CSeriesVar& var, double value) {
+    var.value = value;
+    if (IsBound(var))
+        var.owner->SeriesStore[static_cast<std::size_t>(var.slot)]
+                              [static_cast<std::size_t>(EvaluatedBar(*var.owner))] = value;
+    return value;
+}

@@ -1,0 +1,30 @@
+// Series variables: per-bar values kept in the record by key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/base_data.h"
+
+// A slot is 16 bits wide, so a record holds at most this many series.
+inline constexpr std::size_t kMaxSeries = 32768;
+
+// The prefix followed by the suffix; the suffix brings its own "/".
+std::string MakeKey(const std::string& prefix, const char* suffix);
+
+// Binds `var` to the series `key` of `owner` for the current bar and stores
+// the handle's value there. With `carry` set, an existing series starts the
+// bar from its latest stored value; otherwise from `initial`.
+//
+// A new series is added whole or not at all: after an allocation failure or
+// a full store (std::length_error) the record is as it was.
+CSeriesVar& BindSeries(CSeriesVar& var, double initial, const std::string& key,
+                       CVQBaseData* owner, bool carry);
+
+// The value `barsAgo` bars before the current bar; reads before the first
+// bar give the first bar's value and are recorded in the look-back fields.
+double SeriesValue(const CSeriesVar& var, std::int32_t barsAgo);
+
+// Stores `value` as the current bar's value and returns it.
+double SetSeriesValue(CSeriesVar& var, double value);

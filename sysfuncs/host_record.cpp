@@ -1,0 +1,76 @@
+#include "sysfuncs/host_record.h"
+
+#include <stdexcept>
+
+std::optional<double> PlotLine::At(std::int32_t bar) const {
+    if (bar < 0 || bar >= Size() || !plotted_[static_cast<std::size_t>(bar)]) return std::nullopt;
+    return values_[static_cast<std::size_t>(bar)];
+}
+
+void PlotLine::Set(std::int32_t bar, double value) {
+    if (bar < 0) throw std::out_of_range("plot before the first bar");
+    const auto at = static_cast<std::size_t>(bar);
+    if (at >= values_.size()) {
+        values_.resize(at + 1, 0.0);
+        plotted_.resize(at + 1, false);
+    }
+    values_[at] = value;
+    plotted_[at] = true;
+}
+
+HostRecord::HostRecord() : sourceLists_(1) {
+    sourceLists_[0].emplace_back();
+    Publish();
+}
+
+void HostRecord::Publish() {
+    record_.DataSources = sourceLists_.data();
+    AttachHostHooks(record_, this);
+}
+
+void HostRecord::AppendBar(const HostBar& bar) { sourceLists_[0][0].Bars.push_back(EncodeBar(bar)); }
+
+void HostRecord::RewriteLastBar(const HostBar& bar) {
+    auto& bars = sourceLists_[0][0].Bars;
+    if (bars.empty()) throw std::out_of_range("no bar to rewrite");
+    bars.back() = EncodeBar(bar);
+}
+
+std::int32_t HostRecord::BarCount() const {
+    return static_cast<std::int32_t>(sourceLists_[0][0].Bars.size());
+}
+
+HostBar HostRecord::Bar(std::int32_t index) const {
+    return DecodeBar(sourceLists_[0][0].Bars.at(static_cast<std::size_t>(index)));
+}
+
+void HostRecord::SetParameters(const std::vector<double>& values) {
+    std::vector<CParamRecord> params(values.size(), CParamRecord{});
+    for (std::size_t i = 0; i < values.size(); ++i) params[i].Value = values[i];
+    record_.Params = std::move(params);
+}
+
+CSourceList& HostRecord::SourceList(std::size_t index) { return sourceLists_.at(index); }
+
+void HostRecord::AddSourceList() {
+    sourceLists_.emplace_back();
+    Publish();
+}
+
+const PlotLine* HostRecord::FindPlot(std::string_view name) const {
+    for (const auto& line : plots_)
+        if (line.Name() == name) return &line;
+    return nullptr;
+}
+
+void HostRecord::Plot(std::int32_t bar, const std::string& name, double value) {
+    if (nextPlot_ >= plots_.size() || plots_[nextPlot_].Name() != name) {
+        nextPlot_ = 0;
+        while (nextPlot_ < plots_.size() && plots_[nextPlot_].Name() != name) ++nextPlot_;
+        if (nextPlot_ == plots_.size()) plots_.emplace_back(name);
+    }
+    plots_[nextPlot_].Set(bar, value);
+    nextPlot_ = (nextPlot_ + 1) % plots_.size();
+}
+
+void HostRecord::BarCheckedOut(std::int32_t /*bar*/) { ++checkouts_; }

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "host/system_funcs.h"
+#include "runtime/record.h"
+#include "support/bars.h"
+#include "sysfuncs/host_record.h"
+
+namespace {
+
+TEST(RecordBarCount, CountsFiftySixByteRecordsOfTheFirstSource) {
+    HostRecord host;
+    EXPECT_EQ(RecordBarCount(host.Record()), 0) << "begin and end both null";
+    for (int i = 0; i < 10; ++i) host.AppendBar(MakeBar(1, 2, 1, 2, 3));
+    const auto& bars = host.SourceList(0)[0].Bars;
+    EXPECT_EQ(reinterpret_cast<const char*>(bars.data() + bars.size()) -
+                  reinterpret_cast<const char*>(bars.data()), 560);
+    EXPECT_EQ(RecordBarCount(host.Record()), 10);
+    host.SourceList(0).emplace_back();
+    host.SourceList(0).back().Bars.resize(3);
+    EXPECT_EQ(RecordBarCount(host.Record()), 10) << "only the first source counts";
+    host.SourceList(0).front().Bars.clear();
+    EXPECT_EQ(RecordBarCount(host.Record()), 0) << "begin equal to end";
+}
+
+TEST(HostRecordPlots, KeepOneValuePerNameAndBarTheLatestWinning) {
+    HostRecord host;
+    host.AppendBar(MakeBar(1, 2, 1, 2, 3));
+    host.AppendBar(MakeBar(1, 2, 1, 2, 3));
+    CSystemFuncs funcs(&host.Record());
+    host.Record().CurrentBarIndex = 1;
+    funcs.PlotNumeric("a", 1.0, 0.0, -1, 0);
+    funcs.PlotNumeric("b", 2.0, 0.0, -1, 0);
+    funcs.PlotNumeric("a", 3.0, 0.0, -1, 0);
+    funcs.BarCheckout();
+    ASSERT_EQ(host.Plots().size(), 2u);
+    EXPECT_EQ(host.FindPlot("a")->At(1), 3.0);
+    EXPECT_EQ(host.FindPlot("b")->At(1), 2.0);
+    EXPECT_FALSE(host.FindPlot("a")->At(0).has_value());
+    EXPECT_EQ(host.FindPlot("c"), nullptr);
+    EXPECT_EQ(host.Checkouts(), 1);
+}
+
+TEST(HostRecordBars, ServeTheNamedBarOrRaise) {
+    HostRecord host;
+    host.AppendBar(MakeBar(1, 4, 0.5, 2, 300, 1700000000));
+    host.RewriteLastBar(MakeBar(1, 5, 0.5, 3, 400, 1700000000));
+    CSystemFuncs funcs(&host.Record());
+    EXPECT_EQ(funcs.GetBaseData(), &host.Record());
+    EXPECT_EQ(funcs.High(), 5.0);
+    EXPECT_EQ(funcs.Vol(), 400.0);
+    EXPECT_EQ(host.Bar(0).Time, 1700000000);
+    host.Record().CurrentBarIndex = 1;
+    EXPECT_THROW(funcs.Close(), std::out_of_range);
+    host.Record().CurrentBarIndex = -1;
+    EXPECT_THROW(funcs.Open(), std::out_of_range);
+    HostRecord empty;
+    EXPECT_THROW(empty.RewriteLastBar(HostBar{}), std::out_of_range);
+}
+
+}  // namespace

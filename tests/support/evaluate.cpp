@@ -1,0 +1,25 @@
+#include "support/evaluate.h"
+
+#include <gtest/gtest.h>
+
+void AppendBars(HostRecord& host, const std::vector<HostBar>& bars) {
+    for (const auto& bar : bars) host.AppendBar(bar);
+}
+
+std::vector<double> PlotValues(const HostRecord& host, std::string_view name) {
+    std::vector<double> values;
+    const PlotLine* line = host.FindPlot(name);
+    if (line == nullptr) {
+        ADD_FAILURE() << "no plot named " << name;
+        return values;
+    }
+    for (std::int32_t bar = 0; bar < host.BarCount(); ++bar) {
+        const auto value = line->At(bar);
+        if (!value) {
+            ADD_FAILURE() << name << " not plotted on bar " << bar;
+            break;
+        }
+        values.push_back(*value);
+    }
+    return values;
+}

@@ -1,0 +1,20 @@
+// Running the module over a host record, as the host does.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "sysfuncs/host_record.h"
+
+extern "C" void Execute(CVQBaseData* baseData);
+
+inline constexpr std::string_view kWvad = "WVAD";
+inline constexpr std::string_view kWvadAvg = "WVAD Avg";
+inline constexpr std::string_view kZeroLine = "\xC1\xE3\xCF\xDF";
+
+inline void Evaluate(HostRecord& host) { Execute(&host.Record()); }
+
+void AppendBars(HostRecord& host, const std::vector<HostBar>& bars);
+
+// Every bar's value of one plot; a bar never plotted fails the test.
+std::vector<double> PlotValues(const HostRecord& host, std::string_view name);
