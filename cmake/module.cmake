@@ -8,14 +8,24 @@ add_library(wvad_module OBJECT
   runtime/record.cpp
   runtime/series.cpp
   runtime/sum_fc.cpp)
-if(WIN32)
-  target_sources(wvad_module PRIVATE entry/load_handler.cpp)
-endif()
 target_include_directories(wvad_module PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(wvad SHARED $<TARGET_OBJECTS:wvad_module>)
-target_link_libraries(wvad PRIVATE SysFuncs)
+# The platform builds its plug-ins against its own SysFuncs import library;
+# without one the module links the stand-in built here.
+set(WVAD_SYSFUNCS_IMPORT_LIBRARY "" CACHE FILEPATH
+    "SysFuncs import library to link the module against instead of the stand-in")
+if(WVAD_SYSFUNCS_IMPORT_LIBRARY)
+  if(NOT EXISTS "${WVAD_SYSFUNCS_IMPORT_LIBRARY}")
+    message(FATAL_ERROR "WVAD_SYSFUNCS_IMPORT_LIBRARY: no such file: ${WVAD_SYSFUNCS_IMPORT_LIBRARY}")
+  endif()
+  target_link_libraries(wvad PRIVATE "${WVAD_SYSFUNCS_IMPORT_LIBRARY}")
+else()
+  target_link_libraries(wvad PRIVATE SysFuncs)
+endif()
 if(WIN32)
+  # The load handler belongs to the DLL alone, not to programs linking the objects.
+  target_sources(wvad PRIVATE entry/load_handler.cpp)
   set_target_properties(wvad PROPERTIES PREFIX "")  # wvad.dll, as the host looks for it
 endif()
 

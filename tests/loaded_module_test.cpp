@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "support/bars.h"
 #include "support/evaluate.h"
@@ -29,6 +30,46 @@ TEST(LoadedModule, EvaluatesLikeTheModulesCode) {
         EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << name;
     }
     EXPECT_EQ(loaded.Record().SeriesIndex, linked.Record().SeriesIndex);
+}
+
+// The record's containers cross the module boundary both ways: storage the
+// module allocated is released by the host and the other way round. With a
+// runtime per image (two heaps) this corrupts the heap or aborts.
+TEST(LoadedModule, SharesOneHeapWithTheHostForTheRecordsContainers) {
+    const LoadedModule module(WVAD_MODULE_PATH);
+    const auto bars = SyntheticDailyBars(500, 7);
+    const std::vector<HostBar> firstBars(bars.begin(), bars.begin() + 300);
+    const std::vector<HostBar> laterBars(bars.begin() + 300, bars.end());
+    HostRecord linked;
+    AppendBars(linked, bars);
+    Evaluate(linked);
+    {
+        HostRecord host;
+        AppendBars(host, firstBars);
+        module.Execute()(&host.Record());
+        CVQBaseData& record = host.Record();
+        ASSERT_FALSE(record.SeriesStore.empty());
+
+        // The host grows every container the module filled, releasing the
+        // module's storage; the lists are then one value short of full, so
+        // the module's next call reallocates them and releases the host's.
+        for (auto& list : record.SeriesStore) list.reserve(list.size() + 1);
+        record.SeriesStore.reserve(record.SeriesStore.size() + 1);
+        auto index = record.SeriesIndex;
+        record.SeriesIndex.swap(index);
+        index.clear();
+
+        AppendBars(host, laterBars);
+        module.Execute()(&record);
+        for (auto name : {kWvad, kWvadAvg, kZeroLine}) {
+            const auto a = PlotValues(host, name);
+            const auto b = PlotValues(linked, name);
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << name;
+        }
+        EXPECT_EQ(record.SeriesIndex, linked.Record().SeriesIndex);
+        EXPECT_EQ(record.SeriesStore, linked.Record().SeriesStore);
+    }  // the host destroys the record with what the module's second call added
 }
 
 TEST(LoadedModule, RefusesAPathThatIsNoModuleWithTheReason) {
