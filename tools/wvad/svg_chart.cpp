@@ -69,7 +69,12 @@ public:
     double Y(double v) const { return bottom_ - (v - low_) / (high_ - low_) * (bottom_ - top_); }
 
     void Draw(std::string& svg) const {
-        const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step_) + 1e-9)));
+        int decimals = 0;  // enough to show the step itself (2.5 needs one)
+        while (decimals < 12) {
+            const double scaled = step_ * std::pow(10.0, decimals);
+            if (std::abs(scaled - std::round(scaled)) < 1e-6 * scaled) break;
+            ++decimals;
+        }
         for (double v = low_; v <= high_ + step_ / 2; v += step_) {
             const double y = Y(v);
             char label[48];
@@ -150,7 +155,7 @@ std::string SvgChart(const BarFile& file, const HostRecord& record, const std::s
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" +
                       Num(kHeight) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(kHeight) + "\">\n";
-    svg += "<style>text{font-family:'DejaVu Sans','Noto Sans CJK SC','WenQuanYi Zen Hei',sans-serif;fill:#241f31}"
+    svg += "<style>text{font-family:'DejaVu Sans','Noto Sans CJK SC','WenQuanYi Zen Hei','WenQuanYi Micro Hei',sans-serif;fill:#241f31}"
            ".tick{font-size:12px}.title{font-size:18px;font-weight:bold}.legend{font-size:13px}"
            ".axis{font-size:13px}.grid{stroke:#e6e6e6;stroke-width:1}.frame{fill:none;stroke:#9a9996}"
            ".up{stroke:#26a269;fill:#26a269}.down{stroke:#c01c28;fill:#c01c28}</style>\n";
@@ -200,7 +205,11 @@ std::string SvgChart(const BarFile& file, const HostRecord& record, const std::s
     const auto legendEntry = [&](const std::string& swatch, const std::string& text) {
         legend += "<g transform=\"translate(" + Num(legendX) + ",50)\">" + swatch +
                   "<text class=\"legend\" x=\"26\" y=\"4\">" + Xml(text) + "</text></g>\n";
-        legendX += 44 + 7.5 * static_cast<double>(text.size());
+        // Width by characters, not bytes: a UTF-8 continuation byte adds none.
+        const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        legendX += 48 + 7.5 * static_cast<double>(characters);
     };
     legendEntry("<path class=\"up\" d=\"M6 -6V8M2 -3h8v7h-8z\"/><path class=\"down\" d=\"M16 -6V8M12 -2h8v6h-8z\"/>",
                 "Price (up / down)");
