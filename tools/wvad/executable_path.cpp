@@ -1,5 +1,7 @@
 #include "executable_path.h"
 
+#include <iterator>
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -155,6 +155,14 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError("several input files need --out-dir DIR (each gets DIR/NAME.wvad.csv)");
     if (options.Inputs.size() > 1 && !options.Chart.empty())
         throw UsageError("--chart draws one input; give a single file");
+    for (const auto& target : {options.Out, options.Chart}) {
+        if (target.empty()) continue;
+        for (const auto& input : options.Inputs) {
+            std::error_code error;
+            if (input != "-" && std::filesystem::equivalent(input, target, error))
+                throw UsageError(target + ": is also an input; the output would replace it");
+        }
+    }
     if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") > 1)
         throw UsageError("standard input ('-') can be read only once");
     return options;
