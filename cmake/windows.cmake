@@ -33,3 +33,14 @@ if(MINGW)
   endforeach()
   add_custom_target(runtime_dlls ALL DEPENDS ${copies})
 endif()
+
+if(CMAKE_CROSSCOMPILING AND NOT CLI11_INCLUDE_DIR)
+  # CLI11 is header-only, so the build machine's copy serves the target too.
+  # Copied apart, because its folder (/usr/include) also holds the build
+  # machine's C library headers, which must not reach the cross compiler.
+  find_path(cli11_host_include CLI/CLI.hpp NO_CMAKE_FIND_ROOT_PATH)
+  if(cli11_host_include)
+    file(COPY "${cli11_host_include}/CLI" DESTINATION "${PROJECT_BINARY_DIR}/host-headers")
+    set(CLI11_INCLUDE_DIR "${PROJECT_BINARY_DIR}/host-headers" CACHE PATH "CLI11 headers for the cross build")
+  endif()
+endif()

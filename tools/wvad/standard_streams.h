@@ -1,0 +1,7 @@
+// Standard input and output carry bytes, the same on every platform.
+#pragma once
+
+// On Windows, turns off the C runtime's newline translation of the three
+// standard streams, so that output is byte-identical to the Linux build's
+// and standard input reaches the parser as written. Elsewhere does nothing.
+void UseBinaryStandardStreams();
