@@ -1,11 +1,17 @@
 // The host's owner of one indicator record: it creates the record with its
 // containers, feeds it bars and parameters, and keeps what the module plots.
 //
-// Layout choices of this host:
-// - bar record: HostBar (host_bar.h), time in Unix seconds, then OHLCV and
-//   open interest;
-// - source record: the bar list at byte 48, the host's bytes before it;
-//   parameter record: the value at byte 8;
+// Choices of this host:
+// - bar record, 56 bytes: HostBar (host_bar.h), time as signed 64-bit Unix
+//   seconds at 0, then Open, High, Low, Close, Volume and open interest as
+//   doubles at 8, 16, 24, 32, 40 and 48;
+// - source record, 72 bytes: the bar list at byte 48, the host's bytes
+//   before it; parameter record, 56 bytes: the value at byte 8;
+// - CurrentBar is the bar index, 0 on the first bar; the price accessors
+//   serve the bar that CurrentBarIndex names in the source that DataIndex
+//   names, and a bar or source outside the data raises std::out_of_range;
+// - PlotNumeric keeps one value per plot name per bar, a later plot of the
+//   same bar replacing the earlier; BarCheckout counts the bars checked out;
 // - the record's first 40 bytes hold a pointer to this owner's hooks, which
 //   is how the runtime library's CSystemFuncs, built from the record alone,
 //   finds the plot buffer.

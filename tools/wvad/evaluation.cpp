@@ -1,0 +1,47 @@
+#include "evaluation.h"
+
+#include <algorithm>
+
+HostBar FormingBar(const HostBar& final, int tick, int ticks) {
+    if (tick >= ticks) return final;
+    const double part = static_cast<double>(tick) / ticks;
+    const auto toward = [&](double target) { return final.Open + (target - final.Open) * part; };
+    HostBar bar = final;
+    bar.Close = toward(final.Close);
+    bar.High = std::max({toward(final.High), final.Open, bar.Close});
+    bar.Low = std::min({toward(final.Low), final.Open, bar.Close});
+    bar.Volume = final.Volume * part;
+    bar.OpenInterest = final.OpenInterest;
+    return bar;
+}
+
+Evaluation Evaluate(ExecuteFunction execute, const std::vector<HostBar>& bars, const RunSettings& settings,
+                    HostRecord& record) {
+    record.SetParameters(settings.Parameters);
+    Evaluation result;
+    if (settings.LiveTicks <= 0) {
+        for (const HostBar& bar : bars) record.AppendBar(bar);
+        record.Record().CurrentBarIndex = 0;
+        execute(&record.Record());
+        result.Calls = 1;
+    } else {
+        // A bar arrives a part of the way from its open to its final prices;
+        // each further update moves it on, the last one to its final prices.
+        // The module is called after every update and resumes from the
+        // CurrentBarIndex it left.
+        for (const HostBar& bar : bars) {
+            for (int tick = 1; tick <= settings.LiveTicks; ++tick) {
+                const HostBar forming = FormingBar(bar, tick, settings.LiveTicks);
+                if (tick == 1)
+                    record.AppendBar(forming);
+                else
+                    record.RewriteLastBar(forming);
+                execute(&record.Record());
+                ++result.Calls;
+            }
+        }
+    }
+    result.MaxLookback = record.Record().MaxLookback;
+    result.LookbackExceeded = record.Record().LookbackExceeded;
+    return result;
+}

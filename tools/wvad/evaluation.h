@@ -1,0 +1,29 @@
+// Running the module over one file's bars, as the platform would: all at
+// once, or as a live feed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/system_funcs.h"
+#include "sysfuncs/host_record.h"
+
+struct RunSettings {
+    std::vector<double> Parameters;  // empty: the module's defaults
+    int LiveTicks = 0;               // 0: one call over every bar
+};
+
+struct Evaluation {
+    std::int64_t Calls = 0;
+    std::int32_t MaxLookback = 0;
+    std::int32_t LookbackExceeded = 0;
+};
+
+// Feeds `record` (fresh, without bars) and calls `execute` on it.
+Evaluation Evaluate(ExecuteFunction execute, const std::vector<HostBar>& bars, const RunSettings& settings,
+                    HostRecord& record);
+
+// The forming bar after `tick` of `ticks` updates: from its open towards
+// `final`, which the last update reaches exactly.
+HostBar FormingBar(const HostBar& final, int tick, int ticks);

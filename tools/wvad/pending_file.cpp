@@ -1,0 +1,56 @@
+#include "pending_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#if defined(_WIN32)
+#include <process.h>
+#define WVAD_GETPID _getpid
+#else
+#include <unistd.h>
+#define WVAD_GETPID getpid
+#endif
+
+namespace {
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path name = "." + target.filename().string() + ".tmp-" +
+                                 std::to_string(WVAD_GETPID()) + "-" + std::to_string(counter++);
+    return target.parent_path() / name;
+}
+
+}  // namespace
+
+PendingFile::PendingFile(std::filesystem::path target, std::string_view content)
+    : target_(std::move(target)), temporary_(TemporaryBeside(target_)) {
+    std::FILE* out = std::fopen(temporary_.string().c_str(), "wb");
+    if (out == nullptr)
+        throw std::runtime_error("cannot write " + target_.string() + ": " + std::strerror(errno));
+    const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+    const int savedErrno = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+        throw std::runtime_error("cannot write " + target_.string() + ": " +
+                                 std::strerror(written ? errno : savedErrno));
+    }
+}
+
+PendingFile::~PendingFile() {
+    if (committed_) return;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+}
+
+void PendingFile::Commit() {
+    std::error_code error;
+    std::filesystem::rename(temporary_, target_, error);
+    if (error) throw std::runtime_error("cannot write " + target_.string() + ": " + error.message());
+    committed_ = true;
+}
