@@ -14,9 +14,8 @@ void PlotLine::Set(std::int32_t bar, double value) {
     if (at >= values_.size()) {
         // Room for both lists first: a failed allocation then leaves them as
         // long as each other, and the resizes below cannot fail.
-        const std::size_t room = std::max(at + 1, 2 * values_.size());
-        values_.reserve(room);
-        plotted_.reserve(room);
+        if (values_.capacity() <= at) values_.reserve(std::max(at + 1, 2 * values_.capacity()));
+        if (plotted_.capacity() <= at) plotted_.reserve(std::max(at + 1, 2 * plotted_.capacity()));
         values_.resize(at + 1, 0.0);
         plotted_.resize(at + 1, false);
     }
