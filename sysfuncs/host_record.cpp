@@ -1,5 +1,6 @@
 #include "sysfuncs/host_record.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 std::optional<double> PlotLine::At(std::int32_t bar) const {
@@ -11,6 +12,10 @@ void PlotLine::Set(std::int32_t bar, double value) {
     if (bar < 0) throw std::out_of_range("plot before the first bar");
     const auto at = static_cast<std::size_t>(bar);
     if (at >= values_.size()) {
+        // Room for both lists first: a failed allocation then leaves them as
+        // long as each other, and the resizes below cannot fail.
+        if (values_.capacity() <= at) values_.reserve(std::max(at + 1, 2 * values_.capacity()));
+        if (plotted_.capacity() <= at) plotted_.reserve(std::max(at + 1, 2 * plotted_.capacity()));
         values_.resize(at + 1, 0.0);
         plotted_.resize(at + 1, false);
     }

@@ -2,6 +2,7 @@
 
 #include "host/system_funcs.h"
 #include "runtime/record.h"
+#include "support/alloc_fault.h"
 #include "support/bars.h"
 #include "sysfuncs/host_record.h"
 
@@ -38,6 +39,30 @@ TEST(HostRecordPlots, KeepOneValuePerNameAndBarTheLatestWinning) {
     EXPECT_FALSE(host.FindPlot("a")->At(0).has_value());
     EXPECT_EQ(host.FindPlot("c"), nullptr);
     EXPECT_EQ(host.Checkouts(), 1);
+}
+
+// A plot whose storage cannot grow fails whole: the line stays as long as its
+// plotted marks, so neither a read nor the next plot goes past them.
+TEST(HostRecordPlots, AFailedPlotLeavesTheLineAsItWas) {
+    for (std::int64_t successes = 0;; ++successes) {
+        PlotLine line("a");
+        for (std::int32_t bar = 0; bar < 64; ++bar) line.Set(bar, bar);
+        bool failed = false;
+        {
+            alloc_fault::Scope fault(successes);
+            try {
+                line.Set(64, 64.0);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (!failed) break;
+        EXPECT_EQ(line.Size(), 64);
+        EXPECT_FALSE(line.At(64).has_value());
+        line.Set(64, 64.0);
+        EXPECT_EQ(line.At(64), 64.0);
+        EXPECT_EQ(line.At(63), 63.0);
+    }
 }
 
 TEST(HostRecordBars, ServeTheNamedBarOrRaise) {

@@ -11,6 +11,9 @@ void FailAfter(std::int64_t successes);
 void Disarm();
 bool Fired();  // whether an allocation failed since the last FailAfter
 
+// Blocks allocated and not yet released, for leak checks around a piece of code.
+std::int64_t LiveBlocks();
+
 // Disarms when it leaves scope, so a failing assertion cannot leave it armed.
 class Scope {
 public:
