@@ -4,7 +4,29 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// The C runtime on Windows has no aligned_alloc; its aligned blocks need
+// their own release.
+void* AlignedBlock(std::size_t alignment, std::size_t size) {
+#if defined(_WIN32)
+    return _aligned_malloc(size, alignment);
+#else
+    return std::aligned_alloc(alignment, size);
+#endif
+}
+
+void FreeAlignedBlock(void* p) {
+#if defined(_WIN32)
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+}
 
 std::atomic<bool> armed{false};
 std::atomic<bool> fired{false};
@@ -32,7 +54,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
     if (ShouldFail()) throw std::bad_alloc();
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t rounded = (size == 0 ? align : (size + align - 1) / align * align);
-    if (void* p = std::aligned_alloc(align, rounded)) {
+    if (void* p = AlignedBlock(align, rounded)) {
         live.fetch_add(1, std::memory_order_relaxed);
         return p;
     }
@@ -61,6 +83,12 @@ void Release(void* p) noexcept {
     if (p == nullptr) return;
     live.fetch_sub(1, std::memory_order_relaxed);
     std::free(p);
+}
+
+void ReleaseAligned(void* p) noexcept {
+    if (p == nullptr) return;
+    live.fetch_sub(1, std::memory_order_relaxed);
+    FreeAlignedBlock(p);
 }
 
 }  // namespace
@@ -97,11 +125,11 @@ void operator delete(void* p) noexcept { Release(p); }
 void operator delete[](void* p) noexcept { Release(p); }
 void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { ReleaseAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { ReleaseAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { ReleaseAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { ReleaseAligned(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseAligned(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseAligned(p); }
