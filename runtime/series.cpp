@@ -59,7 +59,12 @@ CSeriesVar& BindSeries(CSeriesVar& var, double initial, const std::string& key,
 
     auto& list = owner->SeriesStore[static_cast<std::size_t>(var.slot)];
     if (carry && !list.empty()) var.value = list.back();
-    if (list.size() < bar + 1) list.resize(bar + 1, var.value);
+    // A bar's first binding appends one value; push_back grows the list as
+    // resize would, without resize's general fill.
+    if (list.size() == bar)
+        list.push_back(var.value);
+    else if (list.size() < bar + 1)
+        list.resize(bar + 1, var.value);
     list[bar] = var.value;
     return var;
 }
