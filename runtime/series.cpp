@@ -34,13 +34,6 @@ std::int16_t AddSeries(CVQBaseData& record, const std::string& key, std::size_t 
 
 }  // namespace
 
-std::string MakeKey(const std::string& prefix, const char* suffix) {
-    std::string key;
-    key.reserve(prefix.size() + std::char_traits<char>::length(suffix));
-    key.append(prefix).append(suffix);
-    return key;
-}
-
 CSeriesVar& BindSeries(CSeriesVar& var, double initial, const std::string& key,
                        CVQBaseData* owner, bool carry) {
     var.value = initial;

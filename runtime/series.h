@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/base_data.h"
 
@@ -11,7 +12,16 @@
 inline constexpr std::size_t kMaxSeries = 32768;
 
 // The prefix followed by the suffix; the suffix brings its own "/".
-std::string MakeKey(const std::string& prefix, const char* suffix);
+//
+// Made in place at its exact length: a key that fits the string's own buffer
+// costs no allocation, a longer one a single allocation. The suffixes are
+// literals, so their length is known where the key is made.
+inline std::string MakeKey(const std::string& prefix, std::string_view suffix) {
+    std::string key(prefix.size() + suffix.size(), '\0');
+    prefix.copy(key.data(), prefix.size());
+    suffix.copy(key.data() + prefix.size(), suffix.size());
+    return key;
+}
 
 // Binds `var` to the series `key` of `owner` for the current bar and stores
 // the handle's value there. With `carry` set, an existing series starts the
