@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "runtime/record.h"
-#include "runtime/values.h"
 
 namespace {
-
-bool IsBound(const CSeriesVar& var) { return var.owner != nullptr && var.slot >= 0; }
 
 // Adds the index entry and the list for a new key without leaving one of them
 // behind when the other cannot be made: the list and the store's room are
@@ -60,22 +57,4 @@ CSeriesVar& BindSeries(CSeriesVar& var, double initial, const std::string& key,
         list.resize(bar + 1, var.value);
     list[bar] = var.value;
     return var;
-}
-
-double SeriesValue(const CSeriesVar& var, std::int32_t barsAgo) {
-    if (!IsBound(var) || barsAgo < 0) return INVALID_VALUE;
-    CVQBaseData& record = *var.owner;
-    const auto& list = record.SeriesStore[static_cast<std::size_t>(var.slot)];
-    const std::int64_t at = std::int64_t{EvaluatedBar(record)} - barsAgo;
-    if (at >= 0) return list[static_cast<std::size_t>(at)];
-    NoteLookback(record, -at);
-    return list[0];
-}
-
-double SetSeriesValue(CSeriesVar& var, double value) {
-    var.value = value;
-    if (IsBound(var))
-        var.owner->SeriesStore[static_cast<std::size_t>(var.slot)]
-                              [static_cast<std::size_t>(EvaluatedBar(*var.owner))] = value;
-    return value;
 }
