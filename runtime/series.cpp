@@ -31,6 +31,13 @@ std::int16_t AddSeries(CVQBaseData& record, const std::string& key, std::size_t 
 
 }  // namespace
 
+std::string JoinKey(const std::string& prefix, std::string_view suffix) {
+    std::string key(prefix.size() + suffix.size(), '\0');
+    prefix.copy(key.data(), prefix.size());
+    suffix.copy(key.data() + prefix.size(), suffix.size());
+    return key;
+}
+
 CSeriesVar& BindSeries(CSeriesVar& var, double initial, const std::string& key,
                        CVQBaseData* owner, bool carry) {
     var.value = initial;

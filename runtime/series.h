@@ -15,14 +15,13 @@ inline constexpr std::size_t kMaxSeries = 32768;
 
 // The prefix followed by the suffix; the suffix brings its own "/".
 //
-// Made in place at its exact length: a key that fits the string's own buffer
-// costs no allocation, a longer one a single allocation. The suffixes are
-// literals, so their length is known where the key is made.
+// A key that fits the string's own buffer costs no allocation, a longer one a
+// single allocation of its exact size. The suffixes are literals, so their
+// length is known where the key is made; the body's keys, with the empty
+// prefix, are the suffix itself and are made inline.
+std::string JoinKey(const std::string& prefix, std::string_view suffix);
 inline std::string MakeKey(const std::string& prefix, std::string_view suffix) {
-    std::string key(prefix.size() + suffix.size(), '\0');
-    prefix.copy(key.data(), prefix.size());
-    suffix.copy(key.data() + prefix.size(), suffix.size());
-    return key;
+    return prefix.empty() ? std::string(suffix) : JoinKey(prefix, suffix);
 }
 
 // Binds `var` to the series `key` of `owner` for the current bar and stores
