@@ -1,5 +1,5 @@
 // One full-history evaluation and nothing else, for counting instructions:
-//   valgrind --tool=callgrind --toggle-collect=Execute wvad_full_history N
+//   valgrind --tool=callgrind --toggle-collect=Execute wvad_full_history N [SUMLENGTH]
 // counts what the Execute call costs, the host's side included; divide by N.
 #include <charconv>
 #include <cstdint>
@@ -44,21 +44,30 @@ std::uint64_t RunDigest(const HostRecord& host) {
     return digest.Value();
 }
 
+// A whole number from `low` to `high`, or a message naming the argument.
+bool ParseCount(const char* what, const char* text, std::size_t low, std::size_t high, std::size_t& out) {
+    const auto [end, error] = std::from_chars(text, text + std::strlen(text), out);
+    if (error == std::errc{} && *end == '\0' && out >= low && out <= high) return true;
+    std::fprintf(stderr, "wvad_full_history: %s '%s' is not a whole number from %zu to %zu\n", what, text, low,
+                 high);
+    return false;
+}
+
 }  // namespace
 
+// Usage: wvad_full_history [BARS [SUMLENGTH]]; the default lengths without SUMLENGTH.
 int main(int argc, char** argv) {
     std::size_t bars = 100'000;
-    if (argc > 1) {
-        const char* text = argv[1];
-        const auto [end, error] = std::from_chars(text, text + std::strlen(text), bars);
-        if (error != std::errc{} || *end != '\0' || bars == 0 || bars > 100'000'000) {
-            std::fprintf(stderr, "wvad_full_history: bar count '%s' is not a number from 1 to 100000000\n",
-                         text);
-            return 2;
-        }
+    std::size_t sumLength = 0;
+    if (argc > 3) {
+        std::fprintf(stderr, "usage: wvad_full_history [BARS [SUMLENGTH]]\n");
+        return 2;
     }
+    if (argc > 1 && !ParseCount("bar count", argv[1], 1, 100'000'000, bars)) return 2;
+    if (argc > 2 && !ParseCount("SumLength", argv[2], 1, 1'000'000, sumLength)) return 2;
     const ExecuteFunction execute = ModuleExecute();
     auto host = FreshRecord(bars);
+    if (sumLength != 0) host->SetParameters({static_cast<double>(sumLength), 6.0});
     execute(&host->Record());
     std::printf("%zu bars evaluated, last bar %d, digest %016llx\n", bars, host->Record().CurrentBarIndex,
                 static_cast<unsigned long long>(RunDigest(*host)));
