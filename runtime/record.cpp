@@ -9,12 +9,3 @@ std::int32_t RecordBarCount(const CVQBaseData& record) {
     const std::int64_t count = bars.end() - bars.begin();
     return static_cast<std::int32_t>(count);
 }
-
-void NoteLookback(CVQBaseData& record, std::int64_t excess) {
-    const auto reach = static_cast<std::int32_t>(
-        std::min<std::int64_t>(excess, std::numeric_limits<std::int32_t>::max()));
-    if (record.MaxLookback < reach) {
-        record.MaxLookback = reach;
-        record.LookbackExceeded = 1;
-    }
-}

@@ -1,7 +1,9 @@
 // What the formula runtime reads of the record besides the series.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "host/base_data.h"
 
@@ -15,5 +17,13 @@ inline std::int32_t EvaluatedBar(const CVQBaseData& record) {
     return record.CurrentBarIndex < 0 ? 0 : record.CurrentBarIndex;
 }
 
-// Records a read that reached `excess` bars before the first bar.
-void NoteLookback(CVQBaseData& record, std::int64_t excess);
+// Records a read that reached `excess` bars before the first bar. Inline, as
+// every warm-up read of a series function's first bars reaches back.
+inline void NoteLookback(CVQBaseData& record, std::int64_t excess) {
+    const auto reach = static_cast<std::int32_t>(
+        std::min<std::int64_t>(excess, std::numeric_limits<std::int32_t>::max()));
+    if (record.MaxLookback < reach) {
+        record.MaxLookback = reach;
+        record.LookbackExceeded = 1;
+    }
+}

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "runtime/record.h"
-#include "runtime/values.h"
 
 namespace {
-
-bool IsBound(const CSeriesVar& var) { return var.owner != nullptr && var.slot >= 0; }
 
 // Adds the index entry and the list for a new key without leaving one of them
 // behind when the other cannot be made: the list and the store's room are
@@ -34,10 +31,10 @@ std::int16_t AddSeries(CVQBaseData& record, const std::string& key, std::size_t 
 
 }  // namespace
 
-std::string MakeKey(const std::string& prefix, const char* suffix) {
-    std::string key;
-    key.reserve(prefix.size() + std::char_traits<char>::length(suffix));
-    key.append(prefix).append(suffix);
+std::string JoinKey(const std::string& prefix, std::string_view suffix) {
+    std::string key(prefix.size() + suffix.size(), '\0');
+    prefix.copy(key.data(), prefix.size());
+    suffix.copy(key.data() + prefix.size(), suffix.size());
     return key;
 }
 
@@ -59,25 +56,12 @@ CSeriesVar& BindSeries(CSeriesVar& var, double initial, const std::string& key,
 
     auto& list = owner->SeriesStore[static_cast<std::size_t>(var.slot)];
     if (carry && !list.empty()) var.value = list.back();
-    if (list.size() < bar + 1) list.resize(bar + 1, var.value);
+    // A bar's first binding appends one value; push_back grows the list as
+    // resize would, without resize's general fill.
+    if (list.size() == bar)
+        list.push_back(var.value);
+    else if (list.size() < bar + 1)
+        list.resize(bar + 1, var.value);
     list[bar] = var.value;
     return var;
-}
-
-double SeriesValue(const CSeriesVar& var, std::int32_t barsAgo) {
-    if (!IsBound(var) || barsAgo < 0) return INVALID_VALUE;
-    CVQBaseData& record = *var.owner;
-    const auto& list = record.SeriesStore[static_cast<std::size_t>(var.slot)];
-    const std::int64_t at = std::int64_t{EvaluatedBar(record)} - barsAgo;
-    if (at >= 0) return list[static_cast<std::size_t>(at)];
-    NoteLookback(record, -at);
-    return list[0];
-}
-
-double SetSeriesValue(CSeriesVar& var, double value) {
-    var.value = value;
-    if (IsBound(var))
-        var.owner->SeriesStore[static_cast<std::size_t>(var.slot)]
-                              [static_cast<std::size_t>(EvaluatedBar(*var.owner))] = value;
-    return value;
 }

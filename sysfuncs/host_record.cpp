@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 std::optional<double> PlotLine::At(std::int32_t bar) const {
     if (bar < 0 || bar >= Size() || !plotted_[static_cast<std::size_t>(bar)]) return std::nullopt;
@@ -13,9 +14,14 @@ void PlotLine::Set(std::int32_t bar, double value) {
     const auto at = static_cast<std::size_t>(bar);
     if (at >= values_.size()) {
         // Room for both lists first: a failed allocation then leaves them as
-        // long as each other, and the resizes below cannot fail.
+        // long as each other, and the growth below cannot fail.
         if (values_.capacity() <= at) values_.reserve(std::max(at + 1, 2 * values_.capacity()));
         if (plotted_.capacity() <= at) plotted_.reserve(std::max(at + 1, 2 * plotted_.capacity()));
+        if (at == values_.size()) {  // the common case: the next bar
+            values_.push_back(value);
+            plotted_.push_back(true);
+            return;
+        }
         values_.resize(at + 1, 0.0);
         plotted_.resize(at + 1, false);
     }
@@ -63,19 +69,29 @@ void HostRecord::AddSourceList() {
 }
 
 const PlotLine* HostRecord::FindPlot(std::string_view name) const {
-    for (const auto& line : plots_)
-        if (line.Name() == name) return &line;
-    return nullptr;
+    const auto found = plotIndex_.find(name);
+    return found == plotIndex_.end() ? nullptr : &plots_[found->second];
 }
 
+// The name expected next is checked first; any other goes through the index,
+// so a plot costs the same however many names there are.
 void HostRecord::Plot(std::int32_t bar, const std::string& name, double value) {
     if (nextPlot_ >= plots_.size() || plots_[nextPlot_].Name() != name) {
-        nextPlot_ = 0;
-        while (nextPlot_ < plots_.size() && plots_[nextPlot_].Name() != name) ++nextPlot_;
-        if (nextPlot_ == plots_.size()) plots_.emplace_back(name);
+        const auto found = plotIndex_.find(name);
+        if (found != plotIndex_.end()) {
+            nextPlot_ = found->second;
+        } else {
+            // Made and given room first, so a failure leaves no index entry
+            // without its line.
+            PlotLine line(name);
+            if (plots_.size() == plots_.capacity()) plots_.reserve(plots_.empty() ? 4 : 2 * plots_.size());
+            plotIndex_.emplace(name, plots_.size());
+            nextPlot_ = plots_.size();
+            plots_.push_back(std::move(line));
+        }
     }
     plots_[nextPlot_].Set(bar, value);
-    nextPlot_ = (nextPlot_ + 1) % plots_.size();
+    if (++nextPlot_ == plots_.size()) nextPlot_ = 0;
 }
 
 void HostRecord::BarCheckedOut(std::int32_t /*bar*/) { ++checkouts_; }

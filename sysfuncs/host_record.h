@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +80,7 @@ private:
     std::vector<CSourceList> sourceLists_;
     CVQBaseData record_;
     std::vector<PlotLine> plots_;
+    std::map<std::string, std::size_t, std::less<>> plotIndex_;  // name -> position in plots_
     std::size_t nextPlot_ = 0;  // the module plots its names in the same order on every bar
     std::int64_t checkouts_ = 0;
 };

@@ -2,7 +2,10 @@
 // and bar check-outs handed to the record's owner.
 #include "host/system_funcs.h"
 
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "sysfuncs/host_bar.h"
 #include "sysfuncs/host_hooks.h"
@@ -10,7 +13,7 @@
 namespace {
 
 // The bar the record names, or the host's error: never a read out of bounds.
-HostBar ServedBar(const CVQBaseData& record) {
+const CBarRecord& ServedBar(const CVQBaseData& record) {
     if (record.DataSources == nullptr) throw std::out_of_range("record has no data sources");
     const CSourceList& sources = *record.DataSources;
     if (record.DataIndex < 0 || static_cast<std::size_t>(record.DataIndex) >= sources.size())
@@ -18,7 +21,14 @@ HostBar ServedBar(const CVQBaseData& record) {
     const auto& bars = sources[static_cast<std::size_t>(record.DataIndex)].Bars;
     if (record.CurrentBarIndex < 0 || static_cast<std::size_t>(record.CurrentBarIndex) >= bars.size())
         throw std::out_of_range("bar " + std::to_string(record.CurrentBarIndex) + " is not in the data");
-    return DecodeBar(bars[static_cast<std::size_t>(record.CurrentBarIndex)]);
+    return bars[static_cast<std::size_t>(record.CurrentBarIndex)];
+}
+
+// One field of the served bar, read alone rather than decoding the bar whole.
+double ServedField(const CVQBaseData& record, std::size_t offset) {
+    double value;
+    std::memcpy(&value, ServedBar(record).HostBytes + offset, sizeof value);
+    return value;
 }
 
 HostHooks* Hooks(void* host) { return static_cast<HostHooks*>(host); }
@@ -38,11 +48,11 @@ void CSystemFuncs::BarCheckout() {
     if (m_pHost != nullptr) Hooks(m_pHost)->BarCheckedOut(m_pBaseData->CurrentBarIndex);
 }
 
-double CSystemFuncs::High() { return ServedBar(*m_pBaseData).High; }
-double CSystemFuncs::Low() { return ServedBar(*m_pBaseData).Low; }
-double CSystemFuncs::Open() { return ServedBar(*m_pBaseData).Open; }
-double CSystemFuncs::Close() { return ServedBar(*m_pBaseData).Close; }
-double CSystemFuncs::Vol() { return ServedBar(*m_pBaseData).Volume; }
+double CSystemFuncs::High() { return ServedField(*m_pBaseData, offsetof(HostBar, High)); }
+double CSystemFuncs::Low() { return ServedField(*m_pBaseData, offsetof(HostBar, Low)); }
+double CSystemFuncs::Open() { return ServedField(*m_pBaseData, offsetof(HostBar, Open)); }
+double CSystemFuncs::Close() { return ServedField(*m_pBaseData, offsetof(HostBar, Close)); }
+double CSystemFuncs::Vol() { return ServedField(*m_pBaseData, offsetof(HostBar, Volume)); }
 
 std::int32_t CSystemFuncs::CurrentBar() { return m_pBaseData->CurrentBarIndex; }
 

@@ -1,0 +1,142 @@
+// The module's cost per bar over a whole history, per live tick and per new
+// bar, against a plain loop over arrays and against recomputing on each tick.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "bench_module.h"
+#include "heap_meter.h"
+#include "reference.h"
+
+namespace {
+
+constexpr std::int64_t kHistory[] = {1'000, 10'000, 100'000, 1'000'000};
+
+void Histories(benchmark::internal::Benchmark* b) {
+    for (const std::int64_t n : kHistory) b->Arg(n);
+}
+
+std::size_t SeriesBytes(const CVQBaseData& record) {
+    std::size_t bytes = 0;
+    for (const auto& list : record.SeriesStore) bytes += list.capacity() * sizeof(double);
+    return bytes;
+}
+
+// A fresh record of N bars evaluated in one call; the record is made and
+// dropped outside the timing. Reports the seven series' bytes per bar and the
+// heap's peak above the unevaluated record, per bar.
+void BM_FullHistory(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const ExecuteFunction execute = ModuleExecute();
+    BenchBars(n);
+    std::size_t seriesBytes = 0;
+    std::size_t peakAdded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = FreshRecord(n);
+        const std::size_t before = heap_meter::LiveBytes();
+        heap_meter::ResetPeak();
+        state.ResumeTiming();
+        execute(&host->Record());
+        state.PauseTiming();
+        peakAdded = heap_meter::PeakBytes() - before;
+        seriesBytes = SeriesBytes(host->Record());
+        host.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    state.counters["series_bytes_per_bar"] = static_cast<double>(seriesBytes) / static_cast<double>(n);
+    state.counters["peak_bytes_per_bar"] = static_cast<double>(peakAdded) / static_cast<double>(n);
+}
+BENCHMARK(BM_FullHistory)->Apply(Histories)->Unit(benchmark::kMillisecond);
+
+// The forming bar's close changes and the module evaluates that bar again.
+void BM_LiveTick(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const ExecuteFunction execute = ModuleExecute();
+    auto host = FreshRecord(n);
+    execute(&host->Record());
+    HostBar forming = host->Bar(host->BarCount() - 1);
+    const double close = forming.Close;
+    std::int64_t tick = 0;
+    for (auto _ : state) {
+        forming.Close = close + 0.01 * static_cast<double>(tick++ % 7);
+        host->RewriteLastBar(forming);
+        execute(&host->Record());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LiveTick)->Apply(Histories);
+
+// A bar arrives: the module evaluates the last bar again and the new one. The
+// record's lists grow as they would on the platform.
+void BM_NewBar(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const ExecuteFunction execute = ModuleExecute();
+    auto host = FreshRecord(n);
+    execute(&host->Record());
+    HostBar next = host->Bar(host->BarCount() - 1);
+    for (auto _ : state) {
+        next.Time += 86400;
+        host->AppendBar(next);
+        execute(&host->Record());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NewBar)->Apply(Histories);
+
+// The first L bars with SumLength L: every one of them is a warm-up bar,
+// whose sum runs over the whole window.
+void BM_WarmUp(benchmark::State& state) {
+    const auto length = static_cast<std::size_t>(state.range(0));
+    const ExecuteFunction execute = ModuleExecute();
+    BenchBars(length);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = FreshRecord(length);
+        host->SetParameters({static_cast<double>(length), 6.0});
+        state.ResumeTiming();
+        execute(&host->Record());
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(length));
+}
+BENCHMARK(BM_WarmUp)->Arg(24)->Arg(240)->Arg(2'400)->Unit(benchmark::kMicrosecond);
+
+// The limit: the three lines by a plain loop over arrays.
+void BM_Reference(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const PriceArrays prices = ToArrays(BenchBars(n));
+    WvadLines lines(n);
+    for (auto _ : state) {
+        ReferenceWvad(prices, 24, 6, lines);
+        benchmark::DoNotOptimize(lines.avg.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_Reference)->Apply(Histories);
+
+// What a batch library does on each tick: the forming bar's close changes and
+// the whole history is computed again by the plain loop.
+void BM_Recompute(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    PriceArrays prices = ToArrays(BenchBars(n));
+    WvadLines lines(n);
+    const double close = prices.close.back();
+    std::int64_t tick = 0;
+    for (auto _ : state) {
+        prices.close.back() = close + 0.01 * static_cast<double>(tick++ % 7);
+        ReferenceWvad(prices, 24, 6, lines);
+        benchmark::DoNotOptimize(lines.avg.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Recompute)->Apply(Histories);
+
+}  // namespace
+
+BENCHMARK_MAIN();
