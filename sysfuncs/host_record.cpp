@@ -12,16 +12,18 @@ std::optional<double> PlotLine::At(std::int32_t bar) const {
 void PlotLine::Set(std::int32_t bar, double value) {
     if (bar < 0) throw std::out_of_range("plot before the first bar");
     const auto at = static_cast<std::size_t>(bar);
+    // The common case, the next bar with room in both lists: appends that
+    // cannot fail.
+    if (at == values_.size() && at < values_.capacity() && at < plotted_.capacity()) {
+        values_.push_back(value);
+        plotted_.push_back(true);
+        return;
+    }
     if (at >= values_.size()) {
         // Room for both lists first: a failed allocation then leaves them as
         // long as each other, and the growth below cannot fail.
         if (values_.capacity() <= at) values_.reserve(std::max(at + 1, 2 * values_.capacity()));
         if (plotted_.capacity() <= at) plotted_.reserve(std::max(at + 1, 2 * plotted_.capacity()));
-        if (at == values_.size()) {  // the common case: the next bar
-            values_.push_back(value);
-            plotted_.push_back(true);
-            return;
-        }
         values_.resize(at + 1, 0.0);
         plotted_.resize(at + 1, false);
     }
