@@ -1,7 +1,6 @@
 // The module as the host meets it: the shared library, loaded by path.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "support/bars.h"
@@ -24,10 +23,7 @@ TEST(LoadedModule, EvaluatesLikeTheModulesCode) {
     module.Execute()(&loaded.Record());
     Evaluate(linked);
     for (auto name : {kWvad, kWvadAvg, kZeroLine}) {
-        const auto a = PlotValues(loaded, name);
-        const auto b = PlotValues(linked, name);
-        ASSERT_EQ(a.size(), b.size());
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << name;
+        EXPECT_TRUE(SameBits(PlotValues(loaded, name), PlotValues(linked, name))) << name;
     }
     EXPECT_EQ(loaded.Record().SeriesIndex, linked.Record().SeriesIndex);
 }
@@ -62,10 +58,7 @@ TEST(LoadedModule, SharesOneHeapWithTheHostForTheRecordsContainers) {
         AppendBars(host, laterBars);
         module.Execute()(&record);
         for (auto name : {kWvad, kWvadAvg, kZeroLine}) {
-            const auto a = PlotValues(host, name);
-            const auto b = PlotValues(linked, name);
-            ASSERT_EQ(a.size(), b.size());
-            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << name;
+            EXPECT_TRUE(SameBits(PlotValues(host, name), PlotValues(linked, name))) << name;
         }
         EXPECT_EQ(record.SeriesIndex, linked.Record().SeriesIndex);
         EXPECT_EQ(record.SeriesStore, linked.Record().SeriesStore);

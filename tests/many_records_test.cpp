@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -107,9 +106,7 @@ TEST(ManyRecords, LiveOnSixteenThreadsGiveTheirLonePlots) {
     EXPECT_EQ(calls.load(), kRecords * 2 * kBarsPerRecord);
     for (int i = 0; i < kRecords; ++i) {
         const auto plots = records[static_cast<std::size_t>(i)]->Plots();
-        ASSERT_EQ(plots.size(), lone[static_cast<std::size_t>(i)].size()) << "record " << i;
-        EXPECT_EQ(std::memcmp(plots.data(), lone[static_cast<std::size_t>(i)].data(), plots.size() * sizeof(double)), 0)
-            << "record " << i;
+        EXPECT_TRUE(SameBits(plots, lone[static_cast<std::size_t>(i)])) << "record " << i;
     }
     std::printf("[ figures  ] %d records, %d threads, %d calls, up to %d calls at once\n", kRecords, kThreads,
                 calls.load(), mostBusy.load());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "host/system_funcs.h"
 #include "indicator/wvad.h"
@@ -175,11 +174,6 @@ struct Outcome {
         return out;
     }
 };
-
-template <class T>
-bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
-}
 
 void ExpectIdentical(const Outcome& a, const Outcome& b) {
     ASSERT_EQ(a.plots.size(), b.plots.size());

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 void AppendBars(HostRecord& host, const std::vector<HostBar>& bars) {
     for (const auto& bar : bars) host.AppendBar(bar);
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 std::vector<double> PlotValues(const HostRecord& host, std::string_view name) {
