@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "csv_bars.h"
+#include "input/csv_bars.h"
 #include "sysfuncs/host_record.h"
 
 extern "C" void Execute(CVQBaseData* baseData);

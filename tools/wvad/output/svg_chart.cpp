@@ -1,4 +1,4 @@
-#include "svg_chart.h"
+#include "output/svg_chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "bar_time.h"
+#include "input/bar_time.h"
 #include "gbk_to_utf8.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "csv_bars.h"
+#include "input/csv_bars.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "bar_time.h"
+#include "input/bar_time.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bar_time.h"
+#include "input/bar_time.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "plot_csv.h"
+#include "output/plot_csv.h"
 
 #include "gbk_to_utf8.h"
-#include "number_text.h"
+#include "output/number_text.h"
 
 namespace {
 

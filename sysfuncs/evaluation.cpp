@@ -1,4 +1,4 @@
-#include "evaluation.h"
+#include "sysfuncs/evaluation.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "pending_file.h"
+#include "output/pending_file.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "csv_bars.h"
+#include "input/csv_bars.h"
 #include "sysfuncs/host_record.h"
 
 std::string PlotCsv(const BarFile& file, const HostRecord& record);

@@ -1,0 +1,25 @@
+// The run of one or more bar files: each read, evaluated in a record of its
+// own and turned into its outputs, several at once on worker threads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/system_funcs.h"
+#include "sysfuncs/evaluation.h"
+
+struct Job {
+    std::string Input;  // path, "-" for standard input
+    std::string Name;   // for messages
+    std::string Csv;
+    std::string Chart;
+    std::string Stats;
+    std::string Error;
+};
+
+// Fills every job's outputs or its Error; never raises for one job's fault.
+void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
+             bool chart);
+
+// DIR/NAME.wvad.csv: the name of a job's output in --out-dir.
+std::string OutputName(const Job& job);
