@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "executable_path.h"
+#include "file_names.h"
 #include "options.h"
 #include "output/pending_file.h"
 #include "run_files.h"
@@ -16,31 +17,24 @@
 #include "sysfuncs/module_loader.h"
 #include "usage_error.h"
 
-#ifndef WVAD_SAMPLE_PATH
-#error "WVAD_SAMPLE_PATH names the bundled sample in the source tree"
-#endif
-
 namespace {
-
-constexpr const char* kSampleName = "sample-daily.csv";
 
 std::filesystem::path ModulePath(const Options& options) {
     // Absolute, so that dlopen looks at the path given and not along the search path.
-    if (!options.Module.empty()) return std::filesystem::absolute(options.Module);
+    if (!options.Module.empty()) return std::filesystem::absolute(Utf8Path(options.Module));
     const auto dir = ExecutableDirectory();
     if (!dir) throw UsageError("cannot find the directory of wvad to load the module; use --module PATH");
-    return *dir / ModuleFileName();
+    return InstalledFile(*dir, ModuleFileName(), InstalledKind::Library);
 }
 
 std::filesystem::path SamplePath() {
-    std::vector<std::filesystem::path> candidates;
-    if (const auto dir = ExecutableDirectory()) candidates.push_back(*dir / kSampleName);
-    candidates.emplace_back(WVAD_SAMPLE_PATH);
+    const auto dir = ExecutableDirectory();
+    if (!dir) throw UsageError("no input file given and the folder of wvad, where the sample lies, is unknown");
     std::string looked;
-    for (const auto& path : candidates) {
+    for (const auto& path : InstalledPlaces(*dir, kSampleName, InstalledKind::Data)) {
         std::error_code error;
         if (std::filesystem::is_regular_file(path, error)) return path;
-        looked += " " + path.string();
+        looked += " " + Utf8Name(path);
     }
     throw UsageError("no input file given and the bundled sample is missing (looked at" + looked + ")");
 }
@@ -56,13 +50,13 @@ int Run(int argc, char** argv) {
     std::vector<Job> jobs;
     if (options.Inputs.empty()) {
         const auto sample = SamplePath();
-        jobs.push_back({sample.string(), kSampleName, {}, {}, {}, {}});
+        jobs.push_back({Utf8Name(sample), kSampleName, {}, {}, {}, {}});
     }
     for (const auto& input : options.Inputs) jobs.push_back({input, input == "-" ? "<stdin>" : input, {}, {}, {}, {}});
     if (!options.OutDir.empty()) {
         std::set<std::string> names;
         for (const Job& job : jobs)
-            if (!names.insert(OutputName(job)).second)
+            if (!names.insert(FileNameKey(OutputName(job))).second)
                 throw UsageError("two inputs would both write " + OutputName(job) + " in " + options.OutDir);
     }
 
@@ -86,14 +80,14 @@ int Run(int argc, char** argv) {
     std::vector<std::unique_ptr<PendingFile>> pending;
     if (!options.OutDir.empty()) {
         std::error_code error;
-        std::filesystem::create_directories(options.OutDir, error);
+        std::filesystem::create_directories(Utf8Path(options.OutDir), error);
         if (error) throw UsageError("cannot create " + options.OutDir + ": " + error.message());
         for (const Job& job : jobs)
-            pending.push_back(std::make_unique<PendingFile>(std::filesystem::path(options.OutDir) / OutputName(job), job.Csv));
+            pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.OutDir) / Utf8Path(OutputName(job)), job.Csv));
     } else if (!options.Out.empty()) {
-        pending.push_back(std::make_unique<PendingFile>(options.Out, jobs[0].Csv));
+        pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Out), jobs[0].Csv));
     }
-    if (!options.Chart.empty()) pending.push_back(std::make_unique<PendingFile>(options.Chart, jobs[0].Chart));
+    if (!options.Chart.empty()) pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Chart), jobs[0].Chart));
     for (auto& file : pending) file->Commit();
     if (options.OutDir.empty() && options.Out.empty()) {
         std::cout << jobs[0].Csv << std::flush;

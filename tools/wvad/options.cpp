@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "file_names.h"
 #include "usage_error.h"
 
 #ifndef WVAD_VERSION
@@ -112,7 +113,7 @@ Options ParseOptions(int argc, char** argv) {
         if (target.empty()) continue;
         for (const auto& input : options.Inputs) {
             std::error_code error;
-            if (input != "-" && std::filesystem::equivalent(input, target, error))
+            if (input != "-" && std::filesystem::equivalent(Utf8Path(input), Utf8Path(target), error))
                 throw UsageError(target + ": is also an input; the output would replace it");
         }
     }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "file_names.h"
 #include "input/csv_bars.h"
 #include "output/number_text.h"
 #include "output/plot_csv.h"
@@ -28,8 +29,8 @@ std::string ReadInput(const std::string& input, const std::string& name) {
         return text.str();
     }
     std::error_code error;
-    if (std::filesystem::is_directory(input, error)) throw UsageError(name + ": is a directory, not a bar file");
-    std::ifstream file(input, std::ios::binary);
+    if (std::filesystem::is_directory(Utf8Path(input), error)) throw UsageError(name + ": is a directory, not a bar file");
+    std::ifstream file(Utf8Path(input), std::ios::binary);
     if (!file) throw UsageError(name + ": cannot open: " + std::strerror(errno));
     text << file.rdbuf();
     if (file.bad()) throw UsageError(name + ": cannot read: " + std::strerror(errno));
@@ -87,5 +88,5 @@ void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const
 
 std::string OutputName(const Job& job) {
     if (job.Input == "-") return "stdin.wvad.csv";
-    return std::filesystem::path(job.Input).stem().string() + ".wvad.csv";
+    return Utf8Name(Utf8Path(job.Input).stem()) + ".wvad.csv";
 }
