@@ -99,13 +99,14 @@ endif()
 # The sources, from which the platform's plug-in is built with MSVC.
 set(CPACK_SOURCE_GENERATOR "TGZ;ZIP")
 set(CPACK_SOURCE_PACKAGE_FILE_NAME wvad-${PROJECT_VERSION}-source)
-string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" source_dir_pattern "${PROJECT_SOURCE_DIR}")
+# CPack reads these back as CMake strings: each regex backslash doubled.
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\\\\\1" source_dir_pattern "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES
   "^${source_dir_pattern}/build/"
-  "^${source_dir_pattern}/\\.git"
+  "^${source_dir_pattern}/\\\\.git"
   "/node_modules/"
   "/__pycache__/"
-  "\\.pyc$"
-  "/\\.venv/")
+  "\\\\.pyc$"
+  "/\\\\.venv/")
 
 include(CPack)
