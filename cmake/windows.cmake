@@ -4,6 +4,8 @@
 # every image must allocate and release through the same runtime. With
 # mingw-w64 that means libstdc++ and libgcc as DLLs, never linked statically,
 # and those DLLs beside the programs so that the loader finds them.
+# Also here: the one place of the MSVC plug-in's flags, and the version
+# resources and manifest of the Windows images.
 if(NOT WIN32)
   return()
 endif()
