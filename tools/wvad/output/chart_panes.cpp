@@ -73,7 +73,7 @@ void DrawTimeGrid(std::string& svg, const std::vector<TimeTick>& ticks, const st
                   const ChartArea& area) {
     const double labelY = panes.back()->Bottom + 16;
     for (const TimeTick& tick : ticks) {
-        const double x = area.Columns.Left(tick.Column);
+        const double x = area.Columns.Center(tick.Column);
         for (const Pane* pane : panes) GridLine(svg, x, pane->Top, x, pane->Bottom);
         Text(svg, "tick", x, labelY, "middle", tick.Label);
         if (!tick.Context.empty()) Text(svg, "tick context", x, labelY + 15, "middle", tick.Context);

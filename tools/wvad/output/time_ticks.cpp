@@ -83,12 +83,24 @@ std::string Context(const CivilTime& time, Level level) {
 
 // A tick where a column's last bar is in another period than the column
 // before's: at column resolution, the column of the period's first bar.
-std::vector<TimeTick> CalendarTicks(const std::vector<CivilTime>& lastOfColumn, Level level) {
+// Days are labelled by the first bar's own day (the 8th, not the 6th of
+// days 6 to 10); longer periods and clock times by the period.
+std::vector<TimeTick> CalendarTicks(const std::vector<HostBar>& bars, const BarColumns& columns,
+                                    const std::vector<CivilTime>& lastOfColumn, Level level) {
     std::vector<TimeTick> ticks;
     std::string context;
     for (std::size_t column = 1; column < lastOfColumn.size(); ++column) {
         if (SamePeriod(lastOfColumn[column - 1], lastOfColumn[column], level)) continue;
-        const CivilTime start = PeriodStart(lastOfColumn[column], level);
+        CivilTime start = PeriodStart(lastOfColumn[column], level);
+        if (level.unit == Unit::Day) {
+            for (std::size_t bar = columns.FirstBar(column); bar < columns.FirstBar(column + 1); ++bar) {
+                const CivilTime time = ToCivil(bars[bar].Time);
+                if (SamePeriod(time, lastOfColumn[column], level)) {
+                    start.Day = time.Day;
+                    break;
+                }
+            }
+        }
         std::string here = Context(start, level);
         TimeTick tick{column, Label(start, level), here != context ? here : std::string()};
         context = std::move(here);
@@ -114,7 +126,7 @@ std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColum
 
     std::vector<TimeTick> best;
     const auto consider = [&](Level level) {
-        auto ticks = CalendarTicks(lastOfColumn, level);
+        auto ticks = CalendarTicks(bars, columns, lastOfColumn, level);
         if (Roomy(ticks, columns)) best = std::move(ticks);
     };
     for (const Level level : kDateLevels) consider(level);
