@@ -159,7 +159,8 @@ void DrawFrame(std::string& svg, const Pane& pane, const ChartArea& area) {
 
 void DrawEdgeTags(std::string& svg, std::vector<EdgeTag> tags, const Pane& pane, const ChartArea& area) {
     std::vector<std::pair<double, const EdgeTag*>> placed;
-    for (const EdgeTag& tag : tags) placed.emplace_back(pane.Y(tag.Value), &tag);
+    for (const EdgeTag& tag : tags)
+        if (std::isfinite(tag.Value)) placed.emplace_back(pane.Y(tag.Value), &tag);
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Push apart downwards, then back up from the bottom where they ran out.
     for (std::size_t i = 0; i < placed.size(); ++i) {

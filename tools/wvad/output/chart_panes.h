@@ -38,7 +38,9 @@ struct EdgeTag {
     double Value;
     std::string Colour;
 };
-// Kept in the pane and apart from each other, in the order of their values.
+// Kept in the pane and apart from each other, in the order of their values;
+// a value that is not finite (a column's volume summed past the largest
+// double) has no place and gets no tag.
 void DrawEdgeTags(std::string& svg, std::vector<EdgeTag> tags, const Pane& pane, const ChartArea& area);
 
 // Characters of the widest value label of a pane's axis.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "gbk_to_utf8.h"
@@ -52,11 +53,43 @@ std::optional<double> LastValue(const PlotLine& line) {
     return std::nullopt;
 }
 
+// Room for a pane's value labels on the left.
+double LeftFor(const Pane& pane) {
+    return std::max(kLeastLeft, 44 + kCharacterWidth * static_cast<double>(WidestTickLabel(pane.Axis)));
+}
+
+// Room for the last values on the right.
+double RightFor(const Pane& pane, const std::vector<EdgeTag>& tags) {
+    double room = kLeastRight;
+    for (const EdgeTag& tag : tags)
+        room = std::max(room, 14 + kCharacterWidth * static_cast<double>(CharacterCount(pane.Axis.ValueLabel(tag.Value))));
+    return kWidth - room;
+}
+
+// The columns between the margins, and what the volume pane shows in them:
+// a column's volume is the sum of its bars', so its axis follows the columns.
+struct Columned {
+    ChartArea Area;
+    std::vector<Candle> Candles;
+    Pane Volume;
+    std::vector<EdgeTag> VolumeTags;
+};
+
+Columned PlaceColumns(const std::vector<HostBar>& bars, double left, double right) {
+    Columned placed{{left, right, BarColumns(bars.size(), left, right - left)}, {}, {"Volume", 392, 462, ValueAxis(1, 0)}, {}};
+    placed.Candles = ColumnCandles(bars, placed.Area.Columns);
+    Range volumes;
+    for (const Candle& candle : placed.Candles) volumes.Add(candle.Volume);
+    placed.Volume.Axis = ValueAxis(volumes.Low, volumes.High, true, 3);
+    if (!placed.Candles.empty()) placed.VolumeTags.push_back({placed.Candles.back().Volume, "#5e5c64"});
+    return placed;
+}
+
 }  // namespace
 
 std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title) {
     const auto& bars = file.Bars;
-    Range prices, volumes, plotted;
+    Range prices, plotted;
     for (const HostBar& bar : bars) {
         prices.Add(bar.Low);
         prices.Add(bar.High);
@@ -72,36 +105,24 @@ std::string SvgChart(const BarFile& file, const HostRecord& record, const std::s
         plots.push_back({&line, PlotNameForPeople(line.Name()),
                          kLineColours[plots.size() % std::size(kLineColours)], flat, {}});
     }
-
-    // The axes first: their labels decide the margins, the margins the columns.
-    Pane price{"Price", 70, 380, ValueAxis(prices.Low, prices.High)};
-    Pane plot{"WVAD", 474, 690, ValueAxis(plotted.Low, plotted.High)};
-    const double left = std::max(kLeastLeft, 44 + kCharacterWidth * static_cast<double>(std::max(
-                                                                     WidestTickLabel(price.Axis), WidestTickLabel(plot.Axis))));
-    const BarColumns provisional(bars.size(), left, kWidth - left - kLeastRight);
-    const std::vector<Candle> candles = ColumnCandles(bars, provisional);
-    for (const Candle& candle : candles) volumes.Add(candle.Volume);
-    Pane volume{"Volume", 392, 462, ValueAxis(volumes.Low, volumes.High, true, 3)};
-    // The volume's labels may be the widest; they only shift the plotted width.
-    const double widest = kCharacterWidth * static_cast<double>(WidestTickLabel(volume.Axis));
-    const double plotLeft = std::max(left, 44 + widest);
-
-    std::vector<EdgeTag> priceTags, volumeTags, plotTags;
-    if (!bars.empty()) {
+    const Pane price{"Price", 70, 380, ValueAxis(prices.Low, prices.High)};
+    const Pane plot{"WVAD", 474, 690, ValueAxis(plotted.Low, plotted.High)};
+    std::vector<EdgeTag> priceTags, plotTags;
+    if (!bars.empty())
         priceTags.push_back({bars.back().Close, bars.back().Close >= bars.back().Open ? kUpColour : kDownColour});
-        volumeTags.push_back({candles.back().Volume, "#5e5c64"});
-    }
     for (const PlotInfo& info : plots)
         if (const auto last = LastValue(*info.Line)) plotTags.push_back({*last, info.Colour});
-    std::size_t widestTag = 0;
-    for (const auto* tags : {&priceTags, &volumeTags, &plotTags})
-        for (const EdgeTag& tag : *tags) widestTag = std::max(widestTag, CharacterCount(
-                                              (tags == &priceTags ? price : tags == &volumeTags ? volume : plot)
-                                                  .Axis.ValueLabel(tag.Value)));
-    const double right = kWidth - std::max(kLeastRight, 14 + kCharacterWidth * static_cast<double>(widestTag));
-    const ChartArea area{plotLeft, right, BarColumns(bars.size(), plotLeft, right - plotLeft)};
-    const std::vector<Candle> columnCandles =
-        area.Columns.Count() == provisional.Count() ? candles : ColumnCandles(bars, area.Columns);
+
+    // The labels decide the margins, the margins the columns, and the
+    // columns the volume's labels: placed twice when those need more room.
+    const double left = std::max(LeftFor(price), LeftFor(plot));
+    const double right = std::min(RightFor(price, priceTags), RightFor(plot, plotTags));
+    Columned placed = PlaceColumns(bars, left, right);
+    const double wider = std::max(left, LeftFor(placed.Volume));
+    const double narrower = std::min(right, RightFor(placed.Volume, placed.VolumeTags));
+    if (wider != left || narrower != right) placed = PlaceColumns(bars, wider, narrower);
+    const ChartArea& area = placed.Area;
+    const Pane& volume = placed.Volume;
     for (PlotInfo& info : plots) info.Points = ColumnLine(*info.Line, area.Columns);
     const std::vector<const Pane*> panes{&price, &volume, &plot};
 
@@ -121,8 +142,8 @@ std::string SvgChart(const BarFile& file, const HostRecord& record, const std::s
     svg += "\" y=\"";
     AppendCoordinate(svg, kHeight - 10);
     svg += "\" text-anchor=\"middle\">Time</text>\n";
-    DrawCandles(svg, columnCandles, price, area);
-    DrawVolume(svg, columnCandles, volume, area);
+    DrawCandles(svg, placed.Candles, price, area);
+    DrawVolume(svg, placed.Candles, volume, area);
 
     // The legend: an entry's width by its characters, not its bytes.
     std::string legend;
@@ -149,7 +170,7 @@ std::string SvgChart(const BarFile& file, const HostRecord& record, const std::s
                     "warm-up (" + std::to_string(std::min(warmUp, bars.size())) + " bars)");
     for (const Pane* pane : panes) DrawFrame(svg, *pane, area);
     DrawEdgeTags(svg, priceTags, price, area);
-    DrawEdgeTags(svg, volumeTags, volume, area);
+    DrawEdgeTags(svg, placed.VolumeTags, volume, area);
     DrawEdgeTags(svg, plotTags, plot, area);
     svg += legend;
     svg += "</svg>\n";
