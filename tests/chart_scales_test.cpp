@@ -45,6 +45,7 @@ TEST(ValueAxis, EveryFiniteRangeGetsFewDistinctLabelsThatReadBack) {
         {0, 0, false},
         {-15000, 47293.8, false},
         {0, 5e6, true},
+        {0, kMax, true},
         {0, 0, true},
         {1, 0, false},  // nothing to draw
         {-1e-5, 1e-5, false},
@@ -76,6 +77,14 @@ TEST(ValueAxis, EveryFiniteRangeGetsFewDistinctLabelsThatReadBack) {
         if (r.fromZero) {
             EXPECT_EQ(ticks.front().Value, 0);
         }
+    }
+}
+
+TEST(ValueAxis, FewerStepsUpToTheLargestDouble) {
+    for (const int steps : {1, 2, 3}) {
+        const ValueAxis axis(0, kMax, true, steps);
+        EXPECT_GE(axis.Ticks().size(), 2u) << steps;
+        EXPECT_TRUE(std::isfinite(axis.Fraction(kMax))) << steps;
     }
 }
 

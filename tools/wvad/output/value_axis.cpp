@@ -115,8 +115,9 @@ ValueAxis::ValueAxis(double low, double high, bool fromZero, int wantedSteps) {
     if (!fromZero) low = low >= 0 ? std::max(0.0, low - pad) : Clamped(low - pad);
     high = Clamped(high + pad);
 
-    const Step step = NiceStep((high / 2 - low / 2) * (2.0 / wantedSteps));
-    const double stepValue = Parse(Digits(step.Mantissa) + "e" + Digits(step.Exponent));
+    Step step = NiceStep((high / 2 - low / 2) * (2.0 / std::max(1, wantedSteps)));
+    double stepValue = Parse(Digits(step.Mantissa) + "e" + Digits(step.Exponent));
+    if (!std::isfinite(stepValue)) step = {1, 308}, stepValue = 1e308;  // 2e308 is past the largest double
     // At most about 5e13 by the narrowest range: k and k x Mantissa fit.
     const auto first = static_cast<std::int64_t>(std::floor(low / stepValue));
     const auto last = static_cast<std::int64_t>(std::ceil(high / stepValue));
