@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <system_error>
 
 namespace {
@@ -17,7 +19,32 @@ bool EqualsLower(std::string_view text, std::string_view lower) {
     return true;
 }
 
+// "123", "-123.45": up to 15 digits, so the digits are an exact integer and
+// 10^k an exact double; one division then rounds as from_chars rounds.
+bool ShortDecimal(const char* p, const char* end, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    std::uint64_t digits = 0;
+    const char* const first = p;
+    while (p < end && IsDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t whole = p - first, fraction = 0;
+    if (whole == 0) return false;
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        while (p < end && IsDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = p - point;
+        if (fraction == 0) return false;
+    }
+    if (p != end || whole + fraction > 15) return false;
+    const double magnitude = static_cast<double>(digits) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 NumberResult Convert(const char* first, const char* last, double& value) {
+    if (ShortDecimal(first, last, value)) return NumberResult::Ok;
     const auto [end, error] = std::from_chars(first, last, value);
     if (error == std::errc::result_out_of_range) return NumberResult::OutOfRange;
     if (error != std::errc() || end != last || !std::isfinite(value)) return NumberResult::NotANumber;
@@ -67,6 +94,8 @@ NumberResult Rewrite(std::string_view text, NumberMarks marks, int exponent, dou
     return Convert(buffer, buffer + n, value);
 }
 
+NumberResult ParseWritten(std::string_view text, NumberMarks marks, bool suffixes, double& value);
+
 }  // namespace
 
 bool IsMissingValue(std::string_view text) {
@@ -74,7 +103,15 @@ bool IsMissingValue(std::string_view text) {
 }
 
 NumberResult ParseBarNumber(std::string_view text, NumberMarks marks, bool suffixes, double& value) {
-    if (IsMissingValue(text)) return NumberResult::Missing;
+    const NumberResult result = ParseWritten(text, marks, suffixes, value);
+    if (result != NumberResult::Ok && IsMissingValue(text)) return NumberResult::Missing;
+    return result;
+}
+
+namespace {
+
+NumberResult ParseWritten(std::string_view text, NumberMarks marks, bool suffixes, double& value) {
+    if (text.empty()) return NumberResult::Missing;
     if (text[0] == '+') {
         text.remove_prefix(1);
         if (text.empty() || text[0] == '-' || text[0] == '+') return NumberResult::NotANumber;
@@ -94,13 +131,10 @@ NumberResult ParseBarNumber(std::string_view text, NumberMarks marks, bool suffi
     }
     // Most fields need no rewriting: read them where they stand.
     if (exponent == 0 && marks.Decimal == '.') {
-        bool plain = true;
-        for (const char c : text)
-            if (c == marks.Group) {
-                plain = false;
-                break;
-            }
-        if (plain) return Convert(text.data(), text.data() + text.size(), value);
+        if (ShortDecimal(text.data(), text.data() + text.size(), value)) return NumberResult::Ok;
+        if (text.find(marks.Group) == std::string_view::npos) return Convert(text.data(), text.data() + text.size(), value);
     }
     return Rewrite(text, marks, exponent, value);
 }
+
+}  // namespace

@@ -1,7 +1,9 @@
 #include "input/checked_read.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -28,32 +30,47 @@ public:
         if (at_ == 0 && bytes.substr(0, 3) == "\xEF\xBB\xBF") at_ = lineStart_ = 3;
         std::size_t end = bytes.size();
         if (!last && end > at_ && bytes[end - 1] == '\r') --end;
-        for (; at_ < end; ++at_) {
-            const auto c = static_cast<unsigned char>(bytes[at_]);
+        const char* const text = bytes.data();
+        last_ = text;
+        while (at_ < end) {
+            // Eight bytes at a time while none is a control byte or a line end.
+            if (at_ + 8 <= end) {
+                std::uint64_t word;
+                std::memcpy(&word, text + at_, 8);
+                constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+                const std::uint64_t below20 = (word - kOnes * 0x20) & ~word & kHigh;
+                const std::uint64_t is7f = ((word ^ (kOnes * 0x7f)) - kOnes) & ~(word ^ (kOnes * 0x7f)) & kHigh;
+                if ((below20 | is7f) == 0) {
+                    at_ += 8;
+                    continue;
+                }
+            }
+            const auto c = static_cast<unsigned char>(text[at_]);
             if (c == '\n') {
                 NewLine();
                 if (lineEnd_ == 0) lineEnd_ = '\n';
-                continue;
-            }
-            if (c == '\r') {
+            } else if (c == '\r') {
                 // CR LF ends a line at its LF; a CR alone is an old Mac line end.
                 if (lineEnd_ == 0) lineEnd_ = at_ + 1 < bytes.size() && bytes[at_ + 1] == '\n' ? '\n' : '\r';
                 if (lineEnd_ == '\r') NewLine();
-                continue;
-            }
-            if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7f) {
+            } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
                 std::string what = "binary data: byte " + Shown(bytes.substr(at_, 1)) + " at column " +
                                    std::to_string(at_ - lineStart_ + 1) + "; not a text file?";
                 if (c == 0) what += " (UTF-16 without a byte-order mark? try --encoding utf-16)";
                 Fail(what);
             }
-            if (at_ - lineStart_ >= kMaxCsvLine)
-                Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
+            ++at_;
         }
+        if (at_ - lineStart_ > kMaxCsvLine + (lineEnd_ == '\n'))
+            Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
     }
 
 private:
     void NewLine() {
+        // The line's length without its end; CR LF counts as one end.
+        const std::size_t length = at_ - lineStart_ - (at_ > lineStart_ && lineEnd_ == '\n' &&
+                                                       static_cast<unsigned char>(last_[at_ - 1]) == '\r');
+        if (length > kMaxCsvLine) Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
         ++line_;
         lineStart_ = at_ + 1;
     }
@@ -67,6 +84,7 @@ private:
     std::size_t lineStart_ = 0;
     std::size_t line_ = 1;
     char lineEnd_ = 0;  // decided at the first line end
+    const char* last_ = nullptr;
 };
 
 }  // namespace

@@ -62,8 +62,10 @@ public:
             FindHeader();
         DecideDecimalMark();
 
-        const auto rows = static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(at_),
-                                                              text_.end(), lineEnd_)) + 1;
+        std::size_t rows = 1;
+        for (const char* p = text_.data() + at_, *end = text_.data() + text_.size();
+             (p = static_cast<const char*>(std::memchr(p, lineEnd_, static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+            ++rows;
         file_.Bars.reserve(rows);
         file_.Times.reserve(rows);
         lines_.reserve(rows);
