@@ -29,8 +29,12 @@ wvad_same_values(shape_newest_first ARGS ${shapes}/newest-first.csv STDERR "note
 wvad_same_values(shape_compact_dates ARGS ${shapes}/compact-dates.csv STDERR "^$")
 wvad_same_values(shape_unix_milliseconds ARGS ${shapes}/unix-ms.csv STDERR "^$")
 wvad_same_values(shape_german_day_first
-  ARGS --columns date=Datum,open=Eröffnung,high=Hoch,low=Tief,close=Schluss,volume=Volumen ${shapes}/german.csv
+  ARGS --columns date=Datum,open=Eroeffnung,high=Hoch,low=Tief,close=Schluss,volume=Volumen ${shapes}/german.csv
   STDERR "^$")
+if(NOT CMAKE_CROSSCOMPILING)  # a Windows command line carries its code page, not UTF-8
+  wvad_same_values(shape_columns_named_in_chinese ARGS --columns close=收盘,volume=成交量 ${shapes}/zh-utf8.csv
+    STDERR "^$")
+endif()
 wvad_same_values(shape_month_first_am_pm ARGS --date-order mdy ${shapes}/us-ampm.csv STDERR "^$")
 wvad_same_values(shape_time_zones ARGS ${shapes}/zones.csv STDERR "^$")
 wvad_same_values(shape_cr_line_ends ARGS ${shapes}/cr-only.csv STDERR "^$")

@@ -63,7 +63,7 @@ public:
         DecideDecimalMark();
 
         std::size_t rows = 1;
-        for (const char* p = text_.data() + at_, *end = text_.data() + text_.size();
+        for (const char* p = text_.data() + std::min(at_, text_.size()), *end = text_.data() + text_.size();
              (p = static_cast<const char*>(std::memchr(p, lineEnd_, static_cast<std::size_t>(end - p)))) != nullptr; ++p)
             ++rows;
         file_.Bars.reserve(rows);

@@ -92,9 +92,10 @@ write("unix-ms.csv", "Timestamp,Open,High,Low,Close,Volume\n" + "".join(
     f"{int(d.replace(tzinfo=timezone.utc).timestamp()) * 1000 + 250},{o},{h},{l},{c},{v}\n"
     for d, (o, h, l, c, v) in rows))
 
-# German: other names (--columns), day-first dates, decimal commas and
+# German: other names (--columns; ASCII, as a Windows command line passes
+# only its code page), day-first dates, decimal commas and
 # thousands dots.
-write("german.csv", "Datum;Eröffnung;Hoch;Tief;Schluss;Volumen\n" + "".join(
+write("german.csv", "Datum;Eroeffnung;Hoch;Tief;Schluss;Volumen\n" + "".join(
     f"{d:%d.%m.%Y};{comma_decimal(o)};{comma_decimal(h)};{comma_decimal(l)};{comma_decimal(c)};{dotted(v)}\n"
     for d, (o, h, l, c, v) in rows))
 
