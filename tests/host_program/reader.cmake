@@ -63,6 +63,7 @@ set(reader_refusals
   "columns_missing_name|--columns volume=Umsatz ${plain}|plain\\.csv:1: no column named by --columns volume=Umsatz in the header"
   "columns_missing_position|--columns time=1,open=2,high=3,low=4,close=5,volume=9 ${shapes}/exchange-headerless.csv|exchange-headerless\\.csv:1: --columns volume=9: the line has only 7 fields"
   "columns_incomplete_positions|--columns time=1,open=2 ${shapes}/exchange-headerless.csv|exchange-headerless\\.csv:1: --columns gives no position for high low close volume"
+  "headerless_without_columns|${shapes}/exchange-headerless.csv|exchange-headerless\\.csv:1: header lacks the column\\(s\\) Date Open High Low Close Volume [^\n]*without a header, give the columns' positions, e.g. --columns time=1,open=2,high=3,low=4,close=5,volume=6"
   "columns_unknown_role|--columns vol=6 ${plain}|--columns: unknown role \"vol\" in \"vol=6\" \\(roles: date, time, open, high, low, close, volume\\)"
   "two_time_columns|${shapes}/date-and-datetime.csv|date-and-datetime\\.csv:1: columns \"Date\" and \"Datetime\" could both be the time. choose one with --columns time=Datetime"
   "some_fields_missing|${data}/bad/some-missing.csv|some-missing\\.csv:3: Volume: no value \\(\"null\"\\) while the row has other values. fill it in or delete the row"

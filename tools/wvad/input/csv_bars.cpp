@@ -231,9 +231,15 @@ private:
         if (best->Missing.rfind("no column", 0) == 0)
             FailAt(bestLine, best->Missing + " in the header " + Shown(bestText) +
                                  "; name the header's columns as they are written");
+        // A first line that starts with a time is a bar: the file has no header.
+        FieldSplitter splitter(ChooseSeparator(bestText));
+        const bool headerless = splitter.Split(bestText, fields_, fault_) && !fields_.empty() &&
+                                ParseBarTime(fields_[0]).has_value();
         FailAt(bestLine, "header lacks the column(s)" + best->Missing +
                              " (needs Date or Time, Open, High, Low, Close and Volume; found " + Shown(bestText) +
-                             "); name other columns with --columns, e.g. --columns volume=NAME");
+                             (headerless ? "); without a header, give the columns' positions, e.g. --columns "
+                                           "time=1,open=2,high=3,low=4,close=5,volume=6"
+                                         : "); name other columns with --columns, e.g. --columns volume=NAME"));
     }
 
     void AdoptHeader(const Mapping& map) {
