@@ -98,3 +98,12 @@ if(NOT CMAKE_CROSSCOMPILING)
   set_tests_properties(wvad.refuse_directory_as_standard_input PROPERTIES
     PASS_REGULAR_EXPRESSION "^wvad: <stdin>: cannot read standard input: Is a directory\n$")
 endif()
+
+# With no file and a person at the terminal, the sample, with a note.
+find_program(SCRIPT_PROGRAM script)
+if(SCRIPT_PROGRAM AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME wvad.no_file_at_a_terminal_evaluates_the_sample
+    COMMAND ${SCRIPT_PROGRAM} -qec "$<TARGET_FILE:wvad_program>" /dev/null)
+  set_tests_properties(wvad.no_file_at_a_terminal_evaluates_the_sample PROPERTIES
+    PASS_REGULAR_EXPRESSION "^wvad: note: no input file. evaluating the bundled sample \\(synthetic daily bars\\)")
+endif()
