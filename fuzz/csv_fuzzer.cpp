@@ -54,7 +54,9 @@ ReaderSettings SettingsFrom(std::uint8_t choice) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Most inputs keep the default settings, so that plain files stay plain.
+    // Most inputs keep the default settings, so that plain files stay plain;
+    // a seed beginning with a byte of 0x80 or above (UTF-16, GBK) has 0x80,
+    // the default settings, before it.
     const ReaderSettings settings = size > 0 && data[0] >= 0x80 ? SettingsFrom(data[0] & 0x7f) : ReaderSettings{};
     if (size > 0 && data[0] >= 0x80) ++data, --size;
     std::string bytes(reinterpret_cast<const char*>(data), size);
