@@ -34,14 +34,14 @@ ReaderSettings SettingsFrom(std::uint8_t choice) {
     settings.Order = static_cast<DateOrder>((choice >> 2) % 3);
     switch (choice >> 5) {
         case 1:
-            settings.Columns = {{Role::Time, "", 1, "time=1"},  {Role::Open, "", 2, "open=2"},
-                                {Role::High, "", 3, "high=3"},  {Role::Low, "", 4, "low=4"},
+            settings.Columns = {{Role::Time, "", 1, "time=1"},   {Role::Open, "", 2, "open=2"},
+                                {Role::High, "", 3, "high=3"},   {Role::Low, "", 4, "low=4"},
                                 {Role::Close, "", 5, "close=5"}, {Role::Volume, "", 6, "volume=6"}};
             break;
         case 2:
-            settings.Columns = {{Role::Date, "", 1, "date=1"}, {Role::Time, "", 2, "time=2"},
-                                {Role::Open, "", 3, "open=3"}, {Role::High, "", 4, "high=4"},
-                                {Role::Low, "", 5, "low=5"},   {Role::Close, "", 6, "close=6"},
+            settings.Columns = {{Role::Date, "", 1, "date=1"},    {Role::Time, "", 2, "time=2"},
+                                {Role::Open, "", 3, "open=3"},    {Role::High, "", 4, "high=4"},
+                                {Role::Low, "", 5, "low=5"},      {Role::Close, "", 6, "close=6"},
                                 {Role::Volume, "", 7, "volume=7"}};
             break;
         case 3: settings.Columns = {{Role::Time, "Datetime", 0, "time=Datetime"}}; break;

@@ -49,13 +49,20 @@ TEST(BarNumber, EachWayOfWritingGivesThePlainValue) {
         const char* plain;
     };
     const Case cases[] = {
-        {"1,870,906", {'.', ','}, true, "1870906"},   {"1.870.906", {',', '.'}, true, "1870906"},
-        {"1.000", {',', '.'}, false, "1000"},          {"1.234,56", {',', '.'}, false, "1234.56"},
-        {"10,5", {',', '.'}, false, "10.5"},           {"3.46M", {'.', ','}, true, "3460000"},
-        {"1.00K", {'.', ','}, true, "1000"},           {"2.5B", {'.', ','}, true, "2500000000"},
-        {"15,00K", {',', '.'}, true, "15000"},         {"+7.25", {'.', ','}, false, "7.25"},
-        {"1e3", {'.', ','}, false, "1000"},            {"0.1", {'.', ','}, false, "0.1"},
-        {"-0", {'.', ','}, false, "-0"},               {"12345678901234567", {'.', ','}, false, "12345678901234567"},
+        {"1,870,906", {'.', ','}, true, "1870906"},
+        {"1.870.906", {',', '.'}, true, "1870906"},
+        {"1.000", {',', '.'}, false, "1000"},
+        {"1.234,56", {',', '.'}, false, "1234.56"},
+        {"10,5", {',', '.'}, false, "10.5"},
+        {"3.46M", {'.', ','}, true, "3460000"},
+        {"1.00K", {'.', ','}, true, "1000"},
+        {"2.5B", {'.', ','}, true, "2500000000"},
+        {"15,00K", {',', '.'}, true, "15000"},
+        {"+7.25", {'.', ','}, false, "7.25"},
+        {"1e3", {'.', ','}, false, "1000"},
+        {"0.1", {'.', ','}, false, "0.1"},
+        {"-0", {'.', ','}, false, "-0"},
+        {"12345678901234567", {'.', ','}, false, "12345678901234567"},
     };
     for (const Case& c : cases) {
         double value = 0;
@@ -66,11 +73,20 @@ TEST(BarNumber, EachWayOfWritingGivesThePlainValue) {
 
 TEST(BarNumber, MalformedAndMissingAreTold) {
     const std::pair<const char*, NumberResult> cases[] = {
-        {"+-1", NumberResult::NotANumber},  {"++1", NumberResult::NotANumber}, {"1,87,0906", NumberResult::NotANumber},
-        {"1,8700", NumberResult::NotANumber}, {",100", NumberResult::NotANumber}, {"1.5.0", NumberResult::NotANumber},
-        {"1e3K", NumberResult::NotANumber}, {"K", NumberResult::NotANumber},   {"inf", NumberResult::NotANumber},
-        {"1e999", NumberResult::OutOfRange}, {"", NumberResult::Missing},      {"-", NumberResult::Missing},
-        {"null", NumberResult::Missing},    {"NaN", NumberResult::Missing},
+        {"+-1", NumberResult::NotANumber},
+        {"++1", NumberResult::NotANumber},
+        {"1,87,0906", NumberResult::NotANumber},
+        {"1,8700", NumberResult::NotANumber},
+        {",100", NumberResult::NotANumber},
+        {"1.5.0", NumberResult::NotANumber},
+        {"1e3K", NumberResult::NotANumber},
+        {"K", NumberResult::NotANumber},
+        {"inf", NumberResult::NotANumber},
+        {"1e999", NumberResult::OutOfRange},
+        {"", NumberResult::Missing},
+        {"-", NumberResult::Missing},
+        {"null", NumberResult::Missing},
+        {"NaN", NumberResult::Missing},
     };
     for (const auto& [text, expected] : cases) {
         double value = 0;

@@ -1,13 +1,12 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -50,9 +49,7 @@ public:
     std::string make_option_opts(const CLI::Option* option) const override {
         return option->get_option_text().empty() ? "" : " " + option->get_option_text();
     }
-    std::string make_usage(const CLI::App*, std::string) const override {
-        return "Usage: wvad [OPTIONS] [FILE...]\n";
-    }
+    std::string make_usage(const CLI::App*, std::string) const override { return "Usage: wvad [OPTIONS] [FILE...]\n"; }
 };
 
 const char* kFooter = R"(Examples:
@@ -140,7 +137,8 @@ Options ParseOptions(int argc, char** argv) {
     app.add_option("--avg", options.Avg, "AvgLength (with neither, the module's defaults apply)")->option_text("M");
     app.add_option("--live", live, "Replay as a live feed: each forming bar updated TICKS times (default 3)")
         ->option_text("[TICKS]");
-    app.add_option("--columns", columns, "Which column is which: date=NAME,time=NAME,open=...,volume=NAME, or positions (time=1,...)")
+    app.add_option("--columns", columns,
+                   "Which column is which: date=NAME,time=NAME,open=...,volume=NAME, or positions (time=1,...)")
         ->option_text("ROLE=NAME,...");
     app.add_option("--encoding", encoding, "The files' text encoding instead of detecting it: utf-8, utf-16 or gbk")
         ->option_text("NAME");
@@ -170,16 +168,23 @@ Options ParseOptions(int argc, char** argv) {
     if (!columns.empty()) options.Reading.Columns = ParseColumnsOption(columns);
     if (!encoding.empty()) {
         const std::string name = NormalColumnName(encoding);
-        if (name == "utf-8" || name == "utf8") options.Reading.Encoding = TextEncoding::Utf8;
-        else if (name == "utf-16" || name == "utf16") options.Reading.Encoding = TextEncoding::Utf16;
-        else if (name == "gbk" || name == "gb2312" || name == "cp936") options.Reading.Encoding = TextEncoding::Gbk;
-        else throw UsageError("--encoding " + encoding + ": give utf-8, utf-16 or gbk");
+        if (name == "utf-8" || name == "utf8")
+            options.Reading.Encoding = TextEncoding::Utf8;
+        else if (name == "utf-16" || name == "utf16")
+            options.Reading.Encoding = TextEncoding::Utf16;
+        else if (name == "gbk" || name == "gb2312" || name == "cp936")
+            options.Reading.Encoding = TextEncoding::Gbk;
+        else
+            throw UsageError("--encoding " + encoding + ": give utf-8, utf-16 or gbk");
     }
     if (!dateOrder.empty()) {
         const std::string name = NormalColumnName(dateOrder);
-        if (name == "dmy") options.Reading.Order = DateOrder::DayFirst;
-        else if (name == "mdy") options.Reading.Order = DateOrder::MonthFirst;
-        else throw UsageError("--date-order " + dateOrder + ": give dmy (day first) or mdy (month first)");
+        if (name == "dmy")
+            options.Reading.Order = DateOrder::DayFirst;
+        else if (name == "mdy")
+            options.Reading.Order = DateOrder::MonthFirst;
+        else
+            throw UsageError("--date-order " + dateOrder + ": give dmy (day first) or mdy (month first)");
     }
 
     if (!options.Out.empty() && !options.OutDir.empty())

@@ -80,8 +80,10 @@ NumberResult Rewrite(std::string_view text, NumberMarks marks, int exponent, dou
     // The rest: fraction and exponent, no more group marks.
     for (; i < text.size(); ++i) {
         char c = text[i];
-        if (c == marks.Decimal) c = '.';
-        else if (c == '.' || c == ',') return NumberResult::NotANumber;
+        if (c == marks.Decimal)
+            c = '.';
+        else if (c == '.' || c == ',')
+            return NumberResult::NotANumber;
         if (n >= kRoom) return NumberResult::NotANumber;
         buffer[n++] = c;
     }
@@ -119,9 +121,12 @@ NumberResult ParseWritten(std::string_view text, NumberMarks marks, bool suffixe
     int exponent = 0;
     if (suffixes) {
         switch (text.back()) {
-            case 'K': case 'k': exponent = 3; break;
-            case 'M': case 'm': exponent = 6; break;
-            case 'B': case 'b': exponent = 9; break;
+            case 'K':
+            case 'k': exponent = 3; break;
+            case 'M':
+            case 'm': exponent = 6; break;
+            case 'B':
+            case 'b': exponent = 9; break;
             default: break;
         }
         if (exponent != 0) {
@@ -132,7 +137,8 @@ NumberResult ParseWritten(std::string_view text, NumberMarks marks, bool suffixe
     // Most fields need no rewriting: read them where they stand.
     if (exponent == 0 && marks.Decimal == '.') {
         if (ShortDecimal(text.data(), text.data() + text.size(), value)) return NumberResult::Ok;
-        if (text.find(marks.Group) == std::string_view::npos) return Convert(text.data(), text.data() + text.size(), value);
+        if (text.find(marks.Group) == std::string_view::npos)
+            return Convert(text.data(), text.data() + text.size(), value);
     }
     return Rewrite(text, marks, exponent, value);
 }

@@ -116,8 +116,9 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
         shape.DateSeparator = separator;
         shape.DayFirstPossible = ValidDate(y, second, first);
         shape.MonthFirstPossible = ValidDate(y, first, second);
-        const bool dayFirst = order == DateOrder::MonthFirst ? false : order == DateOrder::DayFirst ? true
-                                                                                                  : shape.DayFirstPossible;
+        const bool dayFirst = order == DateOrder::MonthFirst ? false
+                              : order == DateOrder::DayFirst ? true
+                                                             : shape.DayFirstPossible;
         d = dayFirst ? first : second;
         m = dayFirst ? second : first;
     } else {
@@ -233,7 +234,6 @@ std::string FormatBarTime(std::int64_t unixSeconds, bool withTime) {
                       date.month, date.day, static_cast<long long>(rest / 3600),
                       static_cast<long long>(rest % 3600 / 60));
     else
-        std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month,
-                      date.day);
+        std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);
     return text;
 }

@@ -10,9 +10,9 @@
 enum class DateOrder { Undecided, DayFirst, MonthFirst };
 
 enum class DateStyle : std::uint8_t {
-    YearFirst,     // YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD
-    Compact,       // YYYYMMDD
-    YearLast,      // DD.MM.YYYY or MM/DD/YYYY
+    YearFirst,  // YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD
+    Compact,    // YYYYMMDD
+    YearLast,   // DD.MM.YYYY or MM/DD/YYYY
     UnixSeconds,
     UnixMillis,
 };

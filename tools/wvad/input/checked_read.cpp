@@ -68,9 +68,11 @@ public:
 private:
     void NewLine() {
         // The line's length without its end; CR LF counts as one end.
-        const std::size_t length = at_ - lineStart_ - (at_ > lineStart_ && lineEnd_ == '\n' &&
-                                                       static_cast<unsigned char>(last_[at_ - 1]) == '\r');
-        if (length > kMaxCsvLine) Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
+        const std::size_t length =
+            at_ - lineStart_ -
+            (at_ > lineStart_ && lineEnd_ == '\n' && static_cast<unsigned char>(last_[at_ - 1]) == '\r');
+        if (length > kMaxCsvLine)
+            Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
         ++line_;
         lineStart_ = at_ + 1;
     }

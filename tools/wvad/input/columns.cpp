@@ -8,7 +8,7 @@
 namespace {
 
 constexpr std::pair<std::string_view, Role> kOptionRoles[] = {
-    {"date", Role::Date}, {"time", Role::Time},   {"open", Role::Open},    {"high", Role::High},
+    {"date", Role::Date}, {"time", Role::Time},   {"open", Role::Open},     {"high", Role::High},
     {"low", Role::Low},   {"close", Role::Close}, {"volume", Role::Volume},
 };
 
@@ -22,17 +22,17 @@ constexpr std::pair<std::string_view, Role> kHeaderNames[] = {
     {"time", Role::Clock},
     {"\xE6\x97\xB6\xE9\x97\xB4", Role::Clock},  // 时间
     {"open", Role::Open},
-    {"\xE5\xBC\x80\xE7\x9B\x98", Role::Open},                // 开盘
-    {"\xE5\xBC\x80\xE7\x9B\x98\xE4\xBB\xB7", Role::Open},    // 开盘价
+    {"\xE5\xBC\x80\xE7\x9B\x98", Role::Open},              // 开盘
+    {"\xE5\xBC\x80\xE7\x9B\x98\xE4\xBB\xB7", Role::Open},  // 开盘价
     {"high", Role::High},
-    {"\xE6\x9C\x80\xE9\xAB\x98", Role::High},                // 最高
-    {"\xE6\x9C\x80\xE9\xAB\x98\xE4\xBB\xB7", Role::High},    // 最高价
+    {"\xE6\x9C\x80\xE9\xAB\x98", Role::High},              // 最高
+    {"\xE6\x9C\x80\xE9\xAB\x98\xE4\xBB\xB7", Role::High},  // 最高价
     {"low", Role::Low},
-    {"\xE6\x9C\x80\xE4\xBD\x8E", Role::Low},                 // 最低
-    {"\xE6\x9C\x80\xE4\xBD\x8E\xE4\xBB\xB7", Role::Low},     // 最低价
+    {"\xE6\x9C\x80\xE4\xBD\x8E", Role::Low},              // 最低
+    {"\xE6\x9C\x80\xE4\xBD\x8E\xE4\xBB\xB7", Role::Low},  // 最低价
     {"close", Role::Close},
-    {"\xE6\x94\xB6\xE7\x9B\x98", Role::Close},               // 收盘
-    {"\xE6\x94\xB6\xE7\x9B\x98\xE4\xBB\xB7", Role::Close},   // 收盘价
+    {"\xE6\x94\xB6\xE7\x9B\x98", Role::Close},              // 收盘
+    {"\xE6\x94\xB6\xE7\x9B\x98\xE4\xBB\xB7", Role::Close},  // 收盘价
     {"price", Role::Price},
     {"volume", Role::Volume},
     {"vol", Role::Volume},
@@ -105,7 +105,8 @@ std::vector<ColumnChoice> ParseColumnsOption(std::string_view text) {
         bool known = false;
         for (const auto& [word, meaning] : kOptionRoles)
             if (word == role) choice.Of = meaning, known = true;
-        if (!known) throw UsageError("--columns: unknown role \"" + role + "\" in \"" + choice.Spelled + "\" (" + roles + ")");
+        if (!known)
+            throw UsageError("--columns: unknown role \"" + role + "\" in \"" + choice.Spelled + "\" (" + roles + ")");
         if (value.empty()) throw UsageError("--columns: \"" + choice.Spelled + "\" names no column");
         std::size_t position = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), position);

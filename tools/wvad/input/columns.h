@@ -14,10 +14,10 @@ enum class Role { Time, Date, Clock, Open, High, Low, Close, Price, Volume, Tick
 
 // One ROLE=NAME or ROLE=N of --columns.
 struct ColumnChoice {
-    Role Of = Role::Time;  // Time for "time", Date for "date", ...
-    std::string Name;      // empty when given by position
+    Role Of = Role::Time;      // Time for "time", Date for "date", ...
+    std::string Name;          // empty when given by position
     std::size_t Position = 0;  // 1-based; 0 when given by name
-    std::string Spelled;   // "volume=Volumen", for messages
+    std::string Spelled;       // "volume=Volumen", for messages
 };
 
 // "date=Datum,volume=Volumen" or "time=1,open=2,...": all by name or all

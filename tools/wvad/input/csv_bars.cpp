@@ -10,12 +10,12 @@
 #include "input/bar_number.h"
 #include "input/bar_time.h"
 #include "input/fields.h"
+#include "input/header_roles.h"
 #include "input/shown_text.h"
 
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-constexpr std::size_t kRoles = static_cast<std::size_t>(Role::kCount);
+constexpr std::size_t kNone = kNoColumn;
 // A title line or two may stand above the header.
 constexpr int kHeaderSearch = 5;
 
@@ -35,23 +35,16 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 enum Value { kOpen, kHigh, kLow, kClose, kVolume, kValues };
 constexpr const char* kValueWords[] = {"open", "high", "low", "close", "volume"};
 
-// How one line maps onto roles; the parser keeps the first line that maps.
-struct Mapping {
-    std::array<std::size_t, kRoles> Column{};
-    int Recognised = 0;
-    std::string Missing;      // " Volume" and the like
-    std::string HardFault;    // a fault that no other line would mend
-};
-
 class Parser {
 public:
     Parser(std::string_view text, std::string_view name, const ReaderSettings& settings)
         : text_(text), name_(name), settings_(settings), order_(settings.Order) {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
         const std::size_t end = text_.find_first_of("\r\n");
-        lineEnd_ = end != std::string_view::npos && text_[end] == '\r' && (end + 1 >= text_.size() || text_[end + 1] != '\n')
-                       ? '\r'
-                       : '\n';
+        lineEnd_ =
+            end != std::string_view::npos && text_[end] == '\r' && (end + 1 >= text_.size() || text_[end + 1] != '\n')
+                ? '\r'
+                : '\n';
     }
 
     BarFile Run() {
@@ -63,8 +56,9 @@ public:
         DecideDecimalMark();
 
         std::size_t rows = 1;
-        for (const char* p = text_.data() + std::min(at_, text_.size()), *end = text_.data() + text_.size();
-             (p = static_cast<const char*>(std::memchr(p, lineEnd_, static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        for (const char *p = text_.data() + std::min(at_, text_.size()), *end = text_.data() + text_.size();
+             (p = static_cast<const char*>(std::memchr(p, lineEnd_, static_cast<std::size_t>(end - p)))) != nullptr;
+             ++p)
             ++rows;
         file_.Bars.reserve(rows);
         file_.Times.reserve(rows);
@@ -86,8 +80,8 @@ private:
         if (at_ >= text_.size()) return false;
         ++lineNumber_;
         const void* found = std::memchr(text_.data() + at_, lineEnd_, text_.size() - at_);
-        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())
-                                      : text_.size();
+        const std::size_t end =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
         line_ = text_.substr(at_, end - at_);
         lineStart_ = at_;
         at_ = end + 1;
@@ -123,78 +117,8 @@ private:
 
     // --- Columns --------------------------------------------------------
 
-    Mapping MapNames(const std::vector<std::string_view>& fields) const {
-        Mapping map;
-        map.Column.fill(kNone);
-        std::vector<std::string> names;
-        names.reserve(fields.size());
-        for (const auto field : fields) names.push_back(NormalColumnName(field));
-        std::vector<bool> claimed(fields.size(), false);
-
-        bool explicitTime = false, explicitDate = false, explicitClose = false, explicitVolume = false;
-        for (const ColumnChoice& choice : settings_.Columns) {
-            explicitTime |= choice.Of == Role::Time;
-            explicitDate |= choice.Of == Role::Date;
-        }
-        for (const ColumnChoice& choice : settings_.Columns) {
-            const std::string wanted = NormalColumnName(choice.Name);
-            const auto found = std::find(names.begin(), names.end(), wanted);
-            if (found == names.end()) {
-                map.Missing += " " + choice.Spelled;
-                continue;
-            }
-            const auto i = static_cast<std::size_t>(found - names.begin());
-            Role role = choice.Of;
-            if (role == Role::Time && explicitDate) role = Role::Clock;
-            map.Column[static_cast<std::size_t>(role)] = i;
-            claimed[i] = true;
-            explicitClose |= role == Role::Close;
-            explicitVolume |= role == Role::Volume;
-            ++map.Recognised;
-        }
-        if (!map.Missing.empty()) {
-            map.Missing = "no column named by --columns" + map.Missing;
-            return map;
-        }
-
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (claimed[i]) continue;
-            const auto role = RoleOfName(names[i]);
-            if (!role) continue;
-            const bool timeRole = *role == Role::Time || *role == Role::Date || *role == Role::Clock;
-            if (timeRole && explicitTime) continue;
-            if (timeRole && explicitDate && *role != Role::Clock) continue;
-            if ((*role == Role::Close || *role == Role::Price) && explicitClose) continue;
-            if ((*role == Role::Volume || *role == Role::TickVolume) && explicitVolume) continue;
-            auto& slot = map.Column[static_cast<std::size_t>(*role)];
-            if (slot != kNone) {
-                if (map.HardFault.empty())
-                    map.HardFault = "column " + Shown(fields[i]) + " appears twice (columns " +
-                                    std::to_string(slot + 1) + " and " + std::to_string(i + 1) + ")";
-                continue;
-            }
-            slot = i;
-            ++map.Recognised;
-        }
-
-        const auto has = [&](Role role) { return map.Column[static_cast<std::size_t>(role)] != kNone; };
-        const auto at = [&](Role role) { return map.Column[static_cast<std::size_t>(role)]; };
-        if (has(Role::Time) && (has(Role::Date) || has(Role::Clock)) && map.HardFault.empty()) {
-            const std::size_t other = has(Role::Date) ? at(Role::Date) : at(Role::Clock);
-            map.HardFault = "columns " + Shown(fields[other]) + " and " + Shown(fields[at(Role::Time)]) +
-                            " could both be the time; choose one with --columns time=" +
-                            std::string(Trim(fields[at(Role::Time)]));
-        }
-        if (!has(Role::Time) && !has(Role::Date) && !has(Role::Clock)) map.Missing += " Date";
-        for (auto [role, label] : {std::pair{Role::Open, "Open"}, {Role::High, "High"}, {Role::Low, "Low"}})
-            if (!has(role)) map.Missing += std::string(" ") + label;
-        if (!has(Role::Close) && !has(Role::Price)) map.Missing += " Close";
-        if (!has(Role::Volume) && !has(Role::TickVolume)) map.Missing += " Volume";
-        return map;
-    }
-
     void FindHeader() {
-        std::optional<Mapping> best;
+        std::optional<HeaderMapping> best;
         std::size_t bestLine = 0;
         std::string bestText;
         std::vector<std::size_t> skipped;
@@ -210,9 +134,9 @@ private:
                 skipped.push_back(lineNumber_);
                 continue;
             }
-            Mapping map = MapNames(fields_);
-            if (!map.HardFault.empty() && map.Recognised >= 2) Fail(map.HardFault);
-            if (map.Missing.empty() && map.HardFault.empty()) {
+            HeaderMapping map = MapHeaderNames(fields_, settings_.Columns);
+            if (!map.Fault.empty() && map.Recognised >= 2) Fail(map.Fault);
+            if (map.Missing.empty() && map.Fault.empty()) {
                 splitter_ = splitter;
                 AdoptHeader(map);
                 for (const std::size_t line : skipped)
@@ -228,13 +152,13 @@ private:
         }
         if (!best && splitFaultLine != 0) FailAt(splitFaultLine, splitFault);
         if (!best) throw CsvError(std::string(name_) + ": empty file, no header row");
-        if (best->Missing.rfind("no column", 0) == 0)
+        if (best->NamedColumnMissing)
             FailAt(bestLine, best->Missing + " in the header " + Shown(bestText) +
                                  "; name the header's columns as they are written");
         // A first line that starts with a time is a bar: the file has no header.
         FieldSplitter splitter(ChooseSeparator(bestText));
-        const bool headerless = splitter.Split(bestText, fields_, fault_) && !fields_.empty() &&
-                                ParseBarTime(fields_[0]).has_value();
+        const bool headerless =
+            splitter.Split(bestText, fields_, fault_) && !fields_.empty() && ParseBarTime(fields_[0]).has_value();
         FailAt(bestLine, "header lacks the column(s)" + best->Missing +
                              " (needs Date or Time, Open, High, Low, Close and Volume; found " + Shown(bestText) +
                              (headerless ? "); without a header, give the columns' positions, e.g. --columns "
@@ -242,7 +166,7 @@ private:
                                          : "); name other columns with --columns, e.g. --columns volume=NAME"));
     }
 
-    void AdoptHeader(const Mapping& map) {
+    void AdoptHeader(const HeaderMapping& map) {
         headerLine_ = lineNumber_;
         width_ = fields_.size();
         labels_.assign(fields_.begin(), fields_.end());
@@ -250,7 +174,7 @@ private:
         AdoptColumns(map.Column);
     }
 
-    void AdoptColumns(const std::array<std::size_t, kRoles>& column) {
+    void AdoptColumns(const RoleColumns& column) {
         const auto at = [&](Role role) { return column[static_cast<std::size_t>(role)]; };
         if (at(Role::Time) != kNone) {
             timeColumns_ = {at(Role::Time)};
@@ -278,24 +202,9 @@ private:
         SplitStrict();
         width_ = fields_.size();
 
-        std::array<std::size_t, kRoles> column;
-        column.fill(kNone);
-        bool date = false;
-        for (const ColumnChoice& choice : settings_.Columns) date |= choice.Of == Role::Date;
-        for (const ColumnChoice& choice : settings_.Columns) {
-            if (choice.Position > width_)
-                Fail("--columns " + choice.Spelled + ": the line has only " + Plural(width_, "field", "fields"));
-            const Role role = choice.Of == Role::Time && date ? Role::Clock : choice.Of;
-            column[static_cast<std::size_t>(role)] = choice.Position - 1;
-        }
-        std::string missing;
-        if (column[static_cast<std::size_t>(Role::Time)] == kNone && column[static_cast<std::size_t>(Role::Date)] == kNone)
-            missing += " time";
-        for (Role role : {Role::Open, Role::High, Role::Low, Role::Close, Role::Volume})
-            if (column[static_cast<std::size_t>(role)] == kNone) missing += std::string(" ") + RoleWord(role);
-        if (!missing.empty())
-            Fail("--columns gives no position for" + missing +
-                 "; by position it needs time (or date), open, high, low, close and volume");
+        HeaderMapping map = MapPositions(settings_.Columns, width_);
+        if (!map.Fault.empty()) Fail(map.Fault);
+        const RoleColumns& column = map.Column;
 
         // A first line whose values are all numbers is a bar, else a header.
         bool numbers = true;
@@ -405,7 +314,8 @@ private:
                 return true;
             }
             if (text.empty()) Fail(label + ": empty, while the row has other values; fill it in or delete the row");
-            Fail(label + ": no value (" + Shown(text) + ") while the row has other values; fill it in or delete the row");
+            Fail(label + ": no value (" + Shown(text) +
+                 ") while the row has other values; fill it in or delete the row");
         }
         if (result == NumberResult::OutOfRange) Fail(label + ": out of range: " + Shown(text));
         double ignored = 0;
@@ -456,8 +366,10 @@ private:
                 ambiguousText_ = std::string(text);
             }
         }
-        if (shape.AlsoUnixSeconds) compactSeen_ = true;
-        else if (shape.Style == DateStyle::UnixSeconds) unixSeen_ = true;
+        if (shape.AlsoUnixSeconds)
+            compactSeen_ = true;
+        else if (shape.Style == DateStyle::UnixSeconds)
+            unixSeen_ = true;
         return time->Seconds;
     }
 
@@ -466,8 +378,7 @@ private:
     void Finish() {
         auto& bars = file_.Bars;
         if (bars.empty()) {
-            if (skippedCount_ > 0)
-                FailAt(skippedLine_, "no bars: every row after the header lacks prices and volume");
+            if (skippedCount_ > 0) FailAt(skippedLine_, "no bars: every row after the header lacks prices and volume");
             throw CsvError(std::string(name_) + ": no bars after the header");
         }
         if (ambiguousLine_ != 0 && order_ == DateOrder::Undecided)
@@ -476,7 +387,8 @@ private:
                                        "give --date-order dmy or --date-order mdy");
         // Rows read before the deciding row were taken day first.
         if (order_ == DateOrder::MonthFirst && settings_.Order == DateOrder::Undecided)
-            for (std::size_t i = 0; i < decidingIndex_; ++i) bars[i].Time = ParseBarTime(file_.Times[i], order_)->Seconds;
+            for (std::size_t i = 0; i < decidingIndex_; ++i)
+                bars[i].Time = ParseBarTime(file_.Times[i], order_)->Seconds;
         // Eight digits are dates only when every such time is a valid date.
         if (compactSeen_ && unixSeen_)
             for (std::size_t i = 0; i < bars.size(); ++i)
@@ -502,12 +414,12 @@ private:
                                   ": note: the rows are newest first; evaluated and written oldest first");
         }
         if (skippedCount_ > 0)
-            file_.Notes.push_back(Place(skippedLine_) + "note: " +
-                                  Plural(skippedCount_, "row without prices or volume", "rows without prices or volume") +
-                                  " (empty, null, NaN or -) skipped, the first on this line");
+            file_.Notes.push_back(
+                Place(skippedLine_) +
+                "note: " + Plural(skippedCount_, "row without prices or volume", "rows without prices or volume") +
+                " (empty, null, NaN or -) skipped, the first on this line");
         if (outsideCount_ > 0)
-            file_.Notes.push_back(Place(outsideLine_) + "warning: " +
-                                  Plural(outsideCount_, "bar has", "bars have") +
+            file_.Notes.push_back(Place(outsideLine_) + "warning: " + Plural(outsideCount_, "bar has", "bars have") +
                                   " Open or Close outside [Low, High], the first on this line; the module gets them "
                                   "as they are");
         if (allZeroVolume_)
@@ -529,7 +441,8 @@ private:
             out += "; no header";
         if (!titleLines_.empty()) out += " (line " + titleLines_ + " skipped)";
         out += "; time " + Shown(TimeLabel()) + " as " + DescribeTimeShape(firstShape_, order_);
-        for (std::size_t k = 0; k < kValues; ++k) out += std::string(", ") + kValueWords[k] + " " + Shown(labels_[value_[k]]);
+        for (std::size_t k = 0; k < kValues; ++k)
+            out += std::string(", ") + kValueWords[k] + " " + Shown(labels_[value_[k]]);
         if (!tickVolumeIgnored_.empty()) out += " (not " + Shown(tickVolumeIgnored_) + ")";
         out += "; " + Plural(file_.Bars.size(), "bar", "bars") + " from line " + std::to_string(firstLine) + " to " +
                std::to_string(lastLine) + (newestFirst ? " (newest first)" : "") + ", " + Shown(file_.Times.front()) +

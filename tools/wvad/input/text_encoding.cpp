@@ -71,7 +71,8 @@ Utf8Text FromUtf16(std::string_view bytes, std::string_view name) {
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         std::uint32_t code = unit(i);
         if (code >= 0xD800 && code <= 0xDBFF) {
-            if (i + 3 >= bytes.size() || unit(i + 2) < 0xDC00 || unit(i + 2) > 0xDFFF) fail("unpaired UTF-16 surrogate");
+            if (i + 3 >= bytes.size() || unit(i + 2) < 0xDC00 || unit(i + 2) > 0xDFFF)
+                fail("unpaired UTF-16 surrogate");
             code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
             i += 2;
         } else if (code >= 0xDC00 && code <= 0xDFFF) {
@@ -106,10 +107,14 @@ std::size_t FirstInvalidUtf8(std::string_view text) {
         }
         std::size_t length = 0;
         std::uint32_t least = 0;
-        if (c >= 0xC2 && c <= 0xDF) length = 2, least = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) length = 3, least = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) length = 4, least = 0x10000;
-        else return i;
+        if (c >= 0xC2 && c <= 0xDF)
+            length = 2, least = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            length = 3, least = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            length = 4, least = 0x10000;
+        else
+            return i;
         if (i + length > n) return i;
         std::uint32_t code = c & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k) {
@@ -135,8 +140,9 @@ Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_vie
     if (bom && encoding != TextEncoding::Gbk) bytes.erase(0, 3);
     if (encoding == TextEncoding::Gbk) {
         auto text = GbkToUtf8(bytes);
-        if (!text) FailAt(bytes, FirstInvalidUtf8(bytes) == std::string_view::npos ? 0 : FirstInvalidUtf8(bytes), name,
-                          "not valid GBK text");
+        if (!text)
+            FailAt(bytes, FirstInvalidUtf8(bytes) == std::string_view::npos ? 0 : FirstInvalidUtf8(bytes), name,
+                   "not valid GBK text");
         return {*std::move(text), "GBK"};
     }
     const std::size_t invalid = FirstInvalidUtf8(bytes);

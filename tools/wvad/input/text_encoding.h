@@ -7,7 +7,7 @@
 enum class TextEncoding { Detect, Utf8, Utf16, Gbk };
 
 struct Utf8Text {
-    std::string Text;         // UTF-8, without a byte-order mark
+    std::string Text;          // UTF-8, without a byte-order mark
     std::string EncodingName;  // "UTF-8", "UTF-16LE", "GBK", ... for --verbose
 };
 
