@@ -15,6 +15,14 @@ HostBar FormingBar(const HostBar& final, int tick, int ticks) {
     return bar;
 }
 
+void ExecuteTick(ExecuteFunction execute, const HostBar& bar, Tick tick, HostRecord& record) {
+    if (tick == Tick::NewBar)
+        record.AppendBar(bar);
+    else
+        record.RewriteLastBar(bar);
+    execute(&record.Record());
+}
+
 Evaluation Evaluate(ExecuteFunction execute, const std::vector<HostBar>& bars, const RunSettings& settings,
                     HostRecord& record) {
     record.SetParameters(settings.Parameters);
@@ -31,12 +39,8 @@ Evaluation Evaluate(ExecuteFunction execute, const std::vector<HostBar>& bars, c
         // CurrentBarIndex it left.
         for (const HostBar& bar : bars) {
             for (int tick = 1; tick <= settings.LiveTicks; ++tick) {
-                const HostBar forming = FormingBar(bar, tick, settings.LiveTicks);
-                if (tick == 1)
-                    record.AppendBar(forming);
-                else
-                    record.RewriteLastBar(forming);
-                execute(&record.Record());
+                ExecuteTick(execute, FormingBar(bar, tick, settings.LiveTicks), tick == 1 ? Tick::NewBar : Tick::SameBar,
+                            record);
                 ++result.Calls;
             }
         }
