@@ -43,7 +43,8 @@ class CMakeBuild(build_ext):
         build_dir.mkdir(parents=True, exist_ok=True)
         configure = [
             "cmake", "-S", str(SOURCE_ROOT), "-B", str(build_dir),
-            "-DCMAKE_BUILD_TYPE=Release",
+            # As the linux preset builds the program and its module.
+            "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
             "-DWVAD_BUILD_TESTS=OFF",
             "-DWVAD_BUILD_BENCH=OFF",
             "-DWVAD_BUILD_PYTHON=ON",

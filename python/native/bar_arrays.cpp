@@ -10,10 +10,8 @@ HostBar PriceBar(double open, double high, double low, double close, double volu
     return bar;
 }
 
-std::vector<HostBar> BarsFromColumns(const PriceColumns& columns) {
-    std::vector<HostBar> bars;
-    bars.reserve(columns.Count);
+void AppendColumns(const PriceColumns& columns, HostRecord& record) {
+    record.ReserveBars(static_cast<std::size_t>(record.BarCount()) + columns.Count);
     for (std::size_t i = 0; i < columns.Count; ++i)
-        bars.push_back(PriceBar(columns.Open[i], columns.High[i], columns.Low[i], columns.Close[i], columns.Volume[i]));
-    return bars;
+        record.AppendBar(PriceBar(columns.Open[i], columns.High[i], columns.Low[i], columns.Close[i], columns.Volume[i]));
 }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "sysfuncs/host_bar.h"
+#include "sysfuncs/host_record.h"
 
 struct PriceColumns {
     const double* Open = nullptr;
@@ -16,6 +16,6 @@ struct PriceColumns {
 };
 
 // The bars carry no time (the module reads none) and no open interest.
-std::vector<HostBar> BarsFromColumns(const PriceColumns& columns);
+void AppendColumns(const PriceColumns& columns, HostRecord& record);
 
 HostBar PriceBar(double open, double high, double low, double close, double volume);

@@ -49,9 +49,8 @@ py::tuple Compute(const LoadedModule& module, const Prices& open, const Prices& 
         // The arrays stay referenced by the caller's frame while the lock is released.
         py::gil_scoped_release released;
         HostRecord record;
-        RunSettings settings;
-        settings.Parameters = parameters;
-        evaluation = Evaluate(module.Execute(), BarsFromColumns(columns), settings, record);
+        AppendColumns(columns, record);
+        evaluation = EvaluateHeldBars(module.Execute(), parameters, record);
         plots = CollectPlots(record, static_cast<std::int32_t>(count));
     }
     return py::make_tuple(PlotsToPython(std::move(plots)), evaluation.MaxLookback, evaluation.LookbackExceeded);

@@ -1,7 +1,9 @@
 // What the module plotted, as one array per plot name for Python.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +14,9 @@
 #include "sysfuncs/host_record.h"
 
 struct PlotValues {
-    std::string Name;            // as the module sent it (GBK bytes)
-    std::vector<double> Values;  // one per bar; NaN where a bar was never plotted
+    std::string Name;                 // as the module sent it (GBK bytes)
+    std::unique_ptr<double[]> Values;  // one per bar; NaN where a bar was never plotted
+    std::size_t Count = 0;
 };
 
 // Needs no interpreter lock.
