@@ -28,8 +28,15 @@ def _bar_values(plotted: List[Tuple[bytes, float]]) -> BarValues:
     return BarValues(by_name.get(PLOT_KEYS[0], float("nan")), by_name.get(PLOT_KEYS[1], float("nan")))
 
 
-def _bar(open: Any, high: Any, low: Any, close: Any, volume: Any) -> Tuple[float, ...]:
-    return tuple(_checks.price(name, value) for name, value in zip(_checks.PRICE_FIELDS, (open, high, low, close, volume)))
+_PLAIN = (float, int)
+
+
+def _bar(open: Any, high: Any, low: Any, close: Any, volume: Any) -> Tuple[Any, ...]:
+    prices = (open, high, low, close, volume)
+    # Plain floats and ints, the common case of a live feed, need no closer look.
+    if all(type(price) in _PLAIN for price in prices):
+        return prices
+    return tuple(_checks.price(name, value) for name, value in zip(_checks.PRICE_FIELDS, prices))
 
 
 class Stream:
@@ -81,9 +88,10 @@ class Stream:
         that bar's ``(wvad, wvad_avg)``. ValueError before the first append.
         """
         prices = _bar(open, high, low, close, volume)
-        if len(self._native) == 0:
-            raise ValueError("update: the stream has no bar yet; append one first")
-        return _bar_values(self._native.update(*prices))
+        try:
+            return _bar_values(self._native.update(*prices))
+        except IndexError:  # the record has no bar to rewrite
+            raise ValueError("update: the stream has no bar yet; append one first") from None
 
     def values(self) -> WvadLines:
         """values() -> WvadLines
