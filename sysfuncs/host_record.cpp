@@ -14,7 +14,7 @@ void PlotLine::CopyTo(double* out, std::int32_t count, double unplotted) const {
     std::copy_n(values_.begin(), held, out);
     for (std::int32_t bar = 0; bar < held; ++bar)
         if (!plotted_[static_cast<std::size_t>(bar)]) out[bar] = unplotted;
-    std::fill(out + std::max(held, 0), out + std::max(count, 0), unplotted);
+    std::fill(out + held, out + std::max(count, held), unplotted);
 }
 
 void PlotLine::Set(std::int32_t bar, double value) {
