@@ -21,7 +21,7 @@ from __future__ import annotations
 
 import argparse
 import json
-import statistics
+import os
 import subprocess
 import sys
 import time
@@ -35,7 +35,9 @@ import wvad
 
 BARS = 1_000_000
 SUM_LENGTH, AVG_LENGTH = 24, 6  # the module's defaults
-DEFAULT_BENCH = Path(__file__).resolve().parents[2] / "build" / "linux" / "bin" / "wvad_bench"
+# bench/report names its build in WVAD_BUILD_DIR.
+BUILD_DIR = Path(os.environ.get("WVAD_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "linux"))
+DEFAULT_BENCH = BUILD_DIR / "bin" / "wvad_bench"
 
 
 def synthetic_bars(count: int, seed: int = 20100101) -> Dict[str, np.ndarray]:
@@ -60,23 +62,29 @@ def pandas_wvad(bars: Dict[str, np.ndarray]) -> pd.DataFrame:
     return pd.DataFrame({"wvad": line, "wvad_avg": line.rolling(AVG_LENGTH, min_periods=1).mean()})
 
 
-def seconds(work: Callable[[], object], repeat: int = 3) -> float:
-    """The median of `repeat` timings of `work`, in seconds."""
+# Each side of a ratio is the best of three timings: on a shared machine the
+# other load only ever adds time.
+REPEAT = 3
+
+
+def seconds(work: Callable[[], object]) -> float:
+    """The best of REPEAT timings of `work`, in seconds."""
     timings = []
-    for _ in range(repeat):
+    for _ in range(REPEAT):
         start = time.perf_counter()
         work()
         timings.append(time.perf_counter() - start)
-    return statistics.median(timings)
+    return min(timings)
 
 
 def module_full_history(program: Path) -> float:
-    """BM_FullHistory/1000000's real time per call in one wvad_bench run, in seconds."""
-    done = subprocess.run([str(program), "--benchmark_filter=BM_FullHistory/1000000$", "--benchmark_format=json"],
+    """BM_FullHistory/1000000's best real time per call in one wvad_bench run, in seconds."""
+    done = subprocess.run([str(program), "--benchmark_filter=BM_FullHistory/1000000$", "--benchmark_format=json",
+                           f"--benchmark_repetitions={REPEAT}"],
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True, text=True)
     runs = [b for b in json.loads(done.stdout)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[runs[0]["time_unit"]]
-    return runs[0]["real_time"] * scale
+    return min(run["real_time"] for run in runs) * scale
 
 
 def stream_tick(stream: wvad.Stream, bars: Dict[str, np.ndarray], ticks: int) -> float:
