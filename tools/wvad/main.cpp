@@ -73,7 +73,7 @@ int Run(int argc, char** argv) {
         throw UsageError(error.what());
     }
 
-    RunJobs(jobs, options.Jobs, module->Execute(), settings, !options.Chart.empty());
+    RunJobs(jobs, options.Jobs, module->Execute(), settings, !options.Chart.empty(), options.Digits);
     bool failed = false;
     for (const Job& job : jobs) {
         if (job.Error.empty()) continue;

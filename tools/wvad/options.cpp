@@ -86,6 +86,9 @@ Options ParseOptions(int argc, char** argv) {
                    "Replay as a live feed: each forming bar updated TICKS times (default 3), Execute after each")
         ->type_name("[TICKS]")
         ->check(CLI::PositiveNumber);
+    app.add_option("--digits", options.Digits, "Round the CSV's values to N significant digits")
+        ->type_name("N")
+        ->check(CLI::Range(1, 17));
     app.add_option("--jobs", options.Jobs, "Inputs evaluated at once (default: the number of cores)")
         ->type_name("N")
         ->check(CLI::PositiveNumber);

@@ -21,6 +21,7 @@ struct Options {
     std::optional<double> Sum;
     std::optional<double> Avg;
     int LiveTicks = 0;
+    int Digits = 0;  // 0: the shortest text that reads back to the same double
     int Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 };
 

@@ -53,12 +53,12 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
 
 namespace {
 
-void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, bool chart) {
+void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, bool chart, int digits) {
     try {
         const BarFile file = ParseBarCsv(ReadInput(job.Input, job.Name), job.Name);
         HostRecord record;
         const Evaluation evaluation = Evaluate(execute, file.Bars, settings, record);
-        job.Csv = PlotCsv(file, record);
+        job.Csv = PlotCsv(file, record, digits);
         if (chart) job.Chart = SvgChart(file, record, ChartTitle(job.Name, settings));
         job.Stats = "bars=" + std::to_string(file.Bars.size()) + " calls=" + std::to_string(evaluation.Calls) +
                     " max_lookback=" + std::to_string(evaluation.MaxLookback) +
@@ -73,10 +73,10 @@ void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, bool
 }  // namespace
 
 void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             bool chart) {
+             bool chart, int digits) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) RunJob(jobs[i], execute, settings, chart);
+        for (std::size_t i = next++; i < jobs.size(); i = next++) RunJob(jobs[i], execute, settings, chart, digits);
     };
     const auto threads = std::min<std::size_t>(static_cast<std::size_t>(workers), jobs.size());
     std::vector<std::thread> pool;

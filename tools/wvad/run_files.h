@@ -19,7 +19,7 @@ struct Job {
 
 // Fills every job's outputs or its Error; never raises for one job's fault.
 void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             bool chart);
+             bool chart, int digits = 0);
 
 // DIR/NAME.wvad.csv: the name of a job's output in --out-dir.
 std::string OutputName(const Job& job);
