@@ -24,6 +24,15 @@ struct Evaluation {
 Evaluation Evaluate(ExecuteFunction execute, const std::vector<HostBar>& bars, const RunSettings& settings,
                     HostRecord& record);
 
+// One call over the bars `record` holds already (fresh, never evaluated), as
+// Evaluate makes it once it has appended them.
+Evaluation EvaluateHeldBars(ExecuteFunction execute, const std::vector<double>& parameters, HostRecord& record);
+
+// One update of a live feed: `bar` starts a new bar or rewrites the forming
+// one, then the module runs once, resuming from the CurrentBarIndex it left.
+enum class Tick { NewBar, SameBar };
+void ExecuteTick(ExecuteFunction execute, const HostBar& bar, Tick tick, HostRecord& record);
+
 // The forming bar after `tick` of `ticks` updates: from its open towards
 // `final`, which the last update reaches exactly.
 HostBar FormingBar(const HostBar& final, int tick, int ticks);
