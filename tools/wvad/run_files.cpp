@@ -17,22 +17,6 @@
 
 namespace {
 
-<<<<<<< HEAD
-std::string ReadInput(const std::string& input, const std::string& name) {
-    std::ostringstream text;
-    if (input == "-") {
-        text << std::cin.rdbuf();
-        if (std::cin.bad()) throw UsageError(name + ": cannot read standard input");
-        return text.str();
-    }
-    std::error_code error;
-    if (std::filesystem::is_directory(Utf8Path(input), error)) throw UsageError(name + ": is a directory, not a bar file");
-    std::ifstream file(Utf8Path(input), std::ios::binary);
-    if (!file) throw UsageError(name + ": cannot open: " + std::strerror(errno));
-    text << file.rdbuf();
-    if (file.bad()) throw UsageError(name + ": cannot read: " + std::strerror(errno));
-    return text.str();
-=======
 // Checked as it is read; see input/read_bar_file.h.
 BarFile ReadInput(const Job& job, const ReaderSettings& reading) { return ReadBarFile(job.Input, job.Name, reading); }
 
@@ -46,7 +30,6 @@ std::string DescribeEvaluation(const std::string& name, std::size_t bars, const 
     else
         out += "no value read a bar before the first";
     return out;
->>>>>>> main
 }
 
 std::string ChartTitle(const std::string& name, const RunSettings& settings) {
