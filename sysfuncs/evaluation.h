@@ -9,6 +9,11 @@
 #include "host/system_funcs.h"
 #include "sysfuncs/host_record.h"
 
+// The lengths the module takes with an empty parameter list; a front door that
+// is given only one of them passes the other at its default.
+inline constexpr double kDefaultSum = 24.0;
+inline constexpr double kDefaultAvg = 6.0;
+
 struct RunSettings {
     std::vector<double> Parameters;  // empty: the module's defaults
     int LiveTicks = 0;               // 0: one call over every bar

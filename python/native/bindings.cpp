@@ -17,7 +17,6 @@
 #include "sysfuncs/evaluation.h"
 #include "sysfuncs/host_record.h"
 #include "sysfuncs/module_loader.h"
-#include "tools/wvad/options.h"
 
 #ifndef WVAD_VERSION
 #error "WVAD_VERSION is the project's version"
