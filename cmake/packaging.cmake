@@ -101,12 +101,15 @@ set(CPACK_SOURCE_GENERATOR "TGZ;ZIP")
 set(CPACK_SOURCE_PACKAGE_FILE_NAME wvad-${PROJECT_VERSION}-source)
 # CPack reads these back as CMake strings: each regex backslash doubled.
 string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\\\\\1" source_dir_pattern "${PROJECT_SOURCE_DIR}")
+# What git ignores (.gitignore) stays out too: build folders at any depth,
+# Python's caches and egg-info.
 set(CPACK_SOURCE_IGNORE_FILES
-  "^${source_dir_pattern}/build/"
-  "^${source_dir_pattern}/\\\\.git"
-  "/node_modules/"
-  "/__pycache__/"
+  "^${source_dir_pattern}/(.*/)?build/"
+  "^${source_dir_pattern}/\\\\.git(/|$)"
+  "^${source_dir_pattern}/(.*/)?node_modules/"
+  "^${source_dir_pattern}/(.*/)?__pycache__/"
+  "^${source_dir_pattern}/(.*/)?[^/]*\\\\.egg-info/"
   "\\\\.pyc$"
-  "/\\\\.venv/")
+  "^${source_dir_pattern}/(.*/)?\\\\.venv/")
 
 include(CPack)
