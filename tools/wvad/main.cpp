@@ -10,6 +10,7 @@
 
 #include "executable_path.h"
 #include "options.h"
+#include "output/page_library.h"
 #include "output/pending_file.h"
 #include "run_files.h"
 #include "standard_streams.h"
@@ -56,9 +57,9 @@ int Run(int argc, char** argv) {
     std::vector<Job> jobs;
     if (options.Inputs.empty()) {
         const auto sample = SamplePath();
-        jobs.push_back({sample.string(), kSampleName, {}, {}, {}, {}});
+        jobs.push_back({sample.string(), kSampleName, {}, {}, {}, {}, {}});
     }
-    for (const auto& input : options.Inputs) jobs.push_back({input, input == "-" ? "<stdin>" : input, {}, {}, {}, {}});
+    for (const auto& input : options.Inputs) jobs.push_back({input, input == "-" ? "<stdin>" : input, {}, {}, {}, {}, {}});
     if (!options.OutDir.empty()) {
         std::set<std::string> names;
         for (const Job& job : jobs)
@@ -73,7 +74,8 @@ int Run(int argc, char** argv) {
         throw UsageError(error.what());
     }
 
-    RunJobs(jobs, options.Jobs, module->Execute(), settings, !options.Chart.empty());
+    if (!options.Html.empty()) InstalledPageLibrary();  // before the work: is the page's library there?
+    RunJobs(jobs, options.Jobs, module->Execute(), settings, !options.Chart.empty(), !options.Html.empty());
     bool failed = false;
     for (const Job& job : jobs) {
         if (job.Error.empty()) continue;
@@ -94,6 +96,7 @@ int Run(int argc, char** argv) {
         pending.push_back(std::make_unique<PendingFile>(options.Out, jobs[0].Csv));
     }
     if (!options.Chart.empty()) pending.push_back(std::make_unique<PendingFile>(options.Chart, jobs[0].Chart));
+    if (!options.Html.empty()) pending.push_back(std::make_unique<PendingFile>(options.Html, jobs[0].Html));
     for (auto& file : pending) file->Commit();
     if (options.OutDir.empty() && options.Out.empty()) {
         std::cout << jobs[0].Csv << std::flush;

@@ -78,6 +78,8 @@ Options ParseOptions(int argc, char** argv) {
     out->excludes(outDir);
     app.add_option("--chart", options.Chart, "Also write an SVG chart: price bars, WVAD, its average, zero line")
         ->type_name("FILE.svg");
+    app.add_option("--html", options.Html, "Also write an interactive chart page: one HTML file that works offline")
+        ->type_name("FILE.html");
     app.add_option("--sum", options.Sum, "SumLength parameter (giving one of --sum/--avg sets both; defaults 24/6)")
         ->type_name("N");
     app.add_option("--avg", options.Avg, "AvgLength parameter (with neither, the parameter list stays empty)")
@@ -108,7 +110,9 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError("several input files need --out-dir DIR (each gets DIR/NAME.wvad.csv)");
     if (options.Inputs.size() > 1 && !options.Chart.empty())
         throw UsageError("--chart draws one input; give a single file");
-    for (const auto& target : {options.Out, options.Chart}) {
+    if (options.Inputs.size() > 1 && !options.Html.empty())
+        throw UsageError("--html draws one input; give a single file");
+    for (const auto& target : {options.Out, options.Chart, options.Html}) {
         if (target.empty()) continue;
         for (const auto& input : options.Inputs) {
             std::error_code error;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "input/csv_bars.h"
+#include "output/html_page.h"
 #include "output/number_text.h"
 #include "output/plot_csv.h"
 #include "output/svg_chart.h"
@@ -53,13 +54,14 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
 
 namespace {
 
-void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, bool chart) {
+void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, bool chart, bool page) {
     try {
         const BarFile file = ParseBarCsv(ReadInput(job.Input, job.Name), job.Name);
         HostRecord record;
         const Evaluation evaluation = Evaluate(execute, file.Bars, settings, record);
         job.Csv = PlotCsv(file, record);
         if (chart) job.Chart = SvgChart(file, record, ChartTitle(job.Name, settings));
+        if (page) job.Html = HtmlPage(file, record, ChartTitle(job.Name, settings), InstalledPageLibrary());
         job.Stats = "bars=" + std::to_string(file.Bars.size()) + " calls=" + std::to_string(evaluation.Calls) +
                     " max_lookback=" + std::to_string(evaluation.MaxLookback) +
                     " lookback_exceeded=" + std::to_string(evaluation.LookbackExceeded);
@@ -73,10 +75,10 @@ void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, bool
 }  // namespace
 
 void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             bool chart) {
+             bool chart, bool page) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) RunJob(jobs[i], execute, settings, chart);
+        for (std::size_t i = next++; i < jobs.size(); i = next++) RunJob(jobs[i], execute, settings, chart, page);
     };
     const auto threads = std::min<std::size_t>(static_cast<std::size_t>(workers), jobs.size());
     std::vector<std::thread> pool;

@@ -13,13 +13,14 @@ struct Job {
     std::string Name;   // for messages
     std::string Csv;
     std::string Chart;
+    std::string Html;
     std::string Stats;
     std::string Error;
 };
 
 // Fills every job's outputs or its Error; never raises for one job's fault.
 void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             bool chart);
+             bool chart, bool page);
 
 // DIR/NAME.wvad.csv: the name of a job's output in --out-dir.
 std::string OutputName(const Job& job);
