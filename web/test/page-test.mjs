@@ -154,7 +154,27 @@ try {
   });
   check(['WVAD', 'WVAD Avg'].every((name) => name in held.legend), `legend lacks WVAD or WVAD Avg: ${Object.keys(held.legend)}`);
 
-  // Drawn: the screenshot shows rising and falling candles and the WVAD line.
+  // The crosshair: the legend follows the bar under the mouse.
+  const box = await (await page.$('#chart')).boundingBox();
+  const middle = { x: box.x + box.width * 0.45, y: box.y + box.height * 0.3 };
+  await page.mouse.move(middle.x, middle.y);
+  const hovered = await page.evaluate(() => {
+    const p = window.wvadPage;
+    const i = p.shown();
+    return { index: i, time: document.querySelector('#legend [data-field=time] b').textContent,
+      close: document.querySelector('#legend [data-field=close] b').textContent, value: p.bars.close[i],
+      seconds: p.bars.time[i] };
+  });
+  if (held.count > 2)
+    check(hovered.index > 0 && hovered.index < held.count - 1, `crosshair in the middle shows bar ${hovered.index}`);
+  check(Number(hovered.close) === hovered.value, `legend close "${hovered.close}" for bar ${hovered.index} holding ${hovered.value}`);
+  const iso = new Date(hovered.seconds * 1000).toISOString();
+  const withSeconds = inputBars.some((bar) => bar.time % 60 !== 0);
+  const expectedTime = held.daily ? iso.slice(0, 10) : iso.slice(0, 10) + ' ' + iso.slice(11, withSeconds ? 19 : 16);
+  check(hovered.time === expectedTime, `legend time "${hovered.time}" for bar ${hovered.index}, not ${expectedTime}`);
+
+  // Drawn: the screenshot, crosshair and all, shows rising and falling
+  // candles and the WVAD line.
   const shot = await page.screenshot({ type: 'png' });
   if (args.screenshot) writeFileSync(args.screenshot, shot);
   const colours = await page.evaluate(async (png) => {
@@ -180,25 +200,6 @@ try {
   check(colours.notWhite > colours.total * 0.02, `screenshot nearly blank: ${colours.notWhite} of ${colours.total} pixels drawn`);
   for (const key of ['rising', 'falling', 'wvad'])
     check(colours[key] >= 20, `screenshot shows ${colours[key]} pixels of the ${key} colour`);
-
-  // The crosshair: the legend follows the bar under the mouse.
-  const box = await (await page.$('#chart')).boundingBox();
-  const middle = { x: box.x + box.width * 0.45, y: box.y + box.height * 0.3 };
-  await page.mouse.move(middle.x, middle.y);
-  const hovered = await page.evaluate(() => {
-    const p = window.wvadPage;
-    const i = p.shown();
-    return { index: i, time: document.querySelector('#legend [data-field=time] b').textContent,
-      close: document.querySelector('#legend [data-field=close] b').textContent, value: p.bars.close[i],
-      seconds: p.bars.time[i] };
-  });
-  if (held.count > 2)
-    check(hovered.index > 0 && hovered.index < held.count - 1, `crosshair in the middle shows bar ${hovered.index}`);
-  check(Number(hovered.close) === hovered.value, `legend close "${hovered.close}" for bar ${hovered.index} holding ${hovered.value}`);
-  const d = new Date(hovered.seconds * 1000).toISOString();
-  const expectedTime = held.daily ? d.slice(0, 10) : d.slice(0, 10) + ' ' + d.slice(11, d.endsWith(':00.000Z') ? 16 : 19);
-  check(hovered.time === expectedTime || hovered.time === d.slice(0, 10) + ' ' + d.slice(11, 19),
-    `legend time "${hovered.time}" for bar ${hovered.index} at ${d}`);
 
   // Zoom with the wheel, pan by dragging.
   const range = () => page.evaluate(() => window.wvadPage.chart.timeScale().getVisibleLogicalRange());
