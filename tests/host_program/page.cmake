@@ -55,3 +55,17 @@ foreach(case "golden|${golden}" "unix|${data}/times-unix.csv" "sample|${sample}"
   set_tests_properties(wvad.page_${name} PROPERTIES FIXTURES_SETUP page_${name} LABELS page)
   set_tests_properties(wvad.page_${name}_in_browser PROPERTIES FIXTURES_REQUIRED page_${name} LABELS page TIMEOUT 180)
 endforeach()
+
+# A million bars: the page opens, draws and holds the CSV's values. Labelled
+# long (scripts/test-long); the figures of its speed are in the README.
+set(million ${work}/page_million_bars)
+add_test(NAME wvad.page_million_bars
+  COMMAND ${NODE_PROGRAM} ${PROJECT_SOURCE_DIR}/web/test/make-bars.mjs 1000000 ${million}/bars.csv)
+wvad_case(page_million ARGS ${million}/bars.csv --html @WORK@/page.html --out @WORK@/plots.csv)
+add_test(NAME wvad.page_million_in_browser
+  COMMAND ${NODE_PROGRAM} ${page_test} --chromium ${CHROMIUM_PROGRAM} --page ${work}/page_million/page.html
+          --bars ${million}/bars.csv --plots ${work}/page_million/plots.csv)
+set_tests_properties(wvad.page_million_bars PROPERTIES FIXTURES_SETUP page_million_bars LABELS long)
+set_tests_properties(wvad.page_million PROPERTIES FIXTURES_REQUIRED page_million_bars FIXTURES_SETUP page_million
+  LABELS long)
+set_tests_properties(wvad.page_million_in_browser PROPERTIES FIXTURES_REQUIRED page_million LABELS long TIMEOUT 600)

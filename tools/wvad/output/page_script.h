@@ -48,6 +48,13 @@ inline constexpr const char* kPageScript = R"js((function () {
       times[i] = t;
     }
   }
+  const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+  // A day's mark names its month too: alone, "6" says nothing.
+  const tickMark = (t, type) => {
+    if (type !== Charts.TickMarkType.DayOfMonth) return null;
+    const d = typeof t === 'number' ? new Date(t * 1000) : null;
+    return d ? months[d.getUTCMonth()] + ' ' + d.getUTCDate() : months[t.month - 1] + ' ' + t.day;
+  };
   const formatTime = (t) => typeof t === 'number' ? timeText(t)
     : typeof t === 'string' ? t
     : String(t.year).padStart(4, '0') + '-' + two(t.month) + '-' + two(t.day);
@@ -63,7 +70,8 @@ inline constexpr const char* kPageScript = R"js((function () {
     crosshair: { mode: Charts.CrosshairMode.Normal },
     localization: { timeFormatter: formatTime },
     timeScale: {
-      timeVisible: !bars.daily, secondsVisible: hasSeconds, borderColor: '#c0bfbc',
+      timeVisible: !bars.daily, secondsVisible: hasSeconds, borderColor: '#c0bfbc', tickMarkFormatter: tickMark,
+      rightOffset: 4,
       // Zooming out may show every bar; the library merges those that share a pixel.
       enableConflation: true, minBarSpacing: Math.min(0.5, 1000 / Math.max(count, 1)),
     },
@@ -154,7 +162,10 @@ inline constexpr const char* kPageScript = R"js((function () {
     show(at === undefined || at === null || at < 0 || at >= count ? count - 1 : Math.round(at));
   });
   show(count - 1);
-  chart.timeScale().fitContent();
+  // A long history opens on its latest bars, as a trader's chart does; the
+  // wheel zooms out as far as the first.
+  if (count > 5000) chart.timeScale().setVisibleLogicalRange({ from: count - 2000, to: count + 4 });
+  else chart.timeScale().fitContent();
 
   window.wvadPage = { bars, chart, candles, volume, lines, shown: () => shown };
 })();
