@@ -156,7 +156,13 @@ try {
 
   // The crosshair: the legend follows the bar under the mouse.
   const box = await (await page.$('#chart')).boundingBox();
-  const middle = { x: box.x + box.width * 0.45, y: box.y + box.height * 0.3 };
+  const [middleBar, middleX] = await page.evaluate(() => {
+    const scale = window.wvadPage.chart.timeScale();
+    const { from, to } = scale.getVisibleLogicalRange();
+    const bar = Math.min(window.wvadPage.bars.time.length - 1, Math.max(0, Math.round((from + to) / 2)));
+    return [bar, scale.logicalToCoordinate(bar)];
+  });
+  const middle = { x: box.x + middleX, y: box.y + box.height * 0.3 };
   await page.mouse.move(middle.x, middle.y);
   const hovered = await page.evaluate(() => {
     const p = window.wvadPage;
@@ -165,8 +171,8 @@ try {
       close: document.querySelector('#legend [data-field=close] b').textContent, value: p.bars.close[i],
       seconds: p.bars.time[i] };
   });
-  if (held.count > 2)
-    check(hovered.index > 0 && hovered.index < held.count - 1, `crosshair in the middle shows bar ${hovered.index}`);
+  // A bar may be a pixel wide: the one beside it will do.
+  check(Math.abs(hovered.index - middleBar) <= 1, `crosshair on bar ${middleBar} shows bar ${hovered.index}`);
   check(Number(hovered.close) === hovered.value, `legend close "${hovered.close}" for bar ${hovered.index} holding ${hovered.value}`);
   const iso = new Date(hovered.seconds * 1000).toISOString();
   const withSeconds = inputBars.some((bar) => bar.time % 60 !== 0);
