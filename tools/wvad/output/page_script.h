@@ -127,7 +127,6 @@ inline constexpr const char* kPageScript = R"js((function () {
   // The legend: the bar under the crosshair, else the last bar, every value
   // as the shortest text that reads back to the number in the page.
   const legend = document.getElementById('legend');
-  const fields = [];
   function field(key, label, colour) {
     const span = document.createElement('span');
     span.dataset.field = key;
@@ -141,7 +140,6 @@ inline constexpr const char* kPageScript = R"js((function () {
     const value = document.createElement('b');
     span.appendChild(value);
     legend.appendChild(span);
-    fields.push(value);
     return value;
   }
   const shownTime = field('time', '');
