@@ -21,6 +21,13 @@ wvad_case(error_page_of_bad_file EXIT 2 ARGS ${bad}/bad-number.csv --html @WORK@
 wvad_same(page_leaves_csv "${golden}|--html,@WORK@/page.html,${golden}")
 wvad_same(page_batch_and_live "--html,@WORK@/a.html,${sample}|--live,--html,@WORK@/b.html,${sample}" "a.html" "b.html")
 
+wvad_case(page_notices ARGS ${golden} --html @WORK@/page.html --out @WORK@/plots.csv)
+add_test(NAME wvad.page_notices_content
+  COMMAND ${CMAKE_COMMAND} -DWEB=${PROJECT_SOURCE_DIR}/web -DPAGE=${work}/page_notices/page.html
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_page_notices.cmake)
+set_tests_properties(wvad.page_notices PROPERTIES FIXTURES_SETUP page_notices)
+set_tests_properties(wvad.page_notices_content PROPERTIES FIXTURES_REQUIRED page_notices)
+
 find_program(NODE_PROGRAM node)
 find_program(CHROMIUM_PROGRAM NAMES chromium chromium-browser)
 set(page_test ${PROJECT_SOURCE_DIR}/web/test/page-test.mjs)
