@@ -59,7 +59,8 @@ int Run(int argc, char** argv) {
         const auto sample = SamplePath();
         jobs.push_back({sample.string(), kSampleName, {}, {}, {}, {}, {}});
     }
-    for (const auto& input : options.Inputs) jobs.push_back({input, input == "-" ? "<stdin>" : input, {}, {}, {}, {}, {}});
+    for (const auto& input : options.Inputs)
+        jobs.push_back({input, input == "-" ? "<stdin>" : input, {}, {}, {}, {}, {}});
     if (!options.OutDir.empty()) {
         std::set<std::string> names;
         for (const Job& job : jobs)

@@ -5,7 +5,8 @@
 // the data for scripts and tests.
 #pragma once
 
-inline constexpr const char* kPageStyle = R"css(html, body { margin: 0; height: 100%; background: #fff; color: #241f31; }
+inline constexpr const char* kPageStyle = R"css(
+html, body { margin: 0; height: 100%; background: #fff; color: #241f31; }
 body { display: flex; flex-direction: column;
   font: 13px 'DejaVu Sans', 'Noto Sans CJK SC', 'WenQuanYi Zen Hei', 'WenQuanYi Micro Hei', sans-serif; }
 header { padding: 8px 12px 4px; }
@@ -23,7 +24,7 @@ inline constexpr const char* kPageScript = R"js((function () {
   const bars = JSON.parse(document.getElementById('wvad-bars').textContent);
   const Charts = window.LightweightCharts;
   const count = bars.time.length;
-  const up = '#26a269', down = '#c01c28';
+  const up = '#26a269', down = '#c01c28', upVolume = 'rgba(38,162,105,0.5)', downVolume = 'rgba(192,28,40,0.5)';
   const lineColours = ['#1c71d8', '#e66100', '#5e5c64', '#613583', '#26a269'];
 
   const two = (v) => String(v).padStart(2, '0');
@@ -90,7 +91,7 @@ inline constexpr const char* kPageScript = R"js((function () {
   for (let i = 0; i < count; ++i) {
     const rising = bars.close[i] >= bars.open[i];
     candleData[i] = { time: times[i], open: bars.open[i], high: bars.high[i], low: bars.low[i], close: bars.close[i] };
-    volumeData[i] = { time: times[i], value: bars.volume[i], color: rising ? 'rgba(38,162,105,0.5)' : 'rgba(192,28,40,0.5)' };
+    volumeData[i] = { time: times[i], value: bars.volume[i], color: rising ? upVolume : downVolume };
   }
   candles.setData(candleData);
   volume.setData(volumeData);
