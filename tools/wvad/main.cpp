@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "executable_path.h"
@@ -46,6 +47,29 @@ std::filesystem::path SamplePath() {
     throw UsageError("no input file given and the bundled sample is missing (looked at" + looked + ")");
 }
 
+// The named inputs; with none, standard input when bars are piped in, else
+// the bundled sample.
+std::vector<Job> InputJobs(const Options& options) {
+    std::vector<Job> jobs;
+    const auto add = [&](const std::string& input, const std::string& name) {
+        Job job;
+        job.Input = input;
+        job.Name = name;
+        jobs.push_back(std::move(job));
+    };
+    for (const auto& input : options.Inputs) add(input, input == "-" ? "<stdin>" : input);
+    if (!jobs.empty()) return jobs;
+    if (!options.Sample && !StandardInputIsTerminal()) {
+        add("-", "<stdin>");
+    } else {
+        if (!options.Sample)
+            std::cerr << "wvad: note: no input file; evaluating the bundled sample (synthetic daily bars). "
+                         "Give a FILE or pipe bars in; --help tells more\n";
+        add(SamplePath().string(), kSampleName);
+    }
+    return jobs;
+}
+
 int Run(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
 
@@ -54,13 +78,8 @@ int Run(int argc, char** argv) {
     if (options.Sum || options.Avg)
         settings.Parameters = {options.Sum.value_or(kDefaultSum), options.Avg.value_or(kDefaultAvg)};
 
-    std::vector<Job> jobs;
-    if (options.Inputs.empty()) {
-        const auto sample = SamplePath();
-        jobs.push_back({sample.string(), kSampleName, {}, {}, {}, {}, {}});
-    }
-    for (const auto& input : options.Inputs)
-        jobs.push_back({input, input == "-" ? "<stdin>" : input, {}, {}, {}, {}, {}});
+    for (const std::string& warning : options.Warnings) std::cerr << "wvad: " << warning << '\n';
+    std::vector<Job> jobs = InputJobs(options);
     if (!options.OutDir.empty()) {
         std::set<std::string> names;
         for (const Job& job : jobs)
@@ -76,8 +95,11 @@ int Run(int argc, char** argv) {
     }
 
     if (!options.Html.empty()) InstalledPageLibrary();  // before the work: is the page's library there?
-    RunJobs(jobs, options.Jobs, module->Execute(), settings, !options.Chart.empty(), !options.Html.empty());
+    RunJobs(jobs, options.Jobs, module->Execute(), settings, options.Reading, !options.Chart.empty(),
+            options.Digits, !options.Html.empty());
     bool failed = false;
+    for (const Job& job : jobs)
+        for (const std::string& note : job.Notes) std::cerr << "wvad: " << note << '\n';
     for (const Job& job : jobs) {
         if (job.Error.empty()) continue;
         std::cerr << "wvad: " << job.Error << '\n';
@@ -104,7 +126,8 @@ int Run(int argc, char** argv) {
         if (!std::cout) throw UsageError("cannot write standard output");
     }
 
-    for (const Job& job : jobs) std::cerr << (jobs.size() > 1 ? job.Name + ": " : "") << job.Stats << '\n';
+    if (options.Verbose)
+        for (const Job& job : jobs) std::cerr << "wvad: " << job.HowRead << "\nwvad: " << job.Stats << '\n';
     return 0;
 }
 

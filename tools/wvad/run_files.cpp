@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <new>
-#include <sstream>
+#include <utility>
 #include <thread>
 
-#include "input/csv_bars.h"
+#include "input/read_bar_file.h"
 #include "output/html_page.h"
 #include "output/number_text.h"
 #include "output/plot_csv.h"
@@ -21,20 +17,19 @@
 
 namespace {
 
-std::string ReadInput(const std::string& input, const std::string& name) {
-    std::ostringstream text;
-    if (input == "-") {
-        text << std::cin.rdbuf();
-        if (std::cin.bad()) throw UsageError(name + ": cannot read standard input");
-        return text.str();
-    }
-    std::error_code error;
-    if (std::filesystem::is_directory(input, error)) throw UsageError(name + ": is a directory, not a bar file");
-    std::ifstream file(input, std::ios::binary);
-    if (!file) throw UsageError(name + ": cannot open: " + std::strerror(errno));
-    text << file.rdbuf();
-    if (file.bad()) throw UsageError(name + ": cannot read: " + std::strerror(errno));
-    return text.str();
+// Checked as it is read; see input/read_bar_file.h.
+BarFile ReadInput(const Job& job, const ReaderSettings& reading) { return ReadBarFile(job.Input, job.Name, reading); }
+
+// What the evaluation did, in words, for --verbose.
+std::string DescribeEvaluation(const std::string& name, std::size_t bars, const Evaluation& evaluation) {
+    std::string out = name + ": evaluated " + std::to_string(bars) + (bars == 1 ? " bar" : " bars") + " in " +
+                      std::to_string(evaluation.Calls) + (evaluation.Calls == 1 ? " call" : " calls") + " of Execute; ";
+    if (evaluation.MaxLookback > 0)
+        out += "warm-up: the first values read up to " + std::to_string(evaluation.MaxLookback) +
+               (evaluation.MaxLookback == 1 ? " bar" : " bars") + " before the first bar";
+    else
+        out += "no value read a bar before the first";
+    return out;
 }
 
 std::string ChartTitle(const std::string& name, const RunSettings& settings) {
@@ -54,17 +49,18 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
 
 namespace {
 
-void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, bool chart, bool page) {
+void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, const ReaderSettings& reading,
+            bool chart, int digits, bool page) {
     try {
-        const BarFile file = ParseBarCsv(ReadInput(job.Input, job.Name), job.Name);
+        BarFile file = ReadInput(job, reading);
+        job.Notes = std::move(file.Notes);
+        job.HowRead = std::move(file.HowRead);
         HostRecord record;
         const Evaluation evaluation = Evaluate(execute, file.Bars, settings, record);
-        job.Csv = PlotCsv(file, record);
+        job.Csv = PlotCsv(file, record, digits);
         if (chart) job.Chart = SvgChart(file, record, ChartTitle(job.Name, settings));
         if (page) job.Html = HtmlPage(file, record, ChartTitle(job.Name, settings), InstalledPageLibrary());
-        job.Stats = "bars=" + std::to_string(file.Bars.size()) + " calls=" + std::to_string(evaluation.Calls) +
-                    " max_lookback=" + std::to_string(evaluation.MaxLookback) +
-                    " lookback_exceeded=" + std::to_string(evaluation.LookbackExceeded);
+        job.Stats = DescribeEvaluation(job.Name, file.Bars.size(), evaluation);
     } catch (const std::bad_alloc&) {
         job.Error = job.Name + ": out of memory";
     } catch (const std::exception& error) {
@@ -75,10 +71,11 @@ void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, bool
 }  // namespace
 
 void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             bool chart, bool page) {
+             const ReaderSettings& reading, bool chart, int digits, bool page) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) RunJob(jobs[i], execute, settings, chart, page);
+        for (std::size_t i = next++; i < jobs.size(); i = next++)
+            RunJob(jobs[i], execute, settings, reading, chart, digits, page);
     };
     const auto threads = std::min<std::size_t>(static_cast<std::size_t>(workers), jobs.size());
     std::vector<std::thread> pool;

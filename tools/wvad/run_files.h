@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/system_funcs.h"
+#include "input/reader_settings.h"
 #include "sysfuncs/evaluation.h"
 
 struct Job {
@@ -14,13 +15,15 @@ struct Job {
     std::string Csv;
     std::string Chart;
     std::string Html;
-    std::string Stats;
+    std::string HowRead;             // how the file was read, for --verbose
+    std::string Stats;               // what the evaluation did, for --verbose
+    std::vector<std::string> Notes;  // warnings and notes from reading
     std::string Error;
 };
 
 // Fills every job's outputs or its Error; never raises for one job's fault.
 void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             bool chart, bool page);
+             const ReaderSettings& reading, bool chart, int digits = 0, bool page = false);
 
 // DIR/NAME.wvad.csv: the name of a job's output in --out-dir.
 std::string OutputName(const Job& job);

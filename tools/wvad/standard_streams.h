@@ -5,3 +5,6 @@
 // standard streams, so that output is byte-identical to the Linux build's
 // and standard input reaches the parser as written. Elsewhere does nothing.
 void UseBinaryStandardStreams();
+
+// Whether a person types at standard input (then wvad does not wait for bars there).
+bool StandardInputIsTerminal();
