@@ -20,6 +20,8 @@ wvad_case(error_page_of_bad_file EXIT 2 ARGS ${bad}/bad-number.csv --html @WORK@
   STDERR "bad-number\\.csv:3: High: not a number")
 wvad_same(page_leaves_csv "${golden}|--html,@WORK@/page.html,${golden}")
 wvad_same(page_batch_and_live "--html,@WORK@/a.html,${sample}|--live,--html,@WORK@/b.html,${sample}" "a.html" "b.html")
+# --digits rounds the CSV only: the page keeps every digit.
+wvad_same(page_ignores_digits "--html,@WORK@/a.html,${golden}|--digits,3,--html,@WORK@/b.html,${golden}" "a.html" "b.html")
 
 wvad_case(page_notices ARGS ${golden} --html @WORK@/page.html --out @WORK@/plots.csv)
 add_test(NAME wvad.page_notices_content
