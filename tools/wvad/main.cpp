@@ -12,6 +12,7 @@
 #include "executable_path.h"
 #include "file_names.h"
 #include "options.h"
+#include "output/page_library.h"
 #include "output/pending_file.h"
 #include "run_files.h"
 #include "standard_streams.h"
@@ -87,8 +88,9 @@ int Run(int argc, char** argv) {
         throw UsageError(error.what());
     }
 
+    if (!options.Html.empty()) InstalledPageLibrary();  // before the work: is the page's library there?
     RunJobs(jobs, options.Jobs, module->Execute(), settings, options.Reading, !options.Chart.empty(),
-            options.Digits);
+            options.Digits, !options.Html.empty());
     bool failed = false;
     for (const Job& job : jobs)
         for (const std::string& note : job.Notes) std::cerr << "wvad: " << note << '\n';
@@ -111,6 +113,7 @@ int Run(int argc, char** argv) {
         pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Out), jobs[0].Csv));
     }
     if (!options.Chart.empty()) pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Chart), jobs[0].Chart));
+    if (!options.Html.empty()) pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Html), jobs[0].Html));
     for (auto& file : pending) file->Commit();
     if (options.OutDir.empty() && options.Out.empty()) {
         std::cout << jobs[0].Csv << std::flush;

@@ -133,6 +133,8 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("DIR");
     app.add_option("--chart", options.Chart, "Also write an SVG chart: price bars, WVAD, its average, zero line")
         ->option_text("FILE.svg");
+    app.add_option("--html", options.Html, "Also write an interactive chart page: one HTML file that works offline")
+        ->option_text("FILE.html");
     app.add_option("--sum", options.Sum, "SumLength (giving one of --sum/--avg sets both; defaults 24 and 6)")
         ->option_text("N");
     app.add_option("--avg", options.Avg, "AvgLength (with neither, the module's defaults apply)")->option_text("M");
@@ -199,7 +201,9 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError("several input files need --out-dir DIR (each gets DIR/NAME.wvad.csv)");
     if (options.Inputs.size() > 1 && !options.Chart.empty())
         throw UsageError("--chart draws one input; give a single file");
-    for (const auto& target : {options.Out, options.Chart}) {
+    if (options.Inputs.size() > 1 && !options.Html.empty())
+        throw UsageError("--html draws one input; give a single file");
+    for (const auto& target : {options.Out, options.Chart, options.Html}) {
         if (target.empty()) continue;
         for (const auto& input : options.Inputs) {
             std::error_code error;

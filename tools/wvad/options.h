@@ -21,6 +21,7 @@ struct Options {
     std::string Out;
     std::string OutDir;
     std::string Chart;
+    std::string Html;
     std::optional<double> Sum;
     std::optional<double> Avg;
     int LiveTicks = 0;

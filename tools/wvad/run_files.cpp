@@ -9,6 +9,7 @@
 
 #include "file_names.h"
 #include "input/read_bar_file.h"
+#include "output/html_page.h"
 #include "output/number_text.h"
 #include "output/plot_csv.h"
 #include "output/svg_chart.h"
@@ -50,7 +51,7 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
 namespace {
 
 void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, const ReaderSettings& reading,
-            bool chart, int digits) {
+            bool chart, int digits, bool page) {
     try {
         BarFile file = ReadInput(job, reading);
         job.Notes = std::move(file.Notes);
@@ -59,6 +60,7 @@ void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, cons
         const Evaluation evaluation = Evaluate(execute, file.Bars, settings, record);
         job.Csv = PlotCsv(file, record, digits);
         if (chart) job.Chart = SvgChart(file, record, ChartTitle(job.Name, settings));
+        if (page) job.Html = HtmlPage(file, record, ChartTitle(job.Name, settings), InstalledPageLibrary());
         job.Stats = DescribeEvaluation(job.Name, file.Bars.size(), evaluation);
     } catch (const std::bad_alloc&) {
         job.Error = job.Name + ": out of memory";
@@ -70,11 +72,11 @@ void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, cons
 }  // namespace
 
 void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             const ReaderSettings& reading, bool chart, int digits) {
+             const ReaderSettings& reading, bool chart, int digits, bool page) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++)
-            RunJob(jobs[i], execute, settings, reading, chart, digits);
+            RunJob(jobs[i], execute, settings, reading, chart, digits, page);
     };
     const auto threads = std::min<std::size_t>(static_cast<std::size_t>(workers), jobs.size());
     std::vector<std::thread> pool;

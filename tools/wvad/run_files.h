@@ -14,6 +14,7 @@ struct Job {
     std::string Name;   // for messages
     std::string Csv;
     std::string Chart;
+    std::string Html;
     std::string HowRead;             // how the file was read, for --verbose
     std::string Stats;               // what the evaluation did, for --verbose
     std::vector<std::string> Notes;  // warnings and notes from reading
@@ -22,7 +23,7 @@ struct Job {
 
 // Fills every job's outputs or its Error; never raises for one job's fault.
 void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             const ReaderSettings& reading, bool chart, int digits = 0);
+             const ReaderSettings& reading, bool chart, int digits = 0, bool page = false);
 
 // DIR/NAME.wvad.csv: the name of a job's output in --out-dir.
 std::string OutputName(const Job& job);
