@@ -38,6 +38,10 @@ install(TARGETS wvad SysFuncs
 install(FILES ${PROJECT_SOURCE_DIR}/data/sample-daily.csv DESTINATION ${WVAD_INSTALL_DATADIR} ${component})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${WVAD_INSTALL_DOCDIR} ${component})
+# The chart page's library and its notices, when the build has them (web/).
+if(WVAD_PAGE_LIBRARY_FOUND)
+  install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/web/ DESTINATION ${WVAD_INSTALL_DATADIR}/web ${component})
+endif()
 if(WIN32)
   install(FILES ${WVAD_RUNTIME_DLLS} DESTINATION ${WVAD_INSTALL_BINDIR} ${component})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/README-windows.txt DESTINATION . RENAME README.txt
