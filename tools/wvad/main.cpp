@@ -108,11 +108,13 @@ int Run(int argc, char** argv) {
         std::filesystem::create_directories(Utf8Path(options.OutDir), error);
         if (error) throw UsageError("cannot create " + options.OutDir + ": " + error.message());
         for (const Job& job : jobs)
-            pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.OutDir) / Utf8Path(OutputName(job)), job.Csv));
+            pending.push_back(
+                std::make_unique<PendingFile>(Utf8Path(options.OutDir) / Utf8Path(OutputName(job)), job.Csv));
     } else if (!options.Out.empty()) {
         pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Out), jobs[0].Csv));
     }
-    if (!options.Chart.empty()) pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Chart), jobs[0].Chart));
+    if (!options.Chart.empty())
+        pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Chart), jobs[0].Chart));
     if (!options.Html.empty()) pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Html), jobs[0].Html));
     for (auto& file : pending) file->Commit();
     if (options.OutDir.empty() && options.Out.empty()) {
