@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "chart_argument.h"
+#include "standard_streams.h"
 #include "usage_error.h"
 
 #ifndef WVAD_VERSION
@@ -76,8 +78,11 @@ Options ParseOptions(int argc, char** argv) {
     auto* outDir = app.add_option("--out-dir", options.OutDir, "With several inputs: write DIR/NAME.wvad.csv each")
                        ->type_name("DIR");
     out->excludes(outDir);
-    app.add_option("--chart", options.Chart, "Also write an SVG chart: price bars, WVAD, its average, zero line")
-        ->type_name("FILE.svg");
+    auto* chart = app.add_option("--chart", options.Chart,
+                                 "Also write an SVG chart: price bars, WVAD, its average, zero line; without a "
+                                 "name, NAME.svg beside each output")
+                      ->type_name("[FILE.svg]");
+    app.add_flag("-r,--recursive", options.Recursive, "With a folder as input: its subfolders too, mirrored in --out-dir");
     app.add_option("--sum", options.Sum, "SumLength parameter (giving one of --sum/--avg sets both; defaults 24/6)")
         ->type_name("N");
     app.add_option("--avg", options.Avg, "AvgLength parameter (with neither, the parameter list stays empty)")
@@ -91,31 +96,21 @@ Options ParseOptions(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
 
     auto args = SpellOutLive(argc, argv);
+    SpellOutChart(args);
     try {
         app.parse(args);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
-        std::exit(0);
+        std::exit(StandardOutputStatus());
     } catch (const CLI::CallForVersion&) {
         std::cout << app.version() << '\n';
-        std::exit(0);
+        std::exit(StandardOutputStatus());
     } catch (const CLI::ParseError& error) {
         throw UsageError(error.what() + std::string("\nRun with --help for more information."));
     }
     for (auto [value, name] : {std::pair{options.Sum, "--sum"}, {options.Avg, "--avg"}})
         if (value && !std::isfinite(*value)) throw UsageError(std::string(name) + ": not a finite number");
-    if (options.Inputs.size() > 1 && options.OutDir.empty())
-        throw UsageError("several input files need --out-dir DIR (each gets DIR/NAME.wvad.csv)");
-    if (options.Inputs.size() > 1 && !options.Chart.empty())
-        throw UsageError("--chart draws one input; give a single file");
-    for (const auto& target : {options.Out, options.Chart}) {
-        if (target.empty()) continue;
-        for (const auto& input : options.Inputs) {
-            std::error_code error;
-            if (input != "-" && std::filesystem::equivalent(input, target, error))
-                throw UsageError(target + ": is also an input; the output would replace it");
-        }
-    }
+    options.ChartBeside = chart->count() > 0 && options.Chart.empty();
     if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") > 1)
         throw UsageError("standard input ('-') can be read only once");
     return options;

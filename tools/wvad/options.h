@@ -18,6 +18,8 @@ struct Options {
     std::string Out;
     std::string OutDir;
     std::string Chart;
+    bool ChartBeside = false;  // a bare --chart: NAME.svg beside each output
+    bool Recursive = false;
     std::optional<double> Sum;
     std::optional<double> Avg;
     int LiveTicks = 0;

@@ -14,3 +14,11 @@ void UseBinaryStandardStreams() {
 #else
 void UseBinaryStandardStreams() {}
 #endif
+
+#include <iostream>
+
+int StandardOutputStatus() {
+    if (std::cout.flush()) return 0;
+    std::cerr << "wvad: cannot write standard output\n";
+    return 2;
+}

@@ -5,3 +5,7 @@
 // standard streams, so that output is byte-identical to the Linux build's
 // and standard input reaches the parser as written. Elsewhere does nothing.
 void UseBinaryStandardStreams();
+
+// 0 when all that went to std::cout has reached standard output; otherwise
+// 2, after saying so on standard error.
+int StandardOutputStatus();
