@@ -32,6 +32,6 @@ void SpellOutChart(std::vector<std::string>& args) {
             --i;
             continue;
         }
-        args[i] = "--chart=";
+        args[i] = kBareChart;
     }
 }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+inline constexpr const char* kBareChart = "--chart-beside-outputs";
+
 // Rewrites, in `args` (as CLI11 takes them: last first), a "--chart" whose
-// following argument is not its name as "--chart=". The next argument is
+// following argument is not its name as kBareChart. The next argument is
 // the chart's name when it ends in .svg, or is not an option and names
 // neither an existing file nor a folder (a device counts as a name).
 void SpellOutChart(std::vector<std::string>& args);

@@ -78,10 +78,11 @@ Options ParseOptions(int argc, char** argv) {
     auto* outDir = app.add_option("--out-dir", options.OutDir, "With several inputs: write DIR/NAME.wvad.csv each")
                        ->type_name("DIR");
     out->excludes(outDir);
-    auto* chart = app.add_option("--chart", options.Chart,
+    app.add_option("--chart", options.Chart,
                                  "Also write an SVG chart: price bars, WVAD, its average, zero line; without a "
                                  "name, NAME.svg beside each output")
-                      ->type_name("[FILE.svg]");
+        ->type_name("[FILE.svg]");
+    app.add_flag(kBareChart, options.ChartBeside)->group("");
     app.add_flag("-r,--recursive", options.Recursive, "With a folder as input: its subfolders too, mirrored in --out-dir");
     app.add_option("--sum", options.Sum, "SumLength parameter (giving one of --sum/--avg sets both; defaults 24/6)")
         ->type_name("N");
@@ -110,7 +111,6 @@ Options ParseOptions(int argc, char** argv) {
     }
     for (auto [value, name] : {std::pair{options.Sum, "--sum"}, {options.Avg, "--avg"}})
         if (value && !std::isfinite(*value)) throw UsageError(std::string(name) + ": not a finite number");
-    options.ChartBeside = chart->count() > 0 && options.Chart.empty();
     if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") > 1)
         throw UsageError("standard input ('-') can be read only once");
     return options;

@@ -28,7 +28,9 @@ void ListBarFiles(const Job& folder, Iterator entries, std::vector<Job>& found, 
         if (error) break;
         std::error_code ignored;
         if (entry->is_directory(ignored)) subfolders = true;
-        if (!entry->is_regular_file(ignored) || !HasExtension(entry->path(), ".csv")) continue;
+        if (!entry->is_regular_file(ignored) || !HasExtension(entry->path(), ".csv") ||
+            HasExtension(entry->path().stem(), ".wvad"))
+            continue;  // not bars, or what an earlier run wrote
         Job job;
         job.Relative = entry->path().lexically_relative(root);
         job.Input = (root / job.Relative).string();

@@ -138,15 +138,18 @@ OutputTarget InspectTarget(const std::string& name) {
         return target;
     }
     if (name.empty()) throw UsageError("an output's name is empty");
-    target.Path = FollowLinks(name);
-    target.Identity = IdentityOf(target.Path);
     std::error_code error;
-    const auto status = fs::status(target.Path, error);
     if (NamesStream(name)) {
-        if (!fs::exists(status)) throw UsageError(name + ": cannot write: no such device");
+        // Links there may name what is no file (/proc/self/fd/1 -> pipe:[...]).
+        target.Path = name;
+        target.Identity = IdentityOf(target.Path);
+        if (!fs::exists(fs::status(target.Path, error))) throw UsageError(name + ": cannot write: no such device");
         target.Kind = TargetKind::Stream;
         return target;
     }
+    target.Path = FollowLinks(name);
+    target.Identity = IdentityOf(target.Path);
+    const auto status = fs::status(target.Path, error);
     if (!fs::exists(status)) {
         if (error && error != std::errc::no_such_file_or_directory)
             throw UsageError(name + ": cannot write: " + error.message());
