@@ -48,3 +48,11 @@ if(NOT WIN32 AND Python3_Interpreter_FOUND)
               --work ${work}/outputs ${name})
   endforeach()
 endif()
+
+# Many files on many threads writing one output set: ThreadSanitizer runs these too.
+set_tests_properties(wvad.many_one_bad_nothing_left wvad.chart_beside_each_output wvad.module_throws
+  PROPERTIES LABELS concurrency)
+if(TARGET wvad_program AND TEST wvad.outputs.fails_at_one_input_of_many)
+  set_tests_properties(wvad.outputs.fails_at_one_input_of_many wvad.outputs.interrupt_removes_everything
+    PROPERTIES LABELS concurrency)
+endif()
