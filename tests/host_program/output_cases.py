@@ -60,10 +60,11 @@ def check(condition: bool, message: str) -> None:
 
 
 def run(*args: str, stdin=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-        preexec: Optional[Callable[[], None]] = None, timeout: float = 60) -> subprocess.CompletedProcess:
+        preexec: Optional[Callable[[], None]] = None, env: Optional[dict[str, str]] = None,
+        timeout: float = 60) -> subprocess.CompletedProcess:
     """Runs wvad in the work folder."""
     return subprocess.run([Env.wvad, *args], cwd=Env.work, stdin=stdin, stdout=stdout, stderr=stderr,
-                          preexec_fn=preexec, timeout=timeout)
+                          preexec_fn=preexec, env=env, timeout=timeout)
 
 
 def text(stream: Optional[bytes]) -> str:
@@ -461,8 +462,10 @@ def threads_that_cannot_start_leave_the_work_to_the_others() -> None:
     os.chmod(Env.work, 0o777)
     (Env.work / "out").mkdir(mode=0o777)
     os.chmod(Env.work / "out", 0o777)
+    # The leak checker needs a thread of its own at exit.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
     for spare in (0, 2):
-        result = run("--jobs", "64", "--out-dir", "out", *names, preexec=as_nobody_with_threads(spare))
+        result = run("--jobs", "64", "--out-dir", "out", *names, preexec=as_nobody_with_threads(spare), env=env)
         expect_exit(result, 0)
         for name in names:
             out = Env.work / "out" / (Path(name).stem + ".wvad.csv")

@@ -32,7 +32,7 @@ class Sink {
 public:
 #if defined(_WIN32)
     using Handle = HANDLE;
-    static constexpr Handle kNone = INVALID_HANDLE_VALUE;
+    static inline const Handle kNone = INVALID_HANDLE_VALUE;
 #else
     using Handle = int;
     static constexpr Handle kNone = -1;
