@@ -1,6 +1,7 @@
 #include "output/output_set.h"
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -197,15 +198,20 @@ std::size_t OutputSet::Add(const std::string& name, bool makeFolders) {
     auto output = std::make_unique<Output>();
     output->Target = InspectTarget(name);
     const OutputTarget& target = output->Target;
-    for (const auto& earlier : outputs_) {
-        const OutputTarget& other = earlier->Target;
-        const bool samePath = target.Kind != TargetKind::StandardOutput && other.Kind != TargetKind::StandardOutput &&
-                              Normal(target.Path) == Normal(other.Path);
-        const bool bothStandard = target.Kind == TargetKind::StandardOutput && other.Kind == TargetKind::StandardOutput;
-        if (samePath || bothStandard || (target.Identity && target.Identity == other.Identity))
-            throw UsageError(name + ": two outputs of the run would both write it" +
-                             (other.Name != name ? " (as " + other.Name + ")" : std::string()));
+    const std::size_t number = outputs_.size();
+    // Standard output has no path; "-" twice is one file by the key "-".
+    const fs::path key = target.Kind == TargetKind::StandardOutput ? fs::path("-") : Normal(target.Path);
+    std::optional<std::size_t> earlier;
+    if (const auto found = byPath_.find(key); found != byPath_.end()) earlier = found->second;
+    if (target.Identity && !earlier)
+        if (const auto found = byIdentity_.find(*target.Identity); found != byIdentity_.end()) earlier = found->second;
+    if (earlier) {
+        const std::string& other = outputs_[*earlier]->Target.Name;
+        throw UsageError(name + ": two outputs of the run would both write it" +
+                         (other != name ? " (as " + other + ")" : std::string()));
     }
+    byPath_.emplace(key, number);
+    if (target.Identity) byIdentity_.emplace(*target.Identity, number);
     outputs_.push_back(std::move(output));
     return outputs_.size() - 1;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,8 @@ private:
     void RenameAll();
 
     std::vector<std::unique_ptr<Output>> outputs_;
+    std::map<std::filesystem::path, std::size_t> byPath_;  // to find two outputs on one file
+    std::map<FileIdentity, std::size_t> byIdentity_;
     std::vector<std::unique_ptr<CleanupEntry>> folders_;
     bool committed_ = false;
 };
