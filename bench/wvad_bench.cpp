@@ -3,9 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "bench_module.h"
 #include "heap_meter.h"
+#include "market_bars.h"
 #include "reference.h"
 
 namespace {
@@ -49,6 +52,25 @@ void BM_FullHistory(benchmark::State& state) {
     state.counters["peak_bytes_per_bar"] = static_cast<double>(peakAdded) / static_cast<double>(n);
 }
 BENCHMARK(BM_FullHistory)->Apply(Histories)->Unit(benchmark::kMillisecond);
+
+// The same full history on the bars that wvad_bench_csv writes without a
+// seed, so that the program `wvad` over that file can be set against it.
+void BM_FullHistoryOfFile(benchmark::State& state) {
+    const ExecuteFunction execute = ModuleExecute();
+    const std::vector<HostBar> bars = MarketBars(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = std::make_unique<HostRecord>();
+        for (const HostBar& bar : bars) host->AppendBar(bar);
+        state.ResumeTiming();
+        execute(&host->Record());
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FullHistoryOfFile)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The forming bar's close changes and the module evaluates that bar again.
 void BM_LiveTick(benchmark::State& state) {

@@ -150,6 +150,46 @@ TEST_F(SeriesFunctionTest, LateStartOnAnEmptyStoreFallsShortByTheFirstValue) {
     EXPECT_EQ(On(13, 8.0, 3), (6.0 + 7.0 + 8.0) - 3 * 5.0);
 }
 
+struct Recovery {
+    const char* what;
+    std::vector<double> input;
+    std::vector<double> expected;  // sums over 3 bars
+};
+
+TEST_F(SeriesFunctionTest, SumsThatAreNotFiniteRecoverWhenTheWindowAllows) {
+    constexpr double kBig = 1e308;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::nan("");
+    const Recovery cases[] = {
+        {"overflow", {1, 2, kBig, kBig, 4, 5, 6, 7}, {3, 4, kBig, kInf, kInf, kBig, 15, 18}},
+        {"infinite value", {1, 2, 3, kInf, 4, 5, 6, 7}, {3, 4, 6, kInf, kInf, kInf, 15, 18}},
+        {"both infinities", {1, 2, kInf, -kInf, 4, 5, 6, 7}, {3, 4, kInf, kNaN, kNaN, -kInf, 15, 18}},
+        {"NaN", {1, 2, 3, kNaN, 4, 5, 6, 7}, {3, 4, 6, kNaN, kNaN, kNaN, 15, 18}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Function fn : {Function::Sum, Function::Average}) {
+            HostRecord fresh;
+            for (std::size_t i = 0; i < c.input.size(); ++i) fresh.AppendBar(MakeBar(1, 2, 1, 2, 10));
+            CSystemFuncs freshFuncs(&fresh.Record());
+            CSysFuncBase& g = freshFuncs;
+            for (std::size_t b = 0; b < c.input.size(); ++b) {
+                fresh.Record().CurrentBarIndex = static_cast<std::int32_t>(b);
+                CSeriesVar input;
+                BindSeries(input, c.input[b], "/input", &fresh.Record(), false);
+                const double got = fn == Function::Sum ? g.SumFC("/p", input, 3) : g.AverageFC("/p", input, 3);
+                const double want = fn == Function::Sum ? c.expected[b] : c.expected[b] / 3;
+                if (std::isnan(want)) {
+                    EXPECT_TRUE(std::isnan(got)) << "bar " << b << ": " << got;
+                } else {
+                    EXPECT_EQ(got, want) << "bar " << b;
+                }
+            }
+            EXPECT_EQ(fresh.Record().MaxLookback, 2) << "the sums afresh read nothing before bar 0";
+        }
+    }
+}
+
 struct Truncation {
     double in;
     std::int32_t out;

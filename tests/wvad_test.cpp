@@ -248,6 +248,46 @@ TEST(WvadIndicator, LookbackFieldsAreOnlyRaised) {
     EXPECT_EQ(host.Record().LookbackExceeded, 0);
 }
 
+// Terms of whole multiples of 125, so every sum and every WVAD value (n / 8)
+// is exact and a recovered line can be compared to the bit with one that
+// never overflowed.
+std::vector<HostBar> OrdinaryBars(int count) {
+    std::vector<HostBar> bars;
+    for (int i = 0; i < count; ++i) bars.push_back(MakeBar(10, 12, 10, 11 - (i % 3), 250 * (1 + i % 7)));
+    return bars;
+}
+
+TEST(WvadIndicator, LinesRecoverOnceHugeVolumesHaveLeftTheWindow) {
+    // Two terms of 1e308 overflow the running sums; 24 + 6 bars later the
+    // windows hold ordinary bars again, and so must the lines.
+    const std::vector<HostBar> ordinary = OrdinaryBars(100);
+    std::vector<HostBar> spiked = ordinary;
+    spiked[40] = spiked[41] = MakeBar(10, 12, 10, 12, 1e308);
+    for (bool perBar : {false, true}) {
+        SCOPED_TRACE(perBar ? "bar by bar" : "in one call");
+        HostRecord plain;
+        HostRecord host;
+        AppendBars(plain, ordinary);
+        Evaluate(plain);
+        for (const auto& bar : spiked) {
+            host.AppendBar(bar);
+            if (perBar) Evaluate(host);
+        }
+        if (!perBar) Evaluate(host);
+        for (auto name : {kWvad, kWvadAvg}) {
+            SCOPED_TRACE(name);
+            const auto got = PlotValues(host, name);
+            const auto want = PlotValues(plain, name);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_TRUE(std::isinf(got[41])) << got[41];
+            EXPECT_TRUE(std::isinf(got[63])) << "both huge bars are still in the window";
+            const std::vector<double> tail(got.begin() + 72, got.end());
+            EXPECT_TRUE(SameBits(tail, {want.begin() + 72, want.end()}));
+        }
+        EXPECT_EQ(host.Record().MaxLookback, 23);
+    }
+}
+
 // The host's bytes: the record's first 40, each source record's first 48,
 // other sources and source lists, the bars, and all of each parameter record
 // but its value. The module must leave them as they were and not be led by them.
