@@ -154,8 +154,11 @@ def fails_at_a_folder_standing_at_a_later_target() -> None:
 def fails_at_a_chart_target_that_is_a_folder() -> None:
     copy_golden("g.csv")
     (Env.work / "somedir.svg").mkdir()
+    (Env.work / "somedir").mkdir()
     unchanged_by(lambda: expect_exit(run("g.csv", "--out", "o.csv", "--chart", "somedir.svg"), 2,
                                      "somedir.svg: is a directory"))
+    unchanged_by(lambda: expect_exit(run("g.csv", "--out", "o.csv", "--chart", "somedir"), 2,
+                                     "somedir: is a directory"))
 
 
 @case
