@@ -26,6 +26,7 @@ from pathlib import Path
 from typing import Callable, Iterator, Optional
 
 CASES: dict[str, Callable[[], None]] = {}
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE
 
 
 def case(function: Callable[[], None]) -> Callable[[], None]:
@@ -458,8 +459,22 @@ def _owned_by_me(pid: str) -> bool:
     return int(uid_line.split()[1]) == os.getuid()
 
 
+class Skip(Exception):
+    """A case that cannot be run here."""
+
+
+def open_to_others(path: Path) -> bool:
+    """Whether a user without privileges may reach `path`."""
+    for folder in [path, *path.parents]:
+        if not folder.stat().st_mode & stat.S_IXOTH:
+            return False
+    return True
+
+
 @case
 def threads_that_cannot_start_leave_the_work_to_the_others() -> None:
+    if is_root() and not (open_to_others(Path(Env.wvad).parent) and open_to_others(Env.work)):
+        raise Skip("the build is out of reach of an unprivileged user, which the thread limit needs")
     names = [f"in/{n:02}.csv" for n in range(20)]
     copy_golden(*names)
     os.chmod(Env.work, 0o777)
@@ -544,7 +559,11 @@ def main() -> int:
         subprocess.run(["chmod", "-R", "u+w", str(Env.work)], check=False)
         shutil.rmtree(Env.work)
     Env.work.mkdir(parents=True)
-    CASES[options.case]()
+    try:
+        CASES[options.case]()
+    except Skip as reason:
+        print(f"skipped: {reason}")
+        return SKIPPED
     return 0
 
 

@@ -46,6 +46,7 @@ if(NOT WIN32 AND Python3_Interpreter_FOUND)
     add_test(NAME wvad.outputs.${name}
       COMMAND ${Python3_EXECUTABLE} ${output_cases} --wvad $<TARGET_FILE:wvad_program> --data ${data}
               --work ${work}/outputs ${name})
+    set_tests_properties(wvad.outputs.${name} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
 endif()
 
