@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "executable_path.h"
@@ -56,11 +57,14 @@ int Run(int argc, char** argv) {
         context.Settings.Parameters = {options.Sum.value_or(kDefaultSum), options.Avg.value_or(kDefaultAvg)};
 
     std::vector<Job> jobs;
-    if (options.Inputs.empty()) {
-        const auto sample = SamplePath();
-        jobs.push_back({sample.string(), kSampleName, kSampleName, 0, {}, {}, {}, {}});
-    }
-    for (const auto& input : options.Inputs) jobs.push_back({input, input == "-" ? "<stdin>" : input, {}, 0, {}, {}, {}, {}});
+    const auto add = [&](const std::string& input, const std::string& name) {
+        Job job;
+        job.Input = input;
+        job.Name = name;
+        jobs.push_back(std::move(job));
+    };
+    if (options.Inputs.empty()) add(SamplePath().string(), kSampleName);
+    for (const auto& input : options.Inputs) add(input, input == "-" ? "<stdin>" : input);
     OutputSet outputs;
     PlanRun(options, jobs, outputs);
 

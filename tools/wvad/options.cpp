@@ -79,11 +79,12 @@ Options ParseOptions(int argc, char** argv) {
                        ->type_name("DIR");
     out->excludes(outDir);
     app.add_option("--chart", options.Chart,
-                                 "Also write an SVG chart: price bars, WVAD, its average, zero line; without a "
-                                 "name, NAME.svg beside each output")
+                   "Also write an SVG chart: price bars, WVAD, its average, zero line; without a name, NAME.svg "
+                   "beside each output")
         ->type_name("[FILE.svg]");
     app.add_flag(kBareChart, options.ChartBeside)->group("");
-    app.add_flag("-r,--recursive", options.Recursive, "With a folder as input: its subfolders too, mirrored in --out-dir");
+    app.add_flag("-r,--recursive", options.Recursive,
+                 "With a folder as input: its subfolders too, mirrored in --out-dir");
     app.add_option("--sum", options.Sum, "SumLength parameter (giving one of --sum/--avg sets both; defaults 24/6)")
         ->type_name("N");
     app.add_option("--avg", options.Avg, "AvgLength parameter (with neither, the parameter list stays empty)")

@@ -135,7 +135,9 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
         if (!options.OutDir.empty()) {
             const fs::path csv = fs::path(options.OutDir) / OutputName(job);
             job.Csv = outputs.Add(csv.string(), true);
-            if (options.ChartBeside) job.Chart = outputs.Add(fs::path(csv).replace_extension().replace_extension(".svg").string());
+            // NAME.wvad.csv beside NAME.svg
+            if (options.ChartBeside)
+                job.Chart = outputs.Add(fs::path(csv).replace_extension().replace_extension(".svg").string());
         } else {
             job.Csv = outputs.Add(options.Out.empty() ? "-" : options.Out);
             if (options.ChartBeside) job.Chart = outputs.Add(fs::path(options.Out).replace_extension(".svg").string());

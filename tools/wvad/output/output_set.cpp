@@ -186,7 +186,8 @@ void OutputSet::MakeFolders(const fs::path& folder) {
     CleanupHold hold;
     if (!fs::create_directory(folder, error)) {
         if (error) throw UsageError("cannot create " + folder.string() + ": " + error.message());
-        if (!fs::is_directory(folder, error)) throw UsageError("cannot create " + folder.string() + ": not a directory");
+        if (!fs::is_directory(folder, error))
+            throw UsageError("cannot create " + folder.string() + ": not a directory");
         return;
     }
     hold.Enter(*entry);

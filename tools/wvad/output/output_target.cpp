@@ -72,7 +72,8 @@ void CheckFolder(const std::string& name, const fs::path& path) {
     if (folder.empty()) folder = ".";
     std::error_code error;
     const auto status = fs::status(folder, error);
-    if (!fs::exists(status)) throw UsageError(name + ": cannot write: the folder " + folder.string() + " does not exist");
+    if (!fs::exists(status))
+        throw UsageError(name + ": cannot write: the folder " + folder.string() + " does not exist");
     if (!fs::is_directory(status)) throw UsageError(name + ": cannot write: " + folder.string() + " is not a folder");
 #if !defined(_WIN32)
     if (access(folder.c_str(), W_OK | X_OK) != 0)
