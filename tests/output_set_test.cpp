@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "output/file_sink.h"
 #include "output/output_set.h"
 
 namespace fs = std::filesystem;
@@ -89,3 +90,23 @@ TEST_F(OutputSetTest, TemporaryNamesAreFreshAndShort) {
 }
 
 }  // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+TEST_F(OutputSetTest, ATemporaryFileIsNeverMadeThroughALink) {
+    Put(Path("elsewhere.csv"), "keep");
+    fs::create_symlink(Path("elsewhere.csv"), Path("planted"));
+    fs::create_symlink(Path("nowhere.csv"), Path("dangling"));
+    for (const char* name : {"planted", "dangling"}) {
+        FileSink sink;
+        bool taken = false;
+        EXPECT_FALSE(sink.CreateNew(Path(name), taken)) << name;
+        EXPECT_TRUE(taken) << name;
+    }
+    EXPECT_EQ(Read(Path("elsewhere.csv")), "keep");
+    EXPECT_FALSE(fs::exists(Path("nowhere.csv")));
+}
+
+}  // namespace
+#endif

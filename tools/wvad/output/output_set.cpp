@@ -7,140 +7,14 @@
 #include <system_error>
 #include <utility>
 
+#include "output/file_sink.h"
 #include "usage_error.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "error_text.h"
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kNameAttempts = 100;
-
-// An open file to write, and why the last step failed.
-class Sink {
-public:
-#if defined(_WIN32)
-    using Handle = HANDLE;
-    static inline const Handle kNone = INVALID_HANDLE_VALUE;
-#else
-    using Handle = int;
-    static constexpr Handle kNone = -1;
-#endif
-
-    ~Sink() { Close(); }
-
-    // Makes `path` only where nothing is, not even a link. `taken` tells a
-    // name in use (worth another try) from any other failure.
-    bool CreateNew(const fs::path& path, bool& taken) {
-#if defined(_WIN32)
-        handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == kNone) Fail();
-        taken = handle_ == kNone && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS);
-#else
-        handle_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (handle_ == kNone) Fail();
-        taken = handle_ == kNone && errno == EEXIST;
-#endif
-        owned_ = true;
-        return handle_ != kNone;
-    }
-
-    bool OpenStream(const fs::path& path, bool truncate) {
-#if defined(_WIN32)
-        handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              truncate ? TRUNCATE_EXISTING : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-#else
-        handle_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
-#endif
-        owned_ = true;
-        if (handle_ == kNone) Fail();
-        return handle_ != kNone;
-    }
-
-    void UseStandardOutput() {
-#if defined(_WIN32)
-        handle_ = GetStdHandle(STD_OUTPUT_HANDLE);
-#else
-        handle_ = STDOUT_FILENO;
-#endif
-        owned_ = false;
-    }
-
-    bool Write(std::string_view bytes) {
-        while (!bytes.empty()) {
-#if defined(_WIN32)
-            DWORD done = 0;
-            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-            if (!WriteFile(handle_, bytes.data(), chunk, &done, nullptr)) return Fail();
-#else
-            const ssize_t done = write(handle_, bytes.data(), std::min<std::size_t>(bytes.size(), 1u << 30));
-            if (done < 0 && errno == EINTR) continue;
-            if (done < 0) return Fail();
-#endif
-            bytes.remove_prefix(static_cast<std::size_t>(done));
-        }
-        return true;
-    }
-
-    bool KeepPermissions(fs::perms permissions) {
-#if defined(_WIN32)
-        (void)permissions;
-#else
-        if (permissions != fs::perms::unknown &&
-            fchmod(handle_, static_cast<mode_t>(permissions & fs::perms::all)) != 0)
-            return Fail();
-#endif
-        return true;
-    }
-
-    bool Close() {
-        if (handle_ == kNone || !owned_) return true;
-        const Handle handle = std::exchange(handle_, kNone);
-#if defined(_WIN32)
-        if (!CloseHandle(handle)) return Fail();
-#else
-        if (close(handle) != 0) return Fail();
-#endif
-        return true;
-    }
-
-    const std::string& Reason() const { return reason_; }
-
-private:
-    bool Fail() {
-#if defined(_WIN32)
-        reason_ = std::system_category().message(static_cast<int>(GetLastError()));
-#else
-        reason_ = ErrorText(errno);
-#endif
-        return false;
-    }
-
-    Handle handle_ = kNone;
-    bool owned_ = false;
-    std::string reason_;
-};
-
-// Removal that a hold may do: no allocation, no exception.
-void RemoveFile(const fs::path& path) {
-#if defined(_WIN32)
-    DeleteFileW(path.c_str());
-#else
-    unlink(path.c_str());
-#endif
-}
 
 fs::path Normal(const fs::path& path) {
     std::error_code error;
@@ -228,7 +102,7 @@ void OutputSet::Write(std::size_t number, std::string content) {
     const auto failed = [&](const std::string& reason) {
         return OutputError("cannot write " + target.Name + ": " + reason);
     };
-    Sink sink;
+    FileSink sink;
     bool made = false;
     for (int attempt = 0; attempt < kNameAttempts && !made; ++attempt) {
         output.Temporary.Path = TemporaryNameBeside(target.Path);
@@ -260,7 +134,7 @@ void OutputSet::Commit() {
     for (auto& output : outputs_) {
         const OutputTarget& target = output->Target;
         if (target.Kind != TargetKind::Stream && target.Kind != TargetKind::StandardOutput) continue;
-        Sink sink;
+        FileSink sink;
         bool open = true;
         if (target.Kind == TargetKind::StandardOutput || (target.Identity && target.Identity == standardOutput)) {
             sink.UseStandardOutput();
