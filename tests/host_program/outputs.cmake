@@ -21,12 +21,12 @@ wvad_case(module_throws_non_standard EXIT 2 ARGS --module $<TARGET_FILE:throwing
 # What is refused before anything is written, on every platform.
 wvad_case(two_outputs_one_file EXIT 2 ARGS ${golden} --out x.svg --chart x.svg STDERR "x\\.svg: two outputs")
 wvad_case(chart_not_svg EXIT 2 ARGS ${golden} --chart x.png STDERR "--chart x\\.png: [^\n]*ending in \\.svg")
-wvad_case(folder_without_out_dir EXIT 2 ARGS ${data} STDERR "is a directory; give --out-dir")
-wvad_case(many_one_bad_nothing_left EXIT 2 ARGS --jobs 2 --out-dir @WORK@/out --chart ${golden}
+wvad_case(folder_without_out_dir EXIT 2 ARGS ${data} STDERR "is a directory. give --out-dir")
+wvad_case(many_one_bad_nothing_left EXIT 2 ARGS --jobs 2 --chart --out-dir @WORK@/out ${golden}
   ${data}/golden-bars-semicolon.csv ${bad}/high-below-low.csv ${sample} STDERR "high-below-low\\.csv:2:")
 # Written where asked: standard output for "-", NAME.svg beside each output.
 wvad_case(out_dash ARGS ${golden} --out - STDOUT ${data}/golden-bars.wvad.csv)
-wvad_case(chart_beside_each_output ARGS --out-dir @WORK@/out --chart ${two_inputs})
+wvad_case(chart_beside_each_output ARGS --chart --out-dir @WORK@/out ${two_inputs})
 add_test(NAME wvad.chart_beside_each_output_content
   COMMAND ${CMAKE_COMMAND} -DFILE=${work}/chart_beside_each_output/out/golden-bars-semicolon.svg
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_chart.cmake)
