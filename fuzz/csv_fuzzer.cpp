@@ -1,15 +1,20 @@
-// Fuzzes the host program's CSV bar reader with arbitrary bytes. The reader
-// either returns bars that keep its promises (finite prices, High not below
-// Low, no negative volume, times strictly rising, one time text per bar) or
-// raises CsvError naming the source; anything else is a finding. Accepted
-// bars are then evaluated, as the program would.
+// Fuzzes the host program's bar-file reader with arbitrary bytes: decoding
+// (UTF-8, UTF-16, GBK), dialects, header search, columns by name and by
+// position, date orders. The first byte picks the reader's settings, as the
+// options would. The reader either returns bars that keep its promises
+// (finite prices, High not below Low, no negative volume, times strictly
+// rising, one time text per bar, notes naming the source) or raises CsvError
+// naming the source; anything else is a finding. Accepted bars are then
+// evaluated, as the program would.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <utility>
 
-#include "input/csv_bars.h"
+#include "input/read_bar_file.h"
 #include "sysfuncs/host_record.h"
 
 extern "C" void Execute(CVQBaseData* baseData);
@@ -23,13 +28,41 @@ constexpr std::string_view kName = "fuzz.csv";
     std::abort();
 }
 
+ReaderSettings SettingsFrom(std::uint8_t choice) {
+    ReaderSettings settings;
+    settings.Encoding = static_cast<TextEncoding>(choice & 3);
+    settings.Order = static_cast<DateOrder>((choice >> 2) % 3);
+    switch (choice >> 5) {
+        case 1:
+            settings.Columns = {{Role::Time, "", 1, "time=1"},   {Role::Open, "", 2, "open=2"},
+                                {Role::High, "", 3, "high=3"},   {Role::Low, "", 4, "low=4"},
+                                {Role::Close, "", 5, "close=5"}, {Role::Volume, "", 6, "volume=6"}};
+            break;
+        case 2:
+            settings.Columns = {{Role::Date, "", 1, "date=1"},    {Role::Time, "", 2, "time=2"},
+                                {Role::Open, "", 3, "open=3"},    {Role::High, "", 4, "high=4"},
+                                {Role::Low, "", 5, "low=5"},      {Role::Close, "", 6, "close=6"},
+                                {Role::Volume, "", 7, "volume=7"}};
+            break;
+        case 3: settings.Columns = {{Role::Time, "Datetime", 0, "time=Datetime"}}; break;
+        case 4: settings.Columns = {{Role::Volume, "TickVol", 0, "volume=TickVol"}}; break;
+        default: break;  // the header's own names
+    }
+    return settings;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // Most inputs keep the default settings, so that plain files stay plain;
+    // a seed beginning with a byte of 0x80 or above (UTF-16, GBK) has 0x80,
+    // the default settings, before it.
+    const ReaderSettings settings = size > 0 && data[0] >= 0x80 ? SettingsFrom(data[0] & 0x7f) : ReaderSettings{};
+    if (size > 0 && data[0] >= 0x80) ++data, --size;
+    std::string bytes(reinterpret_cast<const char*>(data), size);
     BarFile file;
     try {
-        file = ParseBarCsv(text, kName);
+        file = ReadBarBytes(std::move(bytes), std::string(kName), settings);
     } catch (const CsvError& error) {
         const std::string_view message = error.what();
         if (message.substr(0, kName.size() + 1) != std::string(kName) + ":")
@@ -37,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (file.Bars.empty()) Finding("no bars and no error", 0);
+    for (const std::string& note : file.Notes)
+        if (note.compare(0, kName.size(), kName) != 0) Finding("a note does not name the source", 0);
     if (file.Bars.size() != file.Times.size()) Finding("bars and times differ in number", file.Bars.size());
     for (std::size_t i = 0; i < file.Bars.size(); ++i) {
         const HostBar& bar = file.Bars[i];

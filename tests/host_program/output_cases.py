@@ -222,8 +222,9 @@ def fails_at_the_file_size_limit() -> None:
 def fails_when_standard_error_cannot_be_written() -> None:
     copy_golden("g.csv")
     with open("/dev/full", "wb") as full:
-        unchanged_by(lambda: check(run("g.csv", "--out", "o.csv", stderr=full).returncode == 2,
-                                   "a run whose messages were lost did not fail"))
+        for message in (["--verbose"], ["--sum", "0.5"]):  # the account of the run, a warning
+            unchanged_by(lambda: check(run(*message, "g.csv", "--out", "o.csv", stderr=full).returncode == 2,
+                                       f"a run whose messages ({message}) were lost did not fail"))
 
 
 @case
@@ -419,9 +420,9 @@ def a_chart_name_must_end_in_svg() -> None:
 def a_folder_means_its_csv_files_in_name_order() -> None:
     copy_golden("data/b.csv", "data/a.csv", "data/sub/c.csv", "data/sub/deeper/d.csv")
     (Env.work / "data" / "notes.txt").write_text("not bars")
-    result = run("--out-dir", "out", "--chart", "data")
+    result = run("--verbose", "--out-dir", "out", "--chart", "data")
     expect_exit(result, 0)
-    lines = [line.split(":")[0] for line in text(result.stderr).splitlines()]
+    lines = [line.split(": ")[1] for line in text(result.stderr).splitlines() if "evaluated" in line]
     check(lines == ["data/a.csv", "data/b.csv"], f"files read: {lines}")
     check(sorted(p.name for p in (Env.work / "out").iterdir()) == ["a.svg", "a.wvad.csv", "b.svg", "b.wvad.csv"],
           f"out holds {sorted(tree(Env.work / 'out'))}")

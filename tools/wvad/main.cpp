@@ -48,6 +48,29 @@ std::filesystem::path SamplePath() {
     throw UsageError("no input file given and the bundled sample is missing (looked at" + looked + ")");
 }
 
+// The named inputs; with none, standard input when bars are piped in, else
+// the bundled sample.
+std::vector<Job> InputJobs(const Options& options) {
+    std::vector<Job> jobs;
+    const auto add = [&](const std::string& input, const std::string& name) {
+        Job job;
+        job.Input = input;
+        job.Name = name;
+        jobs.push_back(std::move(job));
+    };
+    for (const auto& input : options.Inputs) add(input, input == "-" ? "<stdin>" : input);
+    if (!jobs.empty()) return jobs;
+    if (!options.Sample && !StandardInputIsTerminal()) {
+        add("-", "<stdin>");
+    } else {
+        if (!options.Sample)
+            std::cerr << "wvad: note: no input file; evaluating the bundled sample (synthetic daily bars). "
+                         "Give a FILE or pipe bars in; --help tells more\n";
+        add(SamplePath().string(), kSampleName);
+    }
+    return jobs;
+}
+
 int Run(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
 
@@ -56,15 +79,8 @@ int Run(int argc, char** argv) {
     if (options.Sum || options.Avg)
         context.Settings.Parameters = {options.Sum.value_or(kDefaultSum), options.Avg.value_or(kDefaultAvg)};
 
-    std::vector<Job> jobs;
-    const auto add = [&](const std::string& input, const std::string& name) {
-        Job job;
-        job.Input = input;
-        job.Name = name;
-        jobs.push_back(std::move(job));
-    };
-    if (options.Inputs.empty()) add(SamplePath().string(), kSampleName);
-    for (const auto& input : options.Inputs) add(input, input == "-" ? "<stdin>" : input);
+    for (const std::string& warning : options.Warnings) std::cerr << "wvad: " << warning << '\n';
+    std::vector<Job> jobs = InputJobs(options);
     OutputSet outputs;
     PlanRun(options, jobs, outputs);
 
@@ -75,6 +91,8 @@ int Run(int argc, char** argv) {
         throw UsageError(error.what());
     }
     context.Execute = module->Execute();
+    context.Reading = options.Reading;
+    context.Digits = options.Digits;
     context.Outputs = &outputs;
 
     std::uintmax_t bytes = 0;
@@ -85,13 +103,16 @@ int Run(int argc, char** argv) {
     progress.Stop();
 
     bool failed = false;
+    for (const Job& job : jobs)
+        for (const std::string& note : job.Notes) std::cerr << "wvad: " << note << '\n';
     for (const Job& job : jobs) {
         if (job.Error.empty()) continue;
         std::cerr << "wvad: " << job.Error << '\n';
         failed = true;
     }
     if (failed) return 2;
-    for (const Job& job : jobs) std::cerr << (jobs.size() > 1 ? job.Name + ": " : "") << job.Stats << '\n';
+    if (options.Verbose)
+        for (const Job& job : jobs) std::cerr << "wvad: " << job.HowRead << "\nwvad: " << job.Stats << '\n';
     // A message that did not reach its reader fails the run like any output.
     if (!std::cerr.flush()) return 2;
     outputs.Commit();

@@ -8,9 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "input/reader_settings.h"
+
 inline constexpr double kDefaultSum = 24.0;
 inline constexpr double kDefaultAvg = 6.0;
 inline constexpr int kDefaultTicks = 3;
+// Beyond these a typo, not a wish: the run would take hours.
+inline constexpr int kMostTicks = 1'000'000;
+inline constexpr double kMostLength = 10'000'000;
 
 struct Options {
     std::vector<std::string> Inputs;
@@ -23,7 +28,12 @@ struct Options {
     std::optional<double> Sum;
     std::optional<double> Avg;
     int LiveTicks = 0;
+    int Digits = 0;  // 0: the shortest text that reads back to the same double
     int Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bool Sample = false;   // --sample: the bundled sample bars
+    bool Verbose = false;  // --verbose: how each file was read and evaluated
+    ReaderSettings Reading;
+    std::vector<std::string> Warnings;  // options that run but mean little
 };
 
 // Exits for --help and --version; raises UsageError for anything else amiss.

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <new>
-#include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
-#include "error_text.h"
-#include "input/csv_bars.h"
+#include "input/read_bar_file.h"
 #include "interrupt_cleanup.h"
 #include "output/number_text.h"
 #include "output/plot_csv.h"
@@ -23,20 +19,19 @@
 
 namespace {
 
-std::string ReadInput(const std::string& input, const std::string& name) {
-    std::ostringstream text;
-    if (input == "-") {
-        text << std::cin.rdbuf();
-        if (std::cin.bad()) throw UsageError(name + ": cannot read standard input");
-        return text.str();
-    }
-    std::error_code error;
-    if (std::filesystem::is_directory(input, error)) throw UsageError(name + ": is a directory, not a bar file");
-    std::ifstream file(input, std::ios::binary);
-    if (!file) throw UsageError(name + ": cannot open: " + ErrorText(errno));
-    text << file.rdbuf();
-    if (file.bad()) throw UsageError(name + ": cannot read: " + ErrorText(errno));
-    return text.str();
+// Checked as it is read; see input/read_bar_file.h.
+BarFile ReadInput(const Job& job, const ReaderSettings& reading) { return ReadBarFile(job.Input, job.Name, reading); }
+
+// What the evaluation did, in words, for --verbose.
+std::string DescribeEvaluation(const std::string& name, std::size_t bars, const Evaluation& evaluation) {
+    std::string out = name + ": evaluated " + std::to_string(bars) + (bars == 1 ? " bar" : " bars") + " in " +
+                      std::to_string(evaluation.Calls) + (evaluation.Calls == 1 ? " call" : " calls") + " of Execute; ";
+    if (evaluation.MaxLookback > 0)
+        out += "warm-up: the first values read up to " + std::to_string(evaluation.MaxLookback) +
+               (evaluation.MaxLookback == 1 ? " bar" : " bars") + " before the first bar";
+    else
+        out += "no value read a bar before the first";
+    return out;
 }
 
 std::string ChartTitle(const std::string& name, const RunSettings& settings) {
@@ -66,15 +61,15 @@ Evaluation EvaluateReporting(const Job& job, const BarFile& file, const RunConte
 
 std::uint64_t RunJob(Job& job, const RunContext& context) {
     try {
-        const BarFile file = ParseBarCsv(ReadInput(job.Input, job.Name), job.Name);
+        BarFile file = ReadInput(job, context.Reading);
+        job.Notes = std::move(file.Notes);
+        job.HowRead = std::move(file.HowRead);
         HostRecord record;
         const Evaluation evaluation = EvaluateReporting(job, file, context, record);
-        if (job.Csv) context.Outputs->Write(*job.Csv, PlotCsv(file, record));
+        if (job.Csv) context.Outputs->Write(*job.Csv, PlotCsv(file, record, context.Digits));
         if (job.Chart)
             context.Outputs->Write(*job.Chart, SvgChart(file, record, ChartTitle(job.Name, context.Settings)));
-        job.Stats = "bars=" + std::to_string(file.Bars.size()) + " calls=" + std::to_string(evaluation.Calls) +
-                    " max_lookback=" + std::to_string(evaluation.MaxLookback) +
-                    " lookback_exceeded=" + std::to_string(evaluation.LookbackExceeded);
+        job.Stats = DescribeEvaluation(job.Name, file.Bars.size(), evaluation);
         return file.Bars.size();
     } catch (const std::bad_alloc&) {
         job.Error = job.Name + ": out of memory";

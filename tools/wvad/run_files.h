@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/system_funcs.h"
+#include "input/reader_settings.h"
 #include "output/output_set.h"
 #include "sysfuncs/evaluation.h"
 
@@ -22,13 +23,17 @@ struct Job {
     std::uintmax_t Bytes = 0;         // its size, when known
     std::optional<std::size_t> Csv;   // its outputs in the run's OutputSet
     std::optional<std::size_t> Chart;
-    std::string Stats;
+    std::string HowRead;              // how the file was read, for --verbose
+    std::string Stats;                // what the evaluation did, for --verbose
+    std::vector<std::string> Notes;   // warnings and notes from reading
     std::string Error;
 };
 
 struct RunContext {
     ExecuteFunction Execute = nullptr;
     RunSettings Settings;
+    ReaderSettings Reading;
+    int Digits = 0;                    // 0: the shortest text for each value
     OutputSet* Outputs = nullptr;
     ProgressLine* Progress = nullptr;  // optional
 };

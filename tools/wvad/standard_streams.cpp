@@ -1,10 +1,12 @@
 #include "standard_streams.h"
 
+#include <cstdio>
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdio>
+bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
@@ -12,6 +14,10 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 #else
+#include <unistd.h>
+
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
 void UseBinaryStandardStreams() {}
 #endif
 

@@ -9,3 +9,6 @@ void UseBinaryStandardStreams();
 // 0 when all that went to std::cout has reached standard output; otherwise
 // 2, after saying so on standard error.
 int StandardOutputStatus();
+
+// Whether a person types at standard input (then wvad does not wait for bars there).
+bool StandardInputIsTerminal();

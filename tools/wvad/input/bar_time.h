@@ -1,4 +1,4 @@
-// Bar times: the forms accepted in a CSV file, and dates for chart labels.
+// Bar times: the forms accepted in a bar file, and dates for chart labels.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +6,40 @@
 #include <string>
 #include <string_view>
 
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]" (or with 'T'), or Unix seconds, as
-// Unix seconds (UTC); nothing when the text is none of these.
-std::optional<std::int64_t> ParseBarTime(std::string_view text);
+// How a file writes dates whose year comes last (31.01.2024, 01/31/2024).
+enum class DateOrder { Undecided, DayFirst, MonthFirst };
+
+enum class DateStyle : std::uint8_t {
+    YearFirst,  // YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD
+    Compact,    // YYYYMMDD
+    YearLast,   // DD.MM.YYYY or MM/DD/YYYY
+    UnixSeconds,
+    UnixMillis,
+};
+
+// What one time text looked like, for the reader's decisions and --verbose.
+struct TimeShape {
+    DateStyle Style = DateStyle::YearFirst;
+    char DateSeparator = '-';
+    bool HasClock = false, HasSeconds = false, HasFraction = false, TwelveHour = false, HasZone = false;
+    // A year-last date whose day and month are both 12 or less reads either way.
+    bool DayFirstPossible = false, MonthFirstPossible = false;
+    // Only digits, eight of them, a valid YYYYMMDD: Unix seconds too, if the
+    // file's other times say so.
+    bool AlsoUnixSeconds = false;
+};
+
+struct BarTime {
+    std::int64_t Seconds = 0;  // Unix seconds, UTC
+    TimeShape Shape;
+};
+
+// Any accepted form (see --help); a year-last date is read in `order`, day
+// first when undecided. Nothing when the text is none of them.
+std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order = DateOrder::Undecided);
+
+// "YYYY-MM-DD HH:MM" and the like, for --verbose.
+std::string DescribeTimeShape(const TimeShape& shape, DateOrder order);
 
 // "YYYY-MM-DD", with " HH:MM" when `withTime`.
 std::string FormatBarTime(std::int64_t unixSeconds, bool withTime);

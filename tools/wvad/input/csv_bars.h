@@ -1,4 +1,5 @@
-// Bars from CSV text as charting and trading tools export it.
+// Bars from the text of a bar file, in the shapes that charting terminals,
+// brokers, exchanges, data sites and spreadsheets export.
 //
 // The parser reads from memory and does no I/O, so it can be driven by a
 // file reader, standard input or a fuzzer alike. Every fault in the text is a
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/reader_settings.h"
 #include "sysfuncs/host_bar.h"
 
 class CsvError : public std::runtime_error {
@@ -19,12 +21,15 @@ public:
 };
 
 struct BarFile {
-    std::vector<HostBar> Bars;
+    std::vector<HostBar> Bars;       // oldest first
     std::vector<std::string> Times;  // each bar's time as it was written
+    std::string HowRead;             // encoding, separator, columns, ...: for --verbose
+    std::vector<std::string> Notes;  // warnings and notes, one line each, naming the file
 };
 
 // Longest line accepted; anything longer is not a bar row.
 inline constexpr std::size_t kMaxCsvLine = 64 * 1024;
 
-// `name` only labels messages ("bars.csv:17: ..."). Raises CsvError.
-BarFile ParseBarCsv(std::string_view text, std::string_view name);
+// `text` is UTF-8 (a byte-order mark is skipped); `name` labels messages
+// ("bars.csv:17: ..."). Raises CsvError.
+BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSettings& settings = {});

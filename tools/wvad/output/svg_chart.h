@@ -1,5 +1,7 @@
-// A chart of one evaluated file as SVG: the price bars above, the module's
-// plots below, on one time axis.
+// A chart of one evaluated file as SVG: the price bars above, the volume
+// between, the module's plots below, on one time axis. Its size does not
+// grow with the bars: beyond one bar per pixel column, a column's bars are
+// drawn as one.
 #pragma once
 
 #include <string>
@@ -7,4 +9,6 @@
 #include "input/csv_bars.h"
 #include "sysfuncs/host_record.h"
 
+// The first `record.Record().MaxLookback` bars are shaded as the warm-up:
+// at those bars the module's deepest read reached before the first bar.
 std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title);

@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""Writes the bar files of tests/host_program/reader.cmake: the same twelve
+bars in the shapes that terminals, brokers, exchanges, data sites and
+spreadsheets export, and plainly (plain.csv). Run it from this folder."""
+from datetime import datetime, timedelta, timezone
+
+# Open, High, Low, Close, Volume; the prices as text, so each shape writes
+# exactly the digits that plain.csv writes.
+BARS = [
+    ("10.00", "12.00", "8.00", "11.00", 1000),
+    ("10.89", "11.41", "10.13", "10.19", 2694),
+    ("9.95", "10.85", "9.78", "10.12", 3460000),
+    ("10.08", "10.15", "8.88", "9.22", 1870906),
+    ("9.30", "9.95", "9.01", "9.90", 2500000000),
+    ("9.90", "10.40", "9.75", "10.33", 1500),
+    ("10.33", "10.50", "9.60", "9.71", 120000),
+    ("9.71", "9.80", "9.02", "9.10", 45000),
+    ("9.10", "9.66", "9.05", "9.60", 7300),
+    ("9.60", "10.20", "9.55", "10.11", 880),
+    ("10.11", "10.17", "9.70", "9.75", 15000),
+    ("9.75", "10.02", "9.50", "10.00", 9999),
+]
+DAYS = [datetime(2024, 1, 2) + timedelta(days=i + (i // 5) * 2) for i in range(len(BARS))]  # weekdays
+
+
+def write(name, text, encoding="utf-8", newline="\n"):
+    with open(name, "w", encoding=encoding, newline="") as out:
+        out.write(text.replace("\n", newline))
+
+
+def comma_decimal(price):
+    return price.replace(".", ",")
+
+
+def dotted(volume):
+    return f"{volume:,}".replace(",", ".")
+
+
+def suffixed(volume):
+    for size, suffix in ((10**9, "B"), (10**6, "M"), (10**3, "K")):
+        if volume >= size and (volume * 100) % size == 0:
+            return f"{volume / size:.2f}{suffix}"
+    return f"{volume:,}"
+
+
+rows = list(zip(DAYS, BARS))
+write("plain.csv", "Date,Open,High,Low,Close,Volume\n" +
+      "".join(f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+
+# Chinese column names, other columns beside, UTF-8 and GBK.
+zh = "日期,开盘,最高,最低,收盘,成交量,成交额,涨跌幅\n" + "".join(
+    f"{d:%Y-%m-%d},{o},{h},{l},{c},{v},{v * 10},0.5%\n" for d, (o, h, l, c, v) in rows)
+write("zh-utf8.csv", zh)
+write("zh-gbk.csv", zh.replace("开盘", "开盘价").replace("收盘", "收盘价").replace("-", "/"), encoding="gbk")
+
+# A spreadsheet's "Unicode text": UTF-16 with a byte-order mark, tabs, CRLF.
+write("spreadsheet-utf16.txt", "\ufeffDate\tOpen\tHigh\tLow\tClose\tVolume\n" + "".join(
+    f"{d:%Y-%m-%d}\t{o}\t{h}\t{l}\t{c}\t{v}\n" for d, (o, h, l, c, v) in rows), encoding="utf-16-le", newline="\r\n")
+
+# A Chinese terminal's export: GBK, tabs, a title line, a data-source line.
+write("terminal-tdx.txt", "600519 贵州茅台 日线 前复权\n日期\t开盘\t最高\t最低\t收盘\t成交量\t成交额\n" + "".join(
+    f"{d:%Y/%m/%d}\t{o}\t{h}\t{l}\t{c}\t{v}\t{v * 10}\n" for d, (o, h, l, c, v) in rows) + "数据来源:通达信\n",
+    encoding="gbk", newline="\r\n")
+
+# A trading terminal's export: <DATE> style, tabs, a date and a time column,
+# tick volume beside the real one.
+write("terminal-mt.csv", "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\t<TICKVOL>\t<VOL>\t<SPREAD>\n" + "".join(
+    f"{d:%Y.%m.%d}\t09:30:00\t{o}\t{h}\t{l}\t{c}\t{i + 1}\t{v}\t2\n" for i, (d, (o, h, l, c, v)) in enumerate(rows)))
+
+# A data site's export: quoted fields, Price for the close, Vol. with K/M/B
+# and thousands commas, month-first dates, rows without trading.
+site = ['"Date","Price","Open","High","Low","Vol.","Change %"']
+for i, (d, (o, h, l, c, v)) in enumerate(reversed(rows)):
+    site.append(f'"{d:%m/%d/%Y}","{c}","{o}","{h}","{l}","{suffixed(v)}","0.10%"')
+    if i == 3:
+        site.append(f'"{d - timedelta(days=1):%m/%d/%Y}","-","-","-","-","-",""')
+    if i == 7:
+        site.append(f'"{d - timedelta(days=1):%m/%d/%Y}","null","NaN","null","null","",""')
+write("datasite.csv", "\n".join(site) + "\n")
+
+# An exchange's file without a header: YYYYMMDD, open interest at the end.
+write("exchange-headerless.csv", "".join(
+    f"{d:%Y%m%d},{o},{h},{l},{c},{v},17\n" for d, (o, h, l, c, v) in rows))
+
+write("newest-first.csv", "Date,Open,High,Low,Close,Volume\n" +
+      "".join(f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in reversed(rows)))
+
+write("compact-dates.csv", "Date,Open,High,Low,Close,Volume\n" +
+      "".join(f"{d:%Y%m%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+
+write("unix-ms.csv", "Timestamp,Open,High,Low,Close,Volume\n" + "".join(
+    f"{int(d.replace(tzinfo=timezone.utc).timestamp()) * 1000 + 250},{o},{h},{l},{c},{v}\n"
+    for d, (o, h, l, c, v) in rows))
+
+# German: other names (--columns; ASCII, as a Windows command line passes
+# only its code page), day-first dates, decimal commas and
+# thousands dots.
+write("german.csv", "Datum;Eroeffnung;Hoch;Tief;Schluss;Volumen\n" + "".join(
+    f"{d:%d.%m.%Y};{comma_decimal(o)};{comma_decimal(h)};{comma_decimal(l)};{comma_decimal(c)};{dotted(v)}\n"
+    for d, (o, h, l, c, v) in rows))
+
+# Intraday, month first with AM/PM: every date reads either way.
+minutes = [datetime(2024, 1, 2, 10, 0) + timedelta(minutes=30 * i) for i in range(len(BARS))]
+write("us-ampm.csv", "Datetime,Open,High,Low,Close,Volume\n" + "".join(
+    f"{t:%m/%d/%Y} {t:%I:%M %p},{o},{h},{l},{c},{v}\n" for t, (o, h, l, c, v) in zip(minutes, BARS)))
+
+# ISO times with zones: the same instants in three zones.
+zoned = []
+for i, (t, (o, h, l, c, v)) in enumerate(zip(minutes, BARS)):
+    stamp = ["%Y-%m-%dT%H:%M:%SZ", "%Y-%m-%dT%H:%M:%S+08:00", "%Y-%m-%d %H:%M:%S.123-05:00"][i % 3]
+    shift = [0, 8, -5][i % 3]
+    zoned.append(f"{(t + timedelta(hours=shift)).strftime(stamp)},{o},{h},{l},{c},{v}\n")
+write("zones.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(zoned))
+
+write("cr-only.csv", "Date,Open,High,Low,Close,Volume\n" +
+      "".join(f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows), newline="\r")
+
+write("tick-volume.csv", "Date,Open,High,Low,Close,Tick Volume\n" +
+      "".join(f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+
+write("date-and-datetime.csv", "Date,Datetime,Open,High,Low,Close,Volume\n" + "".join(
+    f"{d:%Y-%m-%d},{d:%Y-%m-%d} 15:00,{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))

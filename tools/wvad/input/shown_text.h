@@ -1,0 +1,8 @@
+// The offending text as a message can show it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Quoted, control bytes escaped, cut short when long.
+std::string Shown(std::string_view text);
