@@ -401,9 +401,10 @@ def two_outputs_on_one_file_are_refused() -> None:
 @case
 def the_file_behind_standard_input_is_refused() -> None:
     copy_golden("in.csv")
-    with open(Env.work / "in.csv", "rb") as stdin:
-        unchanged_by(lambda: expect_exit(run("-", "--out", "in.csv", stdin=stdin), 2,
-                                         "in.csv: is also standard input"))
+    for named in (["-"], []):  # named, or read since bars are piped in
+        with open(Env.work / "in.csv", "rb") as stdin:
+            unchanged_by(lambda: expect_exit(run(*named, "--out", "in.csv", stdin=stdin), 2,
+                                             "in.csv: is also standard input"))
 
 
 @case
