@@ -9,6 +9,14 @@ std::optional<double> PlotLine::At(std::int32_t bar) const {
     return values_[static_cast<std::size_t>(bar)];
 }
 
+void PlotLine::CopyTo(double* out, std::int32_t count, double unplotted) const {
+    const std::int32_t held = std::clamp(count, 0, Size());
+    std::copy_n(values_.begin(), held, out);
+    for (std::int32_t bar = 0; bar < held; ++bar)
+        if (!plotted_[static_cast<std::size_t>(bar)]) out[bar] = unplotted;
+    std::fill(out + held, out + std::max(count, held), unplotted);
+}
+
 void PlotLine::Set(std::int32_t bar, double value) {
     if (bar < 0) throw std::out_of_range("plot before the first bar");
     const auto at = static_cast<std::size_t>(bar);
@@ -42,6 +50,8 @@ void HostRecord::Publish() {
 }
 
 void HostRecord::AppendBar(const HostBar& bar) { sourceLists_[0][0].Bars.push_back(EncodeBar(bar)); }
+
+void HostRecord::ReserveBars(std::size_t count) { sourceLists_[0][0].Bars.reserve(count); }
 
 void HostRecord::RewriteLastBar(const HostBar& bar) {
     auto& bars = sourceLists_[0][0].Bars;

@@ -37,6 +37,8 @@ public:
     std::optional<double> At(std::int32_t bar) const;
     std::int32_t Size() const { return static_cast<std::int32_t>(values_.size()); }
     void Set(std::int32_t bar, double value);
+    // Bars [0, count) into `out`, `unplotted` where a bar holds no value.
+    void CopyTo(double* out, std::int32_t count, double unplotted) const;
 
 private:
     std::string name_;
@@ -56,6 +58,7 @@ public:
 
     // The first source's bars; the module evaluates these.
     void AppendBar(const HostBar& bar);
+    void ReserveBars(std::size_t count);  // room for `count` bars in all, before appending many
     void RewriteLastBar(const HostBar& bar);  // std::out_of_range without bars
     std::int32_t BarCount() const;
     HostBar Bar(std::int32_t index) const;

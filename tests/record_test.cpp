@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/system_funcs.h"
 #include "runtime/record.h"
 #include "support/alloc_fault.h"
@@ -63,6 +65,26 @@ TEST(HostRecordPlots, AFailedPlotLeavesTheLineAsItWas) {
         EXPECT_EQ(line.At(64), 64.0);
         EXPECT_EQ(line.At(63), 63.0);
     }
+}
+
+// Bars never plotted, inside the line or past its end, come out as the
+// filler; the plotted ones as they were plotted, bit for bit.
+TEST(HostRecordPlots, CopyToFillsTheBarsWithoutValues) {
+    PlotLine line("a");
+    line.Set(1, -0.0);
+    line.Set(3, 2.5);
+    double out[6] = {7, 7, 7, 7, 7, 7};
+    line.CopyTo(out, 6, -1.0);
+    EXPECT_EQ(out[0], -1.0);
+    EXPECT_TRUE(std::signbit(out[1]));
+    EXPECT_EQ(out[2], -1.0);
+    EXPECT_EQ(out[3], 2.5);
+    EXPECT_EQ(out[4], -1.0);
+    EXPECT_EQ(out[5], -1.0);
+    double two[2] = {7, 7};
+    line.CopyTo(two, 2, -1.0);
+    EXPECT_EQ(two[0], -1.0);
+    EXPECT_TRUE(std::signbit(two[1]));
 }
 
 TEST(HostRecordBars, ServeTheNamedBarOrRaise) {

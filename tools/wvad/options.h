@@ -10,8 +10,6 @@
 
 #include "input/reader_settings.h"
 
-inline constexpr double kDefaultSum = 24.0;
-inline constexpr double kDefaultAvg = 6.0;
 inline constexpr int kDefaultTicks = 3;
 // Beyond these a typo, not a wish: the run would take hours.
 inline constexpr int kMostTicks = 1'000'000;

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Benchmarks of the Python package, as ratios of one run, one JSON line each:
+
+    {"name": str, "runs": [float, ...], "goal": str | null, "better": "lower" | "higher", "threshold": float | null}
+
+- compute over 1,000,000 bars against the module's own full-history benchmark
+  (wvad_bench BM_FullHistory/1000000): the binding's overhead, goal <= 1.10;
+- compute against the pandas alternative a user would write (rolling sum and
+  rolling mean over the same arrays);
+- one Stream tick on a 1,000,000-bar history against recomputing that pandas
+  alternative over the 1,000,000 bars.
+
+Run it with a Python that has wvad installed (scripts/test-python leaves one in
+build/python/venv):
+
+    build/python/venv/bin/python python/bench/bench_python.py [--wvad-bench PATH] [--runs N]
+
+The timings behind each ratio go to standard error.
+"""
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+from pathlib import Path
+from typing import Callable, Dict, List
+
+import numpy as np
+import pandas as pd
+
+import wvad
+
+BARS = 1_000_000
+SUM_LENGTH, AVG_LENGTH = 24, 6  # the module's defaults
+# bench/report names its build in WVAD_BUILD_DIR.
+BUILD_DIR = Path(os.environ.get("WVAD_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "linux"))
+DEFAULT_BENCH = BUILD_DIR / "bin" / "wvad_bench"
+
+
+def synthetic_bars(count: int, seed: int = 20100101) -> Dict[str, np.ndarray]:
+    """Random-walk daily bars with a few flat and volume-less ones."""
+    rng = np.random.default_rng(seed)
+    close = 100.0 * np.exp(np.cumsum(rng.normal(0.0003, 0.015, count)))
+    open_ = close * np.exp(rng.normal(0.0, 0.004, count))
+    high = np.maximum(open_, close) * (1.0 + np.abs(rng.normal(0.0, 0.0075, count)))
+    low = np.minimum(open_, close) * (1.0 - np.abs(rng.normal(0.0, 0.0075, count)))
+    volume = np.round(rng.uniform(2e5, 2e7, count))
+    flat = rng.random(count) < 0.02
+    high[flat] = low[flat] = close[flat] = open_[flat]
+    volume[flat] = 0.0
+    return {"open": open_, "high": high, "low": low, "close": close, "volume": volume}
+
+
+def pandas_wvad(bars: Dict[str, np.ndarray]) -> pd.DataFrame:
+    """What a user would write with pandas: the bar term, a rolling sum, a rolling mean."""
+    span = bars["high"] - bars["low"]
+    term = np.where(span > 0, (bars["close"] - bars["open"]) / np.where(span > 0, span, 1.0) * bars["volume"], 0.0)
+    line = pd.Series(term).rolling(SUM_LENGTH, min_periods=1).sum() / 1000.0
+    return pd.DataFrame({"wvad": line, "wvad_avg": line.rolling(AVG_LENGTH, min_periods=1).mean()})
+
+
+# Each side of a ratio is the best of three timings: on a shared machine the
+# other load only ever adds time.
+REPEAT = 3
+
+
+def seconds(work: Callable[[], object]) -> float:
+    """The best of REPEAT timings of `work`, in seconds."""
+    timings = []
+    for _ in range(REPEAT):
+        start = time.perf_counter()
+        work()
+        timings.append(time.perf_counter() - start)
+    return min(timings)
+
+
+def module_full_history(program: Path) -> float:
+    """BM_FullHistory/1000000's best real time per call in one wvad_bench run, in seconds."""
+    done = subprocess.run([str(program), "--benchmark_filter=BM_FullHistory/1000000$", "--benchmark_format=json",
+                           f"--benchmark_repetitions={REPEAT}"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True, text=True)
+    runs = [b for b in json.loads(done.stdout)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[runs[0]["time_unit"]]
+    return min(run["real_time"] for run in runs) * scale
+
+
+def stream_tick(stream: wvad.Stream, bars: Dict[str, np.ndarray], ticks: int) -> float:
+    """Seconds per update of the forming bar, its close moving."""
+    last = {field: float(values[-1]) for field, values in bars.items()}
+    start = time.perf_counter()
+    for tick in range(ticks):
+        stream.update(last["open"], last["high"], last["low"], last["close"] + 0.01 * (tick % 7), last["volume"])
+    return (time.perf_counter() - start) / ticks
+
+
+def line(name: str, runs: List[float], goal: str | None = None, threshold: float | None = None) -> None:
+    print(json.dumps({"name": name, "runs": runs, "goal": goal, "better": "lower", "threshold": threshold}),
+          flush=True)
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--wvad-bench", type=Path, default=DEFAULT_BENCH, help="wvad_bench of the linux build")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    if not args.wvad_bench.is_file():
+        sys.exit(f"bench_python: no wvad_bench at {args.wvad_bench} (build the linux preset or pass --wvad-bench)")
+
+    bars = synthetic_bars(BARS)
+    columns = list(bars.values())
+    wvad.compute(*columns)  # the module loaded and the allocator warm
+    log = lambda text: print(f"bench_python: {text}", file=sys.stderr, flush=True)  # noqa: E731
+
+    overhead, against_pandas = [], []
+    for _ in range(args.runs):
+        module = module_full_history(args.wvad_bench)
+        ours = seconds(lambda: wvad.compute(*columns))
+        theirs = seconds(lambda: pandas_wvad(bars))
+        log(f"compute {ours * 1e3:.1f} ms, module full history {module * 1e3:.1f} ms, pandas {theirs * 1e3:.1f} ms")
+        overhead.append(ours / module)
+        against_pandas.append(ours / theirs)
+    line("python compute / module full history, 1M bars", overhead, "<= 1.10", 1.10)
+    line("python compute / pandas rolling, 1M bars", against_pandas)
+
+    stream = wvad.Stream._restore(None, None, np.column_stack(columns))
+    ticks = []
+    for _ in range(args.runs):
+        tick = stream_tick(stream, bars, 2000)
+        recompute = seconds(lambda: pandas_wvad(bars))
+        log(f"Stream tick {tick * 1e6:.2f} us, pandas recompute {recompute * 1e3:.1f} ms")
+        ticks.append(tick / recompute)
+    line("python Stream tick / pandas recompute, 1M bars", ticks)
+
+
+if __name__ == "__main__":
+    main()

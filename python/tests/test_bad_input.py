@@ -1,0 +1,95 @@
+"""Arguments the module cannot take are refused with a plain message; empty
+input and non-finite prices are not faults."""
+from __future__ import annotations
+
+import datetime
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import wvad
+from conftest import assert_same_bits
+
+GOOD = [1.0, 2.0, 3.0]
+
+
+def columns(**replaced):
+    values = {"open": GOOD, "high": [2.0, 3.0, 4.0], "low": [0.5, 1.0, 2.0], "close": [1.5, 2.5, 3.5],
+              "volume": [10.0, 20.0, 30.0]}
+    values.update(replaced)
+    return list(values.values())
+
+
+@pytest.mark.parametrize("args, keywords, error, message", [
+    (columns(volume=[1.0, 2.0]), {}, ValueError, "price columns differ in length: open 3, high 3, low 3, close 3, volume 2"),
+    (columns(close=["1", "2", "3"]), {}, TypeError, "close: expected numbers, got <U1 data"),
+    (columns(high=[1.0, None, 3.0]), {}, TypeError, "high: element 1 is not a number: None"),
+    (columns(low=[1.0, "x", 3.0]), {}, TypeError, "low: expected numbers"),
+    (columns(open=[True, False, True]), {}, TypeError, "open: expected numbers, got bool data"),
+    (columns(open=np.array([1, 2, 3], dtype=complex)), {}, TypeError, "open: expected numbers, got complex128"),
+    (columns(open=[datetime.date(2024, 1, d) for d in (1, 2, 3)]), {}, TypeError, "open: element 0 is not a number"),
+    (columns(open=[[1.0, 2.0, 3.0]]), {}, ValueError, r"open: expected a one-dimensional array, got 2 dimensions \(1, 3\)"),
+    (columns(volume=5.0), {}, ValueError, "volume: expected a one-dimensional array, got 0 dimensions"),
+    (columns(), {"sum_length": float("nan")}, ValueError, r"sum_length: not a finite number \(nan\)"),
+    (columns(), {"avg_length": "6"}, TypeError, "avg_length: expected a number, got '6'"),
+])
+def test_compute_refuses(args, keywords, error, message):
+    with pytest.raises(error, match=f"^{message}"):
+        wvad.compute(*args, **keywords)
+
+
+def test_more_bars_than_a_record_holds():
+    # A view of one value, 2**31 bars long, that takes no memory.
+    huge = np.broadcast_to(np.float64(1.0), (2**31,))
+    with pytest.raises(ValueError, match=r"^too many bars: 2147483648 \(at most 2147483647\)$"):
+        wvad.compute(huge, huge, huge, huge, huge)
+
+
+@pytest.mark.parametrize("df, error, message", [
+    ({"open": GOOD}, TypeError, "frame: expected a pandas DataFrame, got dict"),
+    (pd.DataFrame({"Open": GOOD, "High": GOOD, "Low": GOOD, "Close": GOOD}), ValueError,
+     "frame: no volume column"),
+    (pd.DataFrame({"Open": GOOD, "High": GOOD, "Low": GOOD, "Close": GOOD, "Volume": GOOD, "CLOSE": GOOD}),
+     ValueError, "frame: columns 'Close' and 'CLOSE' both name close"),
+    (pd.DataFrame({"Open": GOOD, "High": GOOD, "Low": GOOD, "Close": ["a", "b", "c"], "Volume": GOOD}),
+     TypeError, "column 'Close': element 0 is not a number: 'a'"),
+    (pd.DataFrame({"Open": GOOD, "High": GOOD, "Low": GOOD, "Close": pd.array([1.0, None, 2.0], dtype="Float64"),
+                   "Volume": GOOD}), TypeError, "column 'Close': element 1 is not a number: <NA>"),
+])
+def test_frame_refuses(df, error, message):
+    with pytest.raises(error, match=f"^{message}"):
+        wvad.frame(df)
+
+
+@pytest.mark.parametrize("prices, error, message", [
+    (("1", 2.0, 0.5, 1.5, 100.0), TypeError, "open: expected a number, got '1'"),
+    ((1.0, 2.0, 0.5, None, 100.0), TypeError, "close: expected a number, got None"),
+])
+def test_stream_refuses(prices, error, message):
+    stream = wvad.Stream()
+    with pytest.raises(error, match=f"^{message}$"):
+        stream.append(*prices)
+    assert len(stream) == 0
+
+
+def test_empty_input_gives_empty_arrays():
+    lines = wvad.compute([], [], [], [], [])
+    assert [line.shape for line in lines] == [(0,)] * 3 and all(line.dtype == np.float64 for line in lines)
+    out = wvad.frame(pd.DataFrame({name: [] for name in ("open", "high", "low", "close", "volume")}, dtype=float))
+    assert out.shape == (0, 3)
+
+
+def test_non_finite_prices_reach_the_module_unchanged():
+    nan, inf = float("nan"), float("inf")
+    bars = [[10.0, 11.0, nan, 12.0, 12.0], [11.0, 12.0, inf, 13.0, 14.0], [9.0, 10.0, 9.0, 10.0, 11.0],
+            [12.0, 12.5, 14.0, nan, 13.0], [100.0, 200.0, 300.0, 400.0, 500.0]]
+    lines = wvad.compute(*bars)
+    stream = wvad.Stream()
+    for bar in zip(*bars):
+        stream.append(*bar)
+    # The record holds the prices as given, and computes what a whole call does.
+    assert_same_bits(stream.__reduce__()[1][2], np.array(bars).T)
+    for name, a, b in zip(wvad.WvadLines._fields, stream.values(), lines):
+        assert_same_bits(a, b, name)
+    assert not np.isnan(lines.wvad[0]) and np.isnan(lines.wvad[2])

@@ -1,0 +1,92 @@
+"""A Stream fed tick by tick ends where compute over its final bars does, and
+a pickled one goes on as if it had never been stored."""
+from __future__ import annotations
+
+import copy
+import pickle
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pytest
+
+import wvad
+from conftest import FIELDS, assert_same_bits, random_walk
+
+TICKS = 3  # updates after the append that starts a bar
+
+
+def forming(bar, tick):
+    """The bar `tick` of TICKS updates along, from its open towards its final prices."""
+    part = tick / TICKS
+    close = bar["open"] + (bar["close"] - bar["open"]) * part
+    return (bar["open"], max(bar["open"], close, bar["open"] + (bar["high"] - bar["open"]) * part),
+            min(bar["open"], close, bar["open"] + (bar["low"] - bar["open"]) * part), close, bar["volume"] * part)
+
+
+def bar_at(bars, i):
+    return {field: bars[field][i] for field in FIELDS}
+
+
+def feed(stream, bars, start=0, stop=None):
+    """Appends each bar at its open, then updates it TICKS times, the last to its final prices."""
+    stop = len(bars["open"]) if stop is None else stop
+    for i in range(start, stop):
+        bar = bar_at(bars, i)
+        returned = stream.append(*forming(bar, 0))
+        for tick in range(1, TICKS + 1):
+            prices = tuple(bar[field] for field in FIELDS) if tick == TICKS else forming(bar, tick)
+            returned = stream.update(*prices)
+        current = stream.values()
+        assert (returned.wvad, returned.wvad_avg) == (current.wvad[-1], current.wvad_avg[-1])
+
+
+def assert_same_lines(actual, expected):
+    for name, a, e in zip(wvad.WvadLines._fields, actual, expected):
+        assert_same_bits(a, e, name)
+
+
+@pytest.mark.parametrize("lengths", [{}, {"sum_length": 10, "avg_length": 3}, {"sum_length": 2.5, "avg_length": 0.3}])
+def test_stream_equals_compute(sample_bars, lengths):
+    stream = wvad.Stream(**lengths)
+    feed(stream, sample_bars)
+    assert len(stream) == len(sample_bars["open"])
+    assert_same_lines(stream.values(), wvad.compute(*sample_bars.values(), **lengths))
+
+
+def test_pickled_stream_goes_on_identically(random_bars):
+    stream = wvad.Stream(sum_length=12, avg_length=4)
+    feed(stream, random_bars, 0, 150)
+    stream.append(*forming(bar_at(random_bars, 150), 1))  # stored with a bar still forming
+
+    for restored in (pickle.loads(pickle.dumps(stream)), copy.deepcopy(stream)):
+        assert_same_lines(restored.values(), stream.values())
+        assert restored.lookback == stream.lookback
+    restored = pickle.loads(pickle.dumps(stream))
+    for s in (stream, restored):
+        s.update(*(random_bars[field][150] for field in FIELDS))
+        feed(s, random_bars, 151)
+    assert_same_lines(restored.values(), stream.values())
+    assert restored.lookback == stream.lookback
+    assert_same_lines(restored.values(), wvad.compute(*random_bars.values(), sum_length=12, avg_length=4))
+
+
+def test_empty_stream():
+    stream = wvad.Stream()
+    assert all(len(line) == 0 for line in stream.values())
+    assert len(pickle.loads(pickle.dumps(stream))) == 0
+    with pytest.raises(ValueError, match="append one first"):
+        stream.update(1.0, 2.0, 0.5, 1.5, 100.0)
+
+
+def test_streams_on_separate_threads():
+    symbols = [random_walk(np.random.default_rng(seed), 400) for seed in range(8)]
+
+    def run(bars):
+        stream = wvad.Stream()
+        feed(stream, bars)
+        return stream.values()
+
+    with ThreadPoolExecutor(max_workers=len(symbols)) as pool:
+        results = list(pool.map(run, symbols))
+    for bars, lines in zip(symbols, results):
+        assert_same_lines(lines, wvad.compute(*bars.values()))
