@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "executable_path.h"
-#include "options.h"
 #include "interrupt_cleanup.h"
+#include "options.h"
 #include "output/output_set.h"
+#include "output/page_library.h"
 #include "progress_line.h"
 #include "run_files.h"
 #include "run_plan.h"
@@ -95,6 +96,7 @@ int Run(int argc, char** argv) {
     context.Digits = options.Digits;
     context.Outputs = &outputs;
 
+    if (!options.Html.empty()) InstalledPageLibrary();  // before the work: is the page's library there?
     std::uintmax_t bytes = 0;
     for (const Job& job : jobs) bytes += job.Bytes;
     ProgressLine progress(jobs.size(), bytes);

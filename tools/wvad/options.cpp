@@ -139,6 +139,8 @@ Options ParseOptions(int argc, char** argv) {
     app.add_flag(kBareChart, options.ChartBeside)->group("");
     app.add_flag("-r,--recursive", options.Recursive,
                  "With a folder as input: its subfolders too, mirrored in --out-dir");
+    app.add_option("--html", options.Html, "Also write an interactive chart page: one HTML file that works offline")
+        ->option_text("FILE.html");
     app.add_option("--sum", options.Sum, "SumLength (giving one of --sum/--avg sets both; defaults 24 and 6)")
         ->option_text("N");
     app.add_option("--avg", options.Avg, "AvgLength (with neither, the module's defaults apply)")->option_text("M");

@@ -21,6 +21,7 @@ struct Options {
     std::string Out;
     std::string OutDir;
     std::string Chart;
+    std::string Html;
     bool ChartBeside = false;  // a bare --chart: NAME.svg beside each output
     bool Recursive = false;
     std::optional<double> Sum;

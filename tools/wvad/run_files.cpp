@@ -10,6 +10,7 @@
 
 #include "input/read_bar_file.h"
 #include "interrupt_cleanup.h"
+#include "output/html_page.h"
 #include "output/number_text.h"
 #include "output/plot_csv.h"
 #include "output/svg_chart.h"
@@ -69,6 +70,9 @@ std::uint64_t RunJob(Job& job, const RunContext& context) {
         if (job.Csv) context.Outputs->Write(*job.Csv, PlotCsv(file, record, context.Digits));
         if (job.Chart)
             context.Outputs->Write(*job.Chart, SvgChart(file, record, ChartTitle(job.Name, context.Settings)));
+        if (job.Html)
+            context.Outputs->Write(*job.Html, HtmlPage(file, record, ChartTitle(job.Name, context.Settings),
+                                                       InstalledPageLibrary()));
         job.Stats = DescribeEvaluation(job.Name, file.Bars.size(), evaluation);
         return file.Bars.size();
     } catch (const std::bad_alloc&) {

@@ -23,6 +23,7 @@ struct Job {
     std::uintmax_t Bytes = 0;         // its size, when known
     std::optional<std::size_t> Csv;   // its outputs in the run's OutputSet
     std::optional<std::size_t> Chart;
+    std::optional<std::size_t> Html;
     std::string HowRead;              // how the file was read, for --verbose
     std::string Stats;                // what the evaluation did, for --verbose
     std::vector<std::string> Notes;   // warnings and notes from reading

@@ -121,6 +121,7 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
         throw UsageError("--chart " + options.Chart +
                          " draws one input; for several, give --chart without a name to write NAME.svg beside each "
                          "output");
+    if (!options.Html.empty() && jobs.size() > 1) throw UsageError("--html draws one input; give a single file");
     if (options.ChartBeside && options.OutDir.empty() && (options.Out.empty() || options.Out == "-"))
         throw UsageError("--chart without a name writes beside the output file; give --out FILE, --out-dir DIR or "
                          "--chart FILE.svg");
@@ -148,5 +149,6 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
                 throw UsageError("--chart " + options.Chart + ": a chart is SVG; give it a name ending in .svg");
         }
     }
+    if (!options.Html.empty()) jobs.front().Html = outputs.Add(options.Html);
     RefuseInputsAsOutputs(jobs, outputs);
 }
