@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -11,10 +10,13 @@
 
 #include "executable_path.h"
 #include "file_names.h"
+#include "interrupt_cleanup.h"
 #include "options.h"
+#include "output/output_set.h"
 #include "output/page_library.h"
-#include "output/pending_file.h"
+#include "progress_line.h"
 #include "run_files.h"
+#include "run_plan.h"
 #include "standard_streams.h"
 #include "sysfuncs/module_loader.h"
 #include "usage_error.h"
@@ -67,19 +69,15 @@ std::vector<Job> InputJobs(const Options& options) {
 int Run(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
 
-    RunSettings settings;
-    settings.LiveTicks = options.LiveTicks;
+    RunContext context;
+    context.Settings.LiveTicks = options.LiveTicks;
     if (options.Sum || options.Avg)
-        settings.Parameters = {options.Sum.value_or(kDefaultSum), options.Avg.value_or(kDefaultAvg)};
+        context.Settings.Parameters = {options.Sum.value_or(kDefaultSum), options.Avg.value_or(kDefaultAvg)};
 
     for (const std::string& warning : options.Warnings) std::cerr << "wvad: " << warning << '\n';
     std::vector<Job> jobs = InputJobs(options);
-    if (!options.OutDir.empty()) {
-        std::set<std::string> names;
-        for (const Job& job : jobs)
-            if (!names.insert(FileNameKey(OutputName(job))).second)
-                throw UsageError("two inputs would both write " + OutputName(job) + " in " + options.OutDir);
-    }
+    OutputSet outputs;
+    PlanRun(options, jobs, outputs);
 
     std::unique_ptr<LoadedModule> module;
     try {
@@ -87,10 +85,19 @@ int Run(int argc, char** argv) {
     } catch (const ModuleLoadError& error) {
         throw UsageError(error.what());
     }
+    context.Execute = module->Execute();
+    context.Reading = options.Reading;
+    context.Digits = options.Digits;
+    context.Outputs = &outputs;
 
     if (!options.Html.empty()) InstalledPageLibrary();  // before the work: is the page's library there?
-    RunJobs(jobs, options.Jobs, module->Execute(), settings, options.Reading, !options.Chart.empty(),
-            options.Digits, !options.Html.empty());
+    std::uintmax_t bytes = 0;
+    for (const Job& job : jobs) bytes += job.Bytes;
+    ProgressLine progress(jobs.size(), bytes);
+    context.Progress = &progress;
+    RunJobs(jobs, options.Jobs, context);
+    progress.Stop();
+
     bool failed = false;
     for (const Job& job : jobs)
         for (const std::string& note : job.Notes) std::cerr << "wvad: " << note << '\n';
@@ -100,30 +107,11 @@ int Run(int argc, char** argv) {
         failed = true;
     }
     if (failed) return 2;
-
-    // Every file is complete under its temporary name before any is renamed.
-    std::vector<std::unique_ptr<PendingFile>> pending;
-    if (!options.OutDir.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(Utf8Path(options.OutDir), error);
-        if (error) throw UsageError("cannot create " + options.OutDir + ": " + error.message());
-        for (const Job& job : jobs)
-            pending.push_back(
-                std::make_unique<PendingFile>(Utf8Path(options.OutDir) / Utf8Path(OutputName(job)), job.Csv));
-    } else if (!options.Out.empty()) {
-        pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Out), jobs[0].Csv));
-    }
-    if (!options.Chart.empty())
-        pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Chart), jobs[0].Chart));
-    if (!options.Html.empty()) pending.push_back(std::make_unique<PendingFile>(Utf8Path(options.Html), jobs[0].Html));
-    for (auto& file : pending) file->Commit();
-    if (options.OutDir.empty() && options.Out.empty()) {
-        std::cout << jobs[0].Csv << std::flush;
-        if (!std::cout) throw UsageError("cannot write standard output");
-    }
-
     if (options.Verbose)
         for (const Job& job : jobs) std::cerr << "wvad: " << job.HowRead << "\nwvad: " << job.Stats << '\n';
+    // A message that did not reach its reader fails the run like any output.
+    if (!std::cerr.flush()) return 2;
+    outputs.Commit();
     return 0;
 }
 
@@ -131,6 +119,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     UseBinaryStandardStreams();
+    InstallInterruptCleanup();
     std::ios::sync_with_stdio(false);
     try {
         return Run(argc, argv);

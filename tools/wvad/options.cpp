@@ -10,8 +10,10 @@
 #include <system_error>
 #include <utility>
 
+#include "chart_argument.h"
 #include "file_names.h"
 #include "input/columns.h"
+#include "standard_streams.h"
 #include "usage_error.h"
 
 #ifndef WVAD_VERSION
@@ -131,8 +133,13 @@ Options ParseOptions(int argc, char** argv) {
     app.add_option("-o,--out", options.Out, "Write the CSV to FILE instead of standard output")->option_text("FILE");
     app.add_option("--out-dir", options.OutDir, "With several inputs: write DIR/NAME.wvad.csv each")
         ->option_text("DIR");
-    app.add_option("--chart", options.Chart, "Also write an SVG chart: price bars, WVAD, its average, zero line")
-        ->option_text("FILE.svg");
+    app.add_option("--chart", options.Chart,
+                   "Also write an SVG chart: price bars, WVAD, its average, zero line; without a name, NAME.svg "
+                   "beside each output")
+        ->option_text("[FILE.svg]");
+    app.add_flag(kBareChart, options.ChartBeside)->group("");
+    app.add_flag("-r,--recursive", options.Recursive,
+                 "With a folder as input: its subfolders too, mirrored in --out-dir");
     app.add_option("--html", options.Html, "Also write an interactive chart page: one HTML file that works offline")
         ->option_text("FILE.html");
     app.add_option("--sum", options.Sum, "SumLength (giving one of --sum/--avg sets both; defaults 24 and 6)")
@@ -156,14 +163,15 @@ Options ParseOptions(int argc, char** argv) {
     app.add_option("--module", options.Module, "Module to load instead of the one beside wvad")->option_text("PATH");
 
     auto args = SpellOutLive(argc, argv);
+    SpellOutChart(args);
     try {
         app.parse(args);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
-        std::exit(0);
+        std::exit(StandardOutputStatus());
     } catch (const CLI::CallForVersion&) {
         std::cout << app.version() << '\n';
-        std::exit(0);
+        std::exit(StandardOutputStatus());
     } catch (const CLI::ParseError& error) {
         throw UsageError(error.what() + std::string("\nRun with --help for more information."));
     }
@@ -197,20 +205,6 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError("--out and --out-dir: give one of them (--out for one input, --out-dir for several)");
     if (options.Sample && !options.Inputs.empty())
         throw UsageError("--sample evaluates the bundled sample; give it without input files");
-    if (options.Inputs.size() > 1 && options.OutDir.empty())
-        throw UsageError("several input files need --out-dir DIR (each gets DIR/NAME.wvad.csv)");
-    if (options.Inputs.size() > 1 && !options.Chart.empty())
-        throw UsageError("--chart draws one input; give a single file");
-    if (options.Inputs.size() > 1 && !options.Html.empty())
-        throw UsageError("--html draws one input; give a single file");
-    for (const auto& target : {options.Out, options.Chart, options.Html}) {
-        if (target.empty()) continue;
-        for (const auto& input : options.Inputs) {
-            std::error_code error;
-            if (input != "-" && std::filesystem::equivalent(Utf8Path(input), Utf8Path(target), error))
-                throw UsageError(target + ": is also an input; the output would replace it");
-        }
-    }
     if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") > 1)
         throw UsageError("standard input ('-') can be read only once");
     return options;

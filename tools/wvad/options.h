@@ -22,6 +22,8 @@ struct Options {
     std::string OutDir;
     std::string Chart;
     std::string Html;
+    bool ChartBeside = false;  // a bare --chart: NAME.svg beside each output
+    bool Recursive = false;
     std::optional<double> Sum;
     std::optional<double> Avg;
     int LiveTicks = 0;

@@ -4,15 +4,18 @@
 #include <atomic>
 #include <filesystem>
 #include <new>
-#include <utility>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "file_names.h"
 #include "input/read_bar_file.h"
+#include "interrupt_cleanup.h"
 #include "output/html_page.h"
 #include "output/number_text.h"
 #include "output/plot_csv.h"
 #include "output/svg_chart.h"
+#include "progress_line.h"
 #include "sysfuncs/host_record.h"
 #include "usage_error.h"
 
@@ -46,46 +49,63 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
     return title + ")";
 }
 
-}  // namespace
-
-namespace {
-
-void RunJob(Job& job, ExecuteFunction execute, const RunSettings& settings, const ReaderSettings& reading,
-            bool chart, int digits, bool page) {
+Evaluation EvaluateReporting(const Job& job, const BarFile& file, const RunContext& context, HostRecord& record) {
     try {
-        BarFile file = ReadInput(job, reading);
+        return Evaluate(context.Execute, file.Bars, context.Settings, record);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw UsageError(job.Name + ": the module failed: " + error.what());
+    } catch (...) {
+        throw UsageError(job.Name + ": the module failed with an exception that is not a std::exception");
+    }
+}
+
+std::uint64_t RunJob(Job& job, const RunContext& context) {
+    try {
+        BarFile file = ReadInput(job, context.Reading);
         job.Notes = std::move(file.Notes);
         job.HowRead = std::move(file.HowRead);
         HostRecord record;
-        const Evaluation evaluation = Evaluate(execute, file.Bars, settings, record);
-        job.Csv = PlotCsv(file, record, digits);
-        if (chart) job.Chart = SvgChart(file, record, ChartTitle(job.Name, settings));
-        if (page) job.Html = HtmlPage(file, record, ChartTitle(job.Name, settings), InstalledPageLibrary());
+        const Evaluation evaluation = EvaluateReporting(job, file, context, record);
+        if (job.Csv) context.Outputs->Write(*job.Csv, PlotCsv(file, record, context.Digits));
+        if (job.Chart)
+            context.Outputs->Write(*job.Chart, SvgChart(file, record, ChartTitle(job.Name, context.Settings)));
+        if (job.Html)
+            context.Outputs->Write(*job.Html, HtmlPage(file, record, ChartTitle(job.Name, context.Settings),
+                                                       InstalledPageLibrary()));
         job.Stats = DescribeEvaluation(job.Name, file.Bars.size(), evaluation);
+        return file.Bars.size();
     } catch (const std::bad_alloc&) {
         job.Error = job.Name + ": out of memory";
     } catch (const std::exception& error) {
         job.Error = error.what();
     }
+    return 0;
 }
 
 }  // namespace
 
-void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             const ReaderSettings& reading, bool chart, int digits, bool page) {
+void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++)
-            RunJob(jobs[i], execute, settings, reading, chart, digits, page);
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            const std::uint64_t bars = RunJob(jobs[i], context);
+            if (context.Progress != nullptr) context.Progress->FileDone(bars, jobs[i].Bytes);
+        }
     };
-    const auto threads = std::min<std::size_t>(static_cast<std::size_t>(workers), jobs.size());
+    const auto threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), jobs.size());
     std::vector<std::thread> pool;
-    for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work);
+    {
+        InterruptsOffForNewThreads off;
+        try {
+            pool.reserve(threads);
+            for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // The system has no more threads to give: those started, and this
+            // one, share the files.
+        }
+    }
     work();
     for (auto& thread : pool) thread.join();
-}
-
-std::string OutputName(const Job& job) {
-    if (job.Input == "-") return "stdin.wvad.csv";
-    return Utf8Name(Utf8Path(job.Input).stem()) + ".wvad.csv";
 }

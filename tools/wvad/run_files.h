@@ -1,29 +1,44 @@
 // The run of one or more bar files: each read, evaluated in a record of its
-// own and turned into its outputs, several at once on worker threads.
+// own and written to its outputs' temporary files, several at once on worker
+// threads, so that memory holds only the files being worked on.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/system_funcs.h"
 #include "input/reader_settings.h"
+#include "output/output_set.h"
 #include "sysfuncs/evaluation.h"
 
+class ProgressLine;
+
 struct Job {
-    std::string Input;  // path, "-" for standard input
-    std::string Name;   // for messages
-    std::string Csv;
-    std::string Chart;
-    std::string Html;
-    std::string HowRead;             // how the file was read, for --verbose
-    std::string Stats;               // what the evaluation did, for --verbose
-    std::vector<std::string> Notes;  // warnings and notes from reading
+    std::string Input;                // path, "-" for standard input
+    std::string Name;                 // for messages
+    std::filesystem::path Relative;   // below the folder it was found in, or its file name
+    std::uintmax_t Bytes = 0;         // its size, when known
+    std::optional<std::size_t> Csv;   // its outputs in the run's OutputSet
+    std::optional<std::size_t> Chart;
+    std::optional<std::size_t> Html;
+    std::string HowRead;              // how the file was read, for --verbose
+    std::string Stats;                // what the evaluation did, for --verbose
+    std::vector<std::string> Notes;   // warnings and notes from reading
     std::string Error;
 };
 
-// Fills every job's outputs or its Error; never raises for one job's fault.
-void RunJobs(std::vector<Job>& jobs, int workers, ExecuteFunction execute, const RunSettings& settings,
-             const ReaderSettings& reading, bool chart, int digits = 0, bool page = false);
+struct RunContext {
+    ExecuteFunction Execute = nullptr;
+    RunSettings Settings;
+    ReaderSettings Reading;
+    int Digits = 0;                    // 0: the shortest text for each value
+    OutputSet* Outputs = nullptr;
+    ProgressLine* Progress = nullptr;  // optional
+};
 
-// DIR/NAME.wvad.csv: the name of a job's output in --out-dir.
-std::string OutputName(const Job& job);
+// Fills every job's Stats or its Error; never raises for one job's fault.
+// A worker that cannot be started leaves its share to the others.
+void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context);

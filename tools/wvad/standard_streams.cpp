@@ -20,3 +20,11 @@ bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
 void UseBinaryStandardStreams() {}
 #endif
+
+#include <iostream>
+
+int StandardOutputStatus() {
+    if (std::cout.flush()) return 0;
+    std::cerr << "wvad: cannot write standard output\n";
+    return 2;
+}

@@ -6,5 +6,9 @@
 // and standard input reaches the parser as written. Elsewhere does nothing.
 void UseBinaryStandardStreams();
 
+// 0 when all that went to std::cout has reached standard output; otherwise
+// 2, after saying so on standard error.
+int StandardOutputStatus();
+
 // Whether a person types at standard input (then wvad does not wait for bars there).
 bool StandardInputIsTerminal();

@@ -1,0 +1,573 @@
+#!/usr/bin/env python3
+"""The outputs of a wvad run against every kind of target, failure and
+interrupt: afterwards each target is as the run promises (all written, or
+all as before) and no temporary file is left anywhere.
+
+Usage: output_cases.py --wvad PROGRAM --data DIR --work DIR CASE
+Each CASE is one test; run with --list to see them.
+"""
+from __future__ import annotations
+
+import argparse
+import contextlib
+import errno
+import os
+import pty
+import resource
+import select
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+from typing import Callable, Iterator, Optional
+
+CASES: dict[str, Callable[[], None]] = {}
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE
+
+
+def case(function: Callable[[], None]) -> Callable[[], None]:
+    """Registers a test case under its function's name."""
+    CASES[function.__name__] = function
+    return function
+
+
+class Env:
+    """Where the program, its data and the case's scratch folder are."""
+
+    wvad: str = ""
+    data: Path = Path()
+    work: Path = Path()
+
+
+def golden() -> Path:
+    return Env.data / "golden-bars.csv"
+
+
+def golden_plots() -> bytes:
+    return (Env.data / "golden-bars.wvad.csv").read_bytes()
+
+
+def fail(message: str) -> None:
+    raise AssertionError(message)
+
+
+def check(condition: bool, message: str) -> None:
+    if not condition:
+        fail(message)
+
+
+def run(*args: str, stdin=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        preexec: Optional[Callable[[], None]] = None, env: Optional[dict[str, str]] = None,
+        timeout: float = 60) -> subprocess.CompletedProcess:
+    """Runs wvad in the work folder."""
+    return subprocess.run([Env.wvad, *args], cwd=Env.work, stdin=stdin, stdout=stdout, stderr=stderr,
+                          preexec_fn=preexec, env=env, timeout=timeout)
+
+
+def text(stream: Optional[bytes]) -> str:
+    return (stream or b"").decode("utf-8", "replace")
+
+
+def expect_exit(result: subprocess.CompletedProcess, code: int, stderr_has: str = "") -> None:
+    err = text(result.stderr)
+    check(result.returncode == code, f"exit {result.returncode}, expected {code}; stderr: {err}")
+    check(stderr_has in err, f"stderr lacks {stderr_has!r}: {err}")
+
+
+def temporaries(*folders: Path) -> list[Path]:
+    """The temporary files that wvad leaves if it fails to clean up."""
+    found: list[Path] = []
+    for folder in folders:
+        if folder.exists():
+            found += [p for p in folder.rglob(".wvad-*") if p.name.endswith(".tmp")]
+    return found
+
+
+def no_temporaries(*folders: Path) -> None:
+    left = temporaries(Env.work, *folders)
+    check(not left, f"temporary files left: {left}")
+
+
+def tree(folder: Path) -> dict[str, str]:
+    """What a folder holds: each entry's kind and content (or target)."""
+    entries: dict[str, str] = {}
+    for path in sorted(folder.rglob("*")):
+        key = str(path.relative_to(folder))
+        if path.is_symlink():
+            entries[key] = "link " + os.readlink(path)
+        elif path.is_dir():
+            entries[key] = "folder"
+        elif path.is_file():
+            entries[key] = f"file {oct(path.stat().st_mode & 0o7777)} " + path.read_bytes().decode("latin-1")
+        else:
+            entries[key] = "other"
+    return entries
+
+
+def unchanged_by(action: Callable[[], None]) -> None:
+    """Runs `action` and checks that the work folder is as it was."""
+    before = tree(Env.work)
+    action()
+    after = tree(Env.work)
+    check(after == before, f"the run changed the folder:\nbefore {sorted(before)}\nafter  {sorted(after)}")
+    no_temporaries()
+
+
+def copy_golden(*names: str) -> None:
+    for name in names:
+        target = Env.work / name
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(golden(), target)
+
+
+def is_root() -> bool:
+    return os.geteuid() == 0
+
+
+@contextlib.contextmanager
+def dev_stdout_kept() -> Iterator[None]:
+    """Puts /dev/stdout back if a faulty run replaced it (as root it can),
+    so that one failure does not break the machine for every later test."""
+    try:
+        yield
+    finally:
+        if not os.path.islink("/dev/stdout"):
+            os.remove("/dev/stdout")
+            os.symlink("/proc/self/fd/1", "/dev/stdout")
+            fail("/dev/stdout was replaced (and has been put back)")
+
+
+# --- failure at each point: every target left as it was --------------------
+
+@case
+def fails_at_a_folder_standing_at_a_later_target() -> None:
+    copy_golden("g.csv", "h.csv")
+    (Env.work / "out" / "h.wvad.csv").mkdir(parents=True)
+    unchanged_by(lambda: expect_exit(run("--out-dir", "out", "g.csv", "h.csv"), 2,
+                                     "out/h.wvad.csv: is a directory"))
+
+
+@case
+def fails_at_a_chart_target_that_is_a_folder() -> None:
+    copy_golden("g.csv")
+    (Env.work / "somedir.svg").mkdir()
+    (Env.work / "somedir").mkdir()
+    unchanged_by(lambda: expect_exit(run("g.csv", "--out", "o.csv", "--chart", "somedir.svg"), 2,
+                                     "somedir.svg: is a directory"))
+    unchanged_by(lambda: expect_exit(run("g.csv", "--out", "o.csv", "--chart", "somedir"), 2,
+                                     "somedir: is a directory"))
+
+
+@case
+def fails_at_a_full_standard_output() -> None:
+    copy_golden("g.csv")
+    with open("/dev/full", "wb") as full:
+        unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "c.svg", stdout=full), 2,
+                                         "cannot write standard output"))
+
+
+@case
+def fails_at_a_missing_folder() -> None:
+    copy_golden("g.csv")
+    unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "c.svg", "--out", "nowhere/o.csv"), 2,
+                                     "the folder nowhere does not exist"))
+
+
+@case
+def fails_at_a_read_only_target() -> None:
+    copy_golden("g.csv")
+    kept = Env.work / "o.csv"
+    kept.write_text("keep")
+    kept.chmod(0o444)
+    unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "c.svg", "--out", "o.csv"), 2,
+                                     "o.csv: is read-only"))
+
+
+@case
+def fails_at_one_input_of_many() -> None:
+    names = [f"in/{n:02}.csv" for n in range(12)]
+    copy_golden(*names)
+    shutil.copy(Env.data / "bad" / "bad-number.csv", Env.work / "in" / "07.csv")
+    (Env.work / "out").mkdir()
+    (Env.work / "out" / "03.wvad.csv").write_text("keep")
+    unchanged_by(lambda: expect_exit(run("--jobs", "3", "--out-dir", "out", "--chart", "in"), 2,
+                                     "07.csv:3: High: not a number"))
+
+
+@case
+def fails_at_one_input_of_many_in_a_new_folder() -> None:
+    copy_golden("a.csv", "c.csv")
+    shutil.copy(Env.data / "bad" / "bad-number.csv", Env.work / "b.csv")
+    unchanged_by(lambda: expect_exit(run("--out-dir", "made/out", "a.csv", "b.csv", "c.csv"), 2,
+                                     "b.csv:3: High"))
+    check(not (Env.work / "made").exists(), "the folders made for the outputs were left")
+
+
+def limit_file_size() -> None:
+    resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+
+@case
+def fails_at_the_file_size_limit() -> None:
+    shutil.copy(Env.data.parent.parent.parent / "data" / "sample-daily.csv", Env.work / "s.csv")
+    unchanged_by(lambda: expect_exit(run("s.csv", "--out", "o.csv", preexec=limit_file_size), 2,
+                                     "cannot write o.csv: File too large"))
+
+
+@case
+def fails_when_standard_error_cannot_be_written() -> None:
+    copy_golden("g.csv")
+    with open("/dev/full", "wb") as full:
+        for message in (["--verbose"], ["--sum", "0.5"]):  # the account of the run, a warning
+            unchanged_by(lambda: check(run(*message, "g.csv", "--out", "o.csv", stderr=full).returncode == 2,
+                                       f"a run whose messages ({message}) were lost did not fail"))
+
+
+@case
+def help_and_version_fail_on_a_full_stream() -> None:
+    with open("/dev/full", "wb") as full:
+        for option in ("--help", "--version"):
+            result = run(option, stdout=full)
+            check(result.returncode != 0, f"{option} > /dev/full exited 0")
+
+
+@case
+def a_closed_pipe_removes_the_temporary_files() -> None:
+    copy_golden("g.csv")
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    with os.fdopen(write_end, "wb") as closed:
+        unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "c.svg", stdout=closed), 128 + signal.SIGPIPE))
+
+
+# --- interrupts, through a child process -----------------------------------
+
+def wait_for(condition: Callable[[], bool], what: str, seconds: float = 30) -> None:
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            fail(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+def feed_fifo(path: Path, data: bytes) -> None:
+    with open(path, "wb") as fifo:
+        fifo.write(data)
+
+
+def interrupted(signal_number: int) -> None:
+    """A run stopped while its first output waits in a temporary file and
+    the next input (a FIFO) has not arrived."""
+    copy_golden("g.csv")
+    os.mkfifo(Env.work / "slow.csv")
+    (Env.work / "kept").mkdir()
+    (Env.work / "kept" / "g.wvad.csv").write_text("keep")
+    before = tree(Env.work)
+    for out in ("kept", "made/out"):
+        process = subprocess.Popen([Env.wvad, "--jobs", "1", "--out-dir", out, "--chart", "g.csv", "slow.csv"],
+                                   cwd=Env.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        wait_for(lambda: len(temporaries(Env.work / out)) == 2, "the first input's temporary files")
+        process.send_signal(signal_number)
+        _, err = process.communicate(timeout=30)
+        check(process.returncode == 128 + signal_number,
+              f"exit {process.returncode}, expected {128 + signal_number}: {text(err)}")
+        check(tree(Env.work) == before, f"an interrupted run into {out} left {sorted(tree(Env.work))}")
+        no_temporaries()
+
+
+@case
+def interrupt_removes_everything() -> None:
+    interrupted(signal.SIGINT)
+
+
+@case
+def terminate_removes_everything() -> None:
+    interrupted(signal.SIGTERM)
+
+
+@case
+def hangup_removes_everything() -> None:
+    interrupted(signal.SIGHUP)
+
+
+# --- each kind of target ---------------------------------------------------
+
+@case
+def a_replaced_file_keeps_its_permission_bits() -> None:
+    copy_golden("g.csv")
+    target = Env.work / "o.csv"
+    target.write_text("old")
+    target.chmod(0o640)
+    expect_exit(run("g.csv", "--out", "o.csv"), 0)
+    check(target.read_bytes() == golden_plots(), "o.csv does not hold the plots")
+    check(stat.S_IMODE(target.stat().st_mode) == 0o640, f"mode {oct(target.stat().st_mode)}")
+    no_temporaries()
+
+
+@case
+def a_link_is_followed_to_the_file_it_names() -> None:
+    copy_golden("g.csv")
+    (Env.work / "real").mkdir()
+    (Env.work / "real" / "o.csv").write_text("old")
+    (Env.work / "link.csv").symlink_to("real/o.csv")
+    (Env.work / "dangling.svg").symlink_to("real/c.svg")
+    expect_exit(run("g.csv", "--out", "link.csv", "--chart", "dangling.svg"), 0)
+    check((Env.work / "link.csv").is_symlink() and (Env.work / "dangling.svg").is_symlink(),
+          "a link was replaced")
+    check((Env.work / "real" / "o.csv").read_bytes() == golden_plots(), "the linked file does not hold the plots")
+    check((Env.work / "real" / "c.svg").read_bytes().startswith(b"<svg") or
+          b"<svg" in (Env.work / "real" / "c.svg").read_bytes(), "the chart is not behind the dangling link")
+    no_temporaries()
+
+
+@case
+def a_fifo_is_written_in_place() -> None:
+    copy_golden("g.csv")
+    fifo = Env.work / "plots.fifo"
+    os.mkfifo(fifo)
+    received: list[bytes] = []
+    reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()))
+    reader.start()
+    expect_exit(run("g.csv", "--out", str(fifo)), 0)
+    reader.join(30)
+    check(received == [golden_plots()], "the FIFO did not receive the plots")
+    check(stat.S_ISFIFO(fifo.stat().st_mode), "the FIFO was replaced")
+    no_temporaries()
+
+
+@case
+def a_device_is_written_in_place() -> None:
+    copy_golden("g.csv")
+    if not is_root():  # root could replace them: it gets devices of its own
+        expect_exit(run("g.csv", "--out", "/dev/null", "--chart", "/dev/zero"), 0)
+        return
+    os.mknod(Env.work / "null", 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+    os.mknod(Env.work / "zero", 0o666 | stat.S_IFCHR, os.makedev(1, 5))
+    expect_exit(run("g.csv", "--out", "null", "--chart", "zero"), 0)
+    for name in ("null", "zero"):
+        check(stat.S_ISCHR((Env.work / name).stat().st_mode), f"the device node {name} was replaced")
+    no_temporaries()
+
+
+@case
+def dev_stdout_is_standard_output() -> None:
+    copy_golden("g.csv")
+    captured = Env.work / "captured.csv"
+    with open(captured, "wb") as out, dev_stdout_kept():
+        identity = os.fstat(out.fileno()).st_ino
+        expect_exit(run("g.csv", "--out", "/dev/stdout", stdout=out), 0)
+    check(captured.read_bytes() == golden_plots(), "standard output does not hold the plots")
+    check(captured.stat().st_ino == identity, "the file behind standard output was replaced")
+    no_temporaries()
+
+
+@case
+def out_dash_is_standard_output() -> None:
+    copy_golden("g.csv")
+    result = run("g.csv", "--out", "-")
+    expect_exit(result, 0)
+    check(result.stdout == golden_plots(), "--out - did not write standard output")
+    check(not (Env.work / "-").exists(), "--out - wrote a file named '-'")
+
+
+@case
+def a_long_target_name_works() -> None:
+    copy_golden("g.csv")
+    name = "x" * 251 + ".csv"  # the longest a name may be
+    expect_exit(run("g.csv", "--out", name, "--chart", "y" * 251 + ".svg"), 0)
+    check((Env.work / name).read_bytes() == golden_plots(), "the long-named file does not hold the plots")
+    no_temporaries()
+
+
+# --- outputs that must not be written at all ---------------------------------
+
+@case
+def two_outputs_on_one_file_are_refused() -> None:
+    copy_golden("g.csv")
+    (Env.work / "real.svg").write_text("keep")
+    (Env.work / "link.svg").symlink_to("real.svg")
+    for args, message in ((["--out", "x.svg", "--chart", "x.svg"], "x.svg: two outputs"),
+                          (["--out", "link.svg", "--chart", "real.svg"], "real.svg: two outputs"),
+                          (["--out", "-", "--chart", "/dev/stdout"], "/dev/stdout: two outputs"),
+                          (["--chart", "/dev/stdout"], "/dev/stdout: two outputs")):
+        with dev_stdout_kept():
+            unchanged_by(lambda: expect_exit(run("g.csv", *args), 2, message))
+
+
+@case
+def the_file_behind_standard_input_is_refused() -> None:
+    copy_golden("in.csv")
+    for named in (["-"], []):  # named, or read since bars are piped in
+        with open(Env.work / "in.csv", "rb") as stdin:
+            unchanged_by(lambda: expect_exit(run(*named, "--out", "in.csv", stdin=stdin), 2,
+                                             "in.csv: is also standard input"))
+
+
+@case
+def a_chart_name_must_end_in_svg() -> None:
+    copy_golden("g.csv", "h.csv")
+    unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "x.png"), 2, "ending in .svg"))
+    unchanged_by(lambda: expect_exit(run("--out-dir", "out", "--chart", "c.svg", "g.csv", "h.csv"), 2,
+                                     "--chart c.svg draws one input"))
+
+
+# --- folders, charts beside outputs, threads ---------------------------------
+
+@case
+def a_folder_means_its_csv_files_in_name_order() -> None:
+    copy_golden("data/b.csv", "data/a.csv", "data/sub/c.csv", "data/sub/deeper/d.csv")
+    (Env.work / "data" / "notes.txt").write_text("not bars")
+    result = run("--verbose", "--out-dir", "out", "--chart", "data")
+    expect_exit(result, 0)
+    lines = [line.split(": ")[1] for line in text(result.stderr).splitlines() if "evaluated" in line]
+    check(lines == ["data/a.csv", "data/b.csv"], f"files read: {lines}")
+    check(sorted(p.name for p in (Env.work / "out").iterdir()) == ["a.svg", "a.wvad.csv", "b.svg", "b.wvad.csv"],
+          f"out holds {sorted(tree(Env.work / 'out'))}")
+    check((Env.work / "out" / "a.wvad.csv").read_bytes() == golden_plots(), "a.wvad.csv does not hold the plots")
+
+    result = run("--recursive", "--out-dir", "mirror", "data/")
+    expect_exit(result, 0)
+    written = sorted(str(p.relative_to(Env.work / "mirror")) for p in (Env.work / "mirror").rglob("*.csv"))
+    check(written == ["a.wvad.csv", "b.wvad.csv", "sub/c.wvad.csv", "sub/deeper/d.wvad.csv"], f"mirror: {written}")
+    no_temporaries()
+
+    (Env.work / "empty" / "sub").mkdir(parents=True)
+    unchanged_by(lambda: expect_exit(run("--out-dir", "out", "empty"), 2, "empty: no .csv files in it"))
+    unchanged_by(lambda: expect_exit(run("data"), 2, "data: is a directory"))
+
+
+def as_nobody_with_threads(spare: int) -> Callable[[], None]:
+    """Drops to an unprivileged user (the limit binds root not) that may
+    start only `spare` more threads."""
+    def limit() -> None:
+        if os.geteuid() == 0:
+            os.setgid(65534)
+            os.setuid(65534)
+        running = sum(1 for entry in os.listdir("/proc") if entry.isdigit() and _owned_by_me(entry))
+        resource.setrlimit(resource.RLIMIT_NPROC, (running + spare, running + spare))
+    return limit
+
+
+def _owned_by_me(pid: str) -> bool:
+    try:
+        status = Path(f"/proc/{pid}/status").read_text()
+    except OSError:
+        return False
+    uid_line = next(line for line in status.splitlines() if line.startswith("Uid:"))
+    return int(uid_line.split()[1]) == os.getuid()
+
+
+class Skip(Exception):
+    """A case that cannot be run here."""
+
+
+def open_to_others(path: Path) -> bool:
+    """Whether a user without privileges may reach `path`."""
+    for folder in [path, *path.parents]:
+        if not folder.stat().st_mode & stat.S_IXOTH:
+            return False
+    return True
+
+
+@case
+def threads_that_cannot_start_leave_the_work_to_the_others() -> None:
+    if is_root() and not (open_to_others(Path(Env.wvad).parent) and open_to_others(Env.work)):
+        raise Skip("the build is out of reach of an unprivileged user, which the thread limit needs")
+    names = [f"in/{n:02}.csv" for n in range(20)]
+    copy_golden(*names)
+    os.chmod(Env.work, 0o777)
+    (Env.work / "out").mkdir(mode=0o777)
+    os.chmod(Env.work / "out", 0o777)
+    # The leak checker needs a thread of its own at exit.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    for spare in (0, 2):
+        result = run("--jobs", "64", "--out-dir", "out", *names, preexec=as_nobody_with_threads(spare), env=env)
+        expect_exit(result, 0)
+        for name in names:
+            out = Env.work / "out" / (Path(name).stem + ".wvad.csv")
+            check(out.read_bytes() == golden_plots(), f"{out} does not hold the plots")
+            out.unlink()
+    no_temporaries()
+
+
+# --- the progress line -----------------------------------------------------
+
+def slow_run(stderr) -> subprocess.Popen:
+    """A run that lasts as long as the test holds back its second input."""
+    copy_golden("g.csv")
+    fifo = Env.work / "slow.csv"
+    if not fifo.exists():
+        os.mkfifo(fifo)
+    return subprocess.Popen([Env.wvad, "--jobs", "1", "--out-dir", "out", "g.csv", "slow.csv"], cwd=Env.work,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+
+
+@case
+def progress_shows_on_a_terminal() -> None:
+    controller, terminal = pty.openpty()
+    process = slow_run(terminal)
+    os.close(terminal)
+    seen = b""
+    deadline = time.monotonic() + 30
+    while b"1 of 2 files" not in seen and time.monotonic() < deadline:
+        if select.select([controller], [], [], 0.1)[0]:
+            seen += os.read(controller, 4096)
+    check(b"1 of 2 files" in seen, f"no progress line on the terminal: {seen!r}")
+    feed_fifo(Env.work / "slow.csv", golden().read_bytes())
+    while True:
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError as error:  # the terminal closes with the program
+            if error.errno != errno.EIO:
+                raise
+            break
+        if not chunk:
+            break
+        seen += chunk
+    check(process.wait(30) == 0, "the run failed")
+    os.close(controller)
+    check(b"bars/s" in seen and b"\r" in seen, f"the line is not redrawn in place: {seen!r}")
+    check(b"\r\x1b[K" in seen.split(b"files")[-1], f"the line was not cleared at the end: {seen!r}")
+
+
+@case
+def no_progress_without_a_terminal() -> None:
+    process = slow_run(subprocess.PIPE)
+    time.sleep(1.6)
+    feed_fifo(Env.work / "slow.csv", golden().read_bytes())
+    _, err = process.communicate(timeout=30)
+    check(process.returncode == 0, f"the run failed: {text(err)}")
+    check(b"files" not in err and b"\r" not in err, f"progress went to a pipe: {err!r}")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--wvad")
+    parser.add_argument("--data", type=Path)
+    parser.add_argument("--work", type=Path)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("case", nargs="?")
+    options = parser.parse_args()
+    if options.list:
+        print("\n".join(CASES))
+        return 0
+    Env.wvad, Env.data = options.wvad, options.data
+    Env.work = options.work / options.case
+    if Env.work.exists():
+        subprocess.run(["chmod", "-R", "u+w", str(Env.work)], check=False)
+        shutil.rmtree(Env.work)
+    Env.work.mkdir(parents=True)
+    try:
+        CASES[options.case]()
+    except Skip as reason:
+        print(f"skipped: {reason}")
+        return SKIPPED
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,40 @@
+// Where an output goes, decided before anything is written: a new or a
+// replaced file, or a stream written in place (standard output, a device, a
+// FIFO), with a symbolic link followed to the file it names.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+enum class TargetKind {
+    NewFile,         // created under a temporary name, then renamed into place
+    ReplacedFile,    // the same, keeping the permission bits of the file it replaces
+    Stream,          // an existing device, FIFO or terminal: written directly, never replaced
+    StandardOutput,  // "-"
+};
+
+// One file on one volume, however it is named.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Index = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+struct OutputTarget {
+    std::string Name;            // as the person gave it, for messages
+    std::filesystem::path Path;  // what is written: links followed
+    TargetKind Kind = TargetKind::NewFile;
+    std::optional<FileIdentity> Identity;  // of the file there now
+    std::filesystem::perms Permissions = std::filesystem::perms::unknown;
+};
+
+// Raises UsageError for a target that cannot be written: a folder, a
+// read-only file, a missing folder, a loop of links.
+OutputTarget InspectTarget(const std::string& name);
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+std::optional<FileIdentity> StandardInputIdentity();
+std::optional<FileIdentity> StandardOutputIdentity();
