@@ -27,6 +27,7 @@ if(WIN32)
   # The load handler belongs to the DLL alone, not to programs linking the objects.
   target_sources(wvad PRIVATE entry/load_handler.cpp)
   set_target_properties(wvad PROPERTIES PREFIX "")  # wvad.dll, as the host looks for it
+  wvad_windows_resources(wvad "WVAD volume indicator module")
 endif()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

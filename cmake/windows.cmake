@@ -4,9 +4,62 @@
 # every image must allocate and release through the same runtime. With
 # mingw-w64 that means libstdc++ and libgcc as DLLs, never linked statically,
 # and those DLLs beside the programs so that the loader finds them.
+# Also here: the one place of the MSVC plug-in's flags, and the version
+# resources and manifest of the Windows images.
 if(NOT WIN32)
   return()
 endif()
+enable_language(RC)
+
+if(MSVC)
+  # The platform's plug-in. Exceptions leave the extern "C" Execute toward
+  # the host, which /EHsc (CMake's default) declares impossible: /EHs keeps
+  # them defined. /MD: the one shared runtime and heap of host and plug-in.
+  string(REPLACE "/EHsc" "" CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
+  string(REPLACE "/GR-" "" CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
+  set(CMAKE_MSVC_RUNTIME_LIBRARY MultiThreadedDLL)
+  add_compile_options(/EHs /GR /permissive- /Zc:__cplusplus /utf-8 /W4 /fp:precise)
+  if(NOT WVAD_SYSFUNCS_IMPORT_LIBRARY)
+    message(WARNING "wvad.dll is linked against the stand-in SysFuncs built here; for the platform give "
+                    "-DWVAD_SYSFUNCS_IMPORT_LIBRARY=<the platform's SysFuncs.lib>")
+  endif()
+else()
+  # Its record follows this compiler's standard library (libstdc++'s
+  # containers), not the Microsoft runtime's that the platform's record is
+  # laid out for: read by the platform, it would find the host's containers
+  # at the wrong offsets.
+  message(NOTICE "wvad.dll built with ${CMAKE_CXX_COMPILER_ID} serves the offline program wvad.exe only, "
+                 "never the platform: the platform's plug-in is built with MSVC (preset msvc, see README)")
+endif()
+
+# The version resource, and for programs the UTF-8 manifest, of one target.
+function(wvad_windows_resources target description)
+  get_target_property(type ${target} TYPE)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(WVAD_RC_DESCRIPTION "${description}")
+  set(WVAD_RC_INTERNAL_NAME "${name}")
+  set(WVAD_RC_MANIFEST "")
+  if(type STREQUAL "EXECUTABLE")
+    set(WVAD_RC_FILETYPE VFT_APP)
+    set(WVAD_RC_FILE_NAME "${name}.exe")
+    set(manifest "${CMAKE_CURRENT_BINARY_DIR}/${name}.manifest")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/utf8.manifest" "${manifest}" @ONLY)
+    if(MSVC)
+      target_sources(${target} PRIVATE "${manifest}")  # merged by the linker
+    else()
+      set(WVAD_RC_MANIFEST "1 24 \"${manifest}\"")  # CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST
+    endif()
+  else()
+    set(WVAD_RC_FILETYPE VFT_DLL)
+    set(WVAD_RC_FILE_NAME "${name}.dll")
+  endif()
+  set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/version.rc.in" "${rc}" @ONLY)
+  target_sources(${target} PRIVATE "${rc}")
+endfunction()
 
 if(MINGW)
   add_link_options(-shared-libgcc)

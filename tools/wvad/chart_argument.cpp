@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "file_names.h"
+
 namespace {
 
 bool EndsInSvg(std::string name) {
@@ -17,7 +19,7 @@ bool IsChartName(const std::string& next) {
     if (next.empty() || next[0] == '-') return false;
     if (EndsInSvg(next)) return true;
     std::error_code error;
-    const auto status = std::filesystem::status(next, error);
+    const auto status = std::filesystem::status(Utf8Path(next), error);
     return !std::filesystem::exists(status) ||
            (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "executable_path.h"
+#include "file_names.h"
 #include "interrupt_cleanup.h"
 #include "options.h"
 #include "output/output_set.h"
@@ -20,31 +21,24 @@
 #include "sysfuncs/module_loader.h"
 #include "usage_error.h"
 
-#ifndef WVAD_SAMPLE_PATH
-#error "WVAD_SAMPLE_PATH names the bundled sample in the source tree"
-#endif
-
 namespace {
-
-constexpr const char* kSampleName = "sample-daily.csv";
 
 std::filesystem::path ModulePath(const Options& options) {
     // Absolute, so that dlopen looks at the path given and not along the search path.
-    if (!options.Module.empty()) return std::filesystem::absolute(options.Module);
+    if (!options.Module.empty()) return std::filesystem::absolute(Utf8Path(options.Module));
     const auto dir = ExecutableDirectory();
     if (!dir) throw UsageError("cannot find the directory of wvad to load the module; use --module PATH");
-    return *dir / ModuleFileName();
+    return InstalledFile(*dir, ModuleFileName(), InstalledKind::Library);
 }
 
 std::filesystem::path SamplePath() {
-    std::vector<std::filesystem::path> candidates;
-    if (const auto dir = ExecutableDirectory()) candidates.push_back(*dir / kSampleName);
-    candidates.emplace_back(WVAD_SAMPLE_PATH);
+    const auto dir = ExecutableDirectory();
+    if (!dir) throw UsageError("no input file given and the folder of wvad, where the sample lies, is unknown");
     std::string looked;
-    for (const auto& path : candidates) {
+    for (const auto& path : InstalledPlaces(*dir, kSampleName, InstalledKind::Data)) {
         std::error_code error;
         if (std::filesystem::is_regular_file(path, error)) return path;
-        looked += " " + path.string();
+        looked += " " + Utf8Name(path);
     }
     throw UsageError("no input file given and the bundled sample is missing (looked at" + looked + ")");
 }
@@ -67,7 +61,7 @@ std::vector<Job> InputJobs(const Options& options) {
         if (!options.Sample)
             std::cerr << "wvad: note: no input file; evaluating the bundled sample (synthetic daily bars). "
                          "Give a FILE or pipe bars in; --help tells more\n";
-        add(SamplePath().string(), kSampleName);
+        add(Utf8Name(SamplePath()), kSampleName);
     }
     return jobs;
 }

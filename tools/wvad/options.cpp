@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "chart_argument.h"
+#include "file_names.h"
 #include "input/columns.h"
 #include "standard_streams.h"
 #include "usage_error.h"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "file_names.h"
 #include "input/read_bar_file.h"
 #include "interrupt_cleanup.h"
 #include "output/html_page.h"

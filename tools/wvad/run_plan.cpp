@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "file_names.h"
 #include "usage_error.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ bool HasExtension(const fs::path& path, const std::string& extension) {
 
 template <typename Iterator>
 void ListBarFiles(const Job& folder, Iterator entries, std::vector<Job>& found, bool& subfolders) {
-    const fs::path root = folder.Input;
+    const fs::path root = Utf8Path(folder.Input);
     std::error_code error;
     for (auto entry = entries; entry != Iterator(); entry.increment(error)) {
         if (error) break;
@@ -33,7 +34,7 @@ void ListBarFiles(const Job& folder, Iterator entries, std::vector<Job>& found, 
             continue;  // not bars, or what an earlier run wrote
         Job job;
         job.Relative = entry->path().lexically_relative(root);
-        job.Input = (root / job.Relative).string();
+        job.Input = Utf8Name(root / job.Relative);
         job.Name = job.Input;
         found.push_back(std::move(job));
     }
@@ -45,9 +46,9 @@ std::vector<Job> ListFolder(const Job& folder, bool recursive) {
     bool subfolders = false;
     std::error_code error;
     if (recursive)
-        ListBarFiles(folder, fs::recursive_directory_iterator(folder.Input, error), found, subfolders);
+        ListBarFiles(folder, fs::recursive_directory_iterator(Utf8Path(folder.Input), error), found, subfolders);
     else
-        ListBarFiles(folder, fs::directory_iterator(folder.Input, error), found, subfolders);
+        ListBarFiles(folder, fs::directory_iterator(Utf8Path(folder.Input), error), found, subfolders);
     if (error) throw UsageError(folder.Name + ": cannot list the files in it: " + error.message());
     if (found.empty())
         throw UsageError(folder.Name + ": no .csv files in it" +
@@ -61,10 +62,10 @@ std::vector<Job> ExpandFolders(const Options& options, std::vector<Job> given) {
     std::vector<Job> jobs;
     for (Job& job : given) {
         std::error_code error;
-        if (job.Input == "-" || !fs::is_directory(job.Input, error)) {
+        if (job.Input == "-" || !fs::is_directory(Utf8Path(job.Input), error)) {
             if (job.Input != "-") {
-                job.Relative = fs::path(job.Input).filename();
-                job.Bytes = fs::file_size(job.Input, error);
+                job.Relative = Utf8Path(job.Input).filename();
+                job.Bytes = fs::file_size(Utf8Path(job.Input), error);
                 if (error) job.Bytes = 0;
             }
             jobs.push_back(std::move(job));
@@ -73,7 +74,7 @@ std::vector<Job> ExpandFolders(const Options& options, std::vector<Job> given) {
         if (options.OutDir.empty())
             throw UsageError(job.Name + ": is a directory; give --out-dir DIR to evaluate the .csv files in it");
         for (Job& file : ListFolder(job, options.Recursive)) {
-            file.Bytes = fs::file_size(file.Input, error);
+            file.Bytes = fs::file_size(Utf8Path(file.Input), error);
             if (error) file.Bytes = 0;
             jobs.push_back(std::move(file));
         }
@@ -88,7 +89,7 @@ void RefuseInputsAsOutputs(const std::vector<Job>& jobs, const OutputSet& output
     for (const Job& job : jobs) {
         if (job.Input == "-") {
             standardInput = StandardInputIdentity();
-        } else if (const auto identity = IdentityOf(job.Input)) {
+        } else if (const auto identity = IdentityOf(Utf8Path(job.Input))) {
             inputs.emplace(*identity, &job);
         }
     }
@@ -109,7 +110,7 @@ void RefuseInputsAsOutputs(const std::vector<Job>& jobs, const OutputSet& output
 
 fs::path OutputName(const Job& job) {
     if (job.Input == "-") return "stdin.wvad.csv";
-    return job.Relative.parent_path() / (job.Relative.stem().string() + ".wvad.csv");
+    return job.Relative.parent_path() / Utf8Path(Utf8Name(job.Relative.stem()) + ".wvad.csv");
 }
 
 void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs) {
@@ -127,25 +128,26 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
                          "--chart FILE.svg");
 
     if (!options.OutDir.empty()) {
-        std::set<fs::path> names;
+        std::set<std::string> names;
         for (const Job& job : jobs)
-            if (!names.insert(OutputName(job)).second)
-                throw UsageError("two inputs would both write " + OutputName(job).string() + " in " + options.OutDir);
+            if (!names.insert(FileNameKey(Utf8Name(OutputName(job)))).second)
+                throw UsageError("two inputs would both write " + Utf8Name(OutputName(job)) + " in " + options.OutDir);
     }
     for (Job& job : jobs) {
         if (!options.OutDir.empty()) {
-            const fs::path csv = fs::path(options.OutDir) / OutputName(job);
-            job.Csv = outputs.Add(csv.string(), true);
+            const fs::path csv = Utf8Path(options.OutDir) / OutputName(job);
+            job.Csv = outputs.Add(Utf8Name(csv), true);
             // NAME.wvad.csv beside NAME.svg
             if (options.ChartBeside)
-                job.Chart = outputs.Add(fs::path(csv).replace_extension().replace_extension(".svg").string());
+                job.Chart = outputs.Add(Utf8Name(fs::path(csv).replace_extension().replace_extension(".svg")));
         } else {
             job.Csv = outputs.Add(options.Out.empty() ? "-" : options.Out);
-            if (options.ChartBeside) job.Chart = outputs.Add(fs::path(options.Out).replace_extension(".svg").string());
+            if (options.ChartBeside)
+                job.Chart = outputs.Add(Utf8Name(Utf8Path(options.Out).replace_extension(".svg")));
         }
         if (namedChart) {
             job.Chart = outputs.Add(options.Chart);
-            if (outputs.Target(*job.Chart).Kind != TargetKind::Stream && !HasExtension(options.Chart, ".svg"))
+            if (outputs.Target(*job.Chart).Kind != TargetKind::Stream && !HasExtension(Utf8Path(options.Chart), ".svg"))
                 throw UsageError("--chart " + options.Chart + ": a chart is SVG; give it a name ending in .svg");
         }
     }

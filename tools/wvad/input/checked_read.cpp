@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "file_names.h"
 #include "input/csv_bars.h"
 #include "input/shown_text.h"
 #include "usage_error.h"
@@ -17,6 +18,14 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+std::FILE* OpenForReading(const std::string& input) {
+#if defined(_WIN32)
+    return _wfopen(Utf8Path(input).c_str(), L"rb");
+#else
+    return std::fopen(input.c_str(), "rb");
+#endif
+}
 
 // Line ends and forbidden bytes of the text read so far, counted as the
 // parser will count them.
@@ -96,8 +105,9 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
     std::FILE* file = stdin;
     if (!standardInput) {
         std::error_code error;
-        if (std::filesystem::is_directory(input, error)) throw UsageError(name + ": is a directory, not a bar file");
-        file = std::fopen(input.c_str(), "rb");
+        if (std::filesystem::is_directory(Utf8Path(input), error))
+            throw UsageError(name + ": is a directory, not a bar file");
+        file = OpenForReading(input);
         if (!file) throw UsageError(name + ": cannot open: " + ErrorText(errno));
     }
     struct Closer {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "file_names.h"
 #include "output/file_sink.h"
 #include "usage_error.h"
 
@@ -69,13 +70,15 @@ void OutputSet::MakeFolders(const fs::path& folder) {
 }
 
 std::size_t OutputSet::Add(const std::string& name, bool makeFolders) {
-    if (makeFolders) MakeFolders(fs::path(name).parent_path());
+    if (makeFolders) MakeFolders(Utf8Path(name).parent_path());
     auto output = std::make_unique<Output>();
     output->Target = InspectTarget(name);
     const OutputTarget& target = output->Target;
     const std::size_t number = outputs_.size();
     // Standard output has no path; "-" twice is one file by the key "-".
-    const fs::path key = target.Kind == TargetKind::StandardOutput ? fs::path("-") : Normal(target.Path);
+    // Paths as the file system compares them: on Windows, blind to letter case.
+    const fs::path key =
+        target.Kind == TargetKind::StandardOutput ? fs::path("-") : Utf8Path(FileNameKey(Utf8Name(Normal(target.Path))));
     std::optional<std::size_t> earlier;
     if (const auto found = byPath_.find(key); found != byPath_.end()) earlier = found->second;
     if (target.Identity && !earlier)

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "file_names.h"
 #include "usage_error.h"
 
 #if defined(_WIN32)
@@ -27,7 +28,7 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 fs::path FollowLinks(const std::string& name) {
-    fs::path path = name;
+    fs::path path = Utf8Path(name);
     for (int hop = 0; hop < kMaxLinks; ++hop) {
         std::error_code error;
         if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
@@ -42,14 +43,14 @@ fs::path FollowLinks(const std::string& name) {
 bool NamesStream(const std::string& name) {
 #if defined(_WIN32)
     if (name.rfind("\\\\.\\", 0) == 0) return true;
-    std::wstring stem = fs::path(name).stem().wstring();
+    std::wstring stem = Utf8Path(name).stem().wstring();
     std::transform(stem.begin(), stem.end(), stem.begin(), [](wchar_t c) { return std::towupper(c); });
     if (stem == L"NUL" || stem == L"CON" || stem == L"PRN" || stem == L"AUX") return true;
     return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) && stem[3] >= L'1' &&
            stem[3] <= L'9';
 #else
     std::error_code error;
-    const std::string absolute = fs::absolute(name, error).lexically_normal().string();
+    const std::string absolute = fs::absolute(Utf8Path(name), error).lexically_normal().string();
     return absolute.rfind("/dev/", 0) == 0 || absolute.rfind("/proc/", 0) == 0;
 #endif
 }
@@ -142,7 +143,7 @@ OutputTarget InspectTarget(const std::string& name) {
     std::error_code error;
     if (NamesStream(name)) {
         // Links there may name what is no file (/proc/self/fd/1 -> pipe:[...]).
-        target.Path = name;
+        target.Path = Utf8Path(name);
         target.Identity = IdentityOf(target.Path);
         if (!fs::exists(fs::status(target.Path, error))) throw UsageError(name + ": cannot write: no such device");
         target.Kind = TargetKind::Stream;

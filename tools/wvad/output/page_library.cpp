@@ -32,6 +32,11 @@ const PageLibrary& InstalledPageLibrary() {
     static const PageLibrary library = [] {
         const auto dir = ExecutableDirectory();
         if (!dir) throw std::runtime_error("--html: cannot find the directory of wvad to load the page library");
+        // In web/ beside wvad (a build tree, the Windows folder), or installed in the data folder.
+        for (const auto& place : InstalledPlaces(*dir, "web", InstalledKind::Data)) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(place / kPageLibraryFile, error)) return ReadPageLibrary(place);
+        }
         return ReadPageLibrary(*dir / "web");
     }();
     return library;
