@@ -13,9 +13,9 @@ distributed = pytest.importorskip("dask.distributed")
 
 
 def load_example():
-    spec = importlib.util.spec_from_file_location("dask_symbols", SOURCE_ROOT / "python" / "examples" / "dask_symbols.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("dask_symbols", SOURCE_ROOT / "python" / "examples" / "dask_symbols.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
