@@ -55,12 +55,12 @@ Evaluation EvaluateReporting(const Job& job, BarFile& file, const RunContext& co
     try {
         if (context.Settings.LiveTicks > 0) {
             Evaluation evaluation = Evaluate(context.Execute, file.Bars, context.Settings, record);
-            file.Bars = {};
+            file.Bars = std::vector<HostBar>();  // gives its storage back, as clear() would not
             return evaluation;
         }
         record.ReserveBars(file.Bars.size());
         for (const HostBar& bar : file.Bars) record.AppendBar(bar);
-        file.Bars = {};
+        file.Bars = std::vector<HostBar>();  // gives its storage back, as clear() would not
         return EvaluateHeldBars(context.Execute, context.Settings.Parameters, record);
     } catch (const std::bad_alloc&) {
         throw;
