@@ -39,6 +39,11 @@ void PlotLine::Set(std::int32_t bar, double value) {
     plotted_[at] = true;
 }
 
+void PlotLine::Reserve(std::size_t bars) {
+    values_.reserve(bars);
+    plotted_.reserve(bars);
+}
+
 HostRecord::HostRecord() : sourceLists_(1) {
     sourceLists_[0].emplace_back();
     Publish();
@@ -96,6 +101,8 @@ void HostRecord::Plot(std::int32_t bar, const std::string& name, double value) {
             // Made and given room first, so a failure leaves no index entry
             // without its line.
             PlotLine line(name);
+            // A line is plotted on every bar the record holds, or nearly.
+            line.Reserve(static_cast<std::size_t>(BarCount()));
             if (plots_.size() == plots_.capacity()) plots_.reserve(plots_.empty() ? 4 : 2 * plots_.size());
             plotIndex_.emplace(name, plots_.size());
             nextPlot_ = plots_.size();

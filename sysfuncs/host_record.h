@@ -37,6 +37,7 @@ public:
     std::optional<double> At(std::int32_t bar) const;
     std::int32_t Size() const { return static_cast<std::int32_t>(values_.size()); }
     void Set(std::int32_t bar, double value);
+    void Reserve(std::size_t bars);  // room for `bars` values, so that plotting them does not regrow
     // Bars [0, count) into `out`, `unplotted` where a bar holds no value.
     void CopyTo(double* out, std::int32_t count, double unplotted) const;
 

@@ -6,7 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "output/file_sink.h"
 #include "output/output_set.h"
@@ -75,6 +78,32 @@ TEST_F(OutputSetTest, NothingAppearsUntilCommitAndNothingStaysWithout) {
     }
     EXPECT_EQ(Read(Path("made/deeper/a.csv")), "a");
     EXPECT_EQ(fs::directory_iterator(folder_ / "made" / "deeper")->path().filename(), "a.csv");
+}
+
+// A long output is made as it is written; a piece that cannot be made
+// leaves no temporary file behind.
+TEST_F(OutputSetTest, PiecesAreWrittenInTurnAndAFailedPieceLeavesNothing) {
+    const auto pieces = [](std::vector<std::string> texts, bool failLast) {
+        return [texts = std::move(texts), failLast, next = std::size_t{0}]() mutable -> std::string_view {
+            if (next == texts.size()) {
+                if (failLast) throw std::runtime_error("no piece");
+                return {};
+            }
+            return texts[next++];
+        };
+    };
+    {
+        OutputSet outputs;
+        const auto output = outputs.Add(Path("a.csv"));
+        EXPECT_THROW(outputs.WriteInPieces(output, pieces({"time\n", "1\n"}, true)), std::runtime_error);
+        EXPECT_TRUE(Names().empty());
+    }
+    {
+        OutputSet outputs;
+        outputs.WriteInPieces(outputs.Add(Path("a.csv")), pieces({"time\n", "1\n", "2\n"}, false));
+        outputs.Commit();
+    }
+    EXPECT_EQ(Read(Path("a.csv")), "time\n1\n2\n");
 }
 
 TEST_F(OutputSetTest, TemporaryNamesAreFreshAndShort) {

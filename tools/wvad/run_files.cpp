@@ -49,9 +49,19 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
     return title + ")";
 }
 
-Evaluation EvaluateReporting(const Job& job, const BarFile& file, const RunContext& context, HostRecord& record) {
+// The module gets the bars in the record; the file's own copy is let go
+// before it runs, except that a live feed replays the final bars from it.
+Evaluation EvaluateReporting(const Job& job, BarFile& file, const RunContext& context, HostRecord& record) {
     try {
-        return Evaluate(context.Execute, file.Bars, context.Settings, record);
+        if (context.Settings.LiveTicks > 0) {
+            Evaluation evaluation = Evaluate(context.Execute, file.Bars, context.Settings, record);
+            file.Bars = std::vector<HostBar>();  // gives its storage back, as clear() would not
+            return evaluation;
+        }
+        record.ReserveBars(file.Bars.size());
+        for (const HostBar& bar : file.Bars) record.AppendBar(bar);
+        file.Bars = std::vector<HostBar>();  // gives its storage back, as clear() would not
+        return EvaluateHeldBars(context.Execute, context.Settings.Parameters, record);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
@@ -61,6 +71,13 @@ Evaluation EvaluateReporting(const Job& job, const BarFile& file, const RunConte
     }
 }
 
+// The charts read the bars as the file gave them, which the record holds
+// unchanged after a run of the module.
+void TakeBarsBack(BarFile& file, const HostRecord& record) {
+    file.Bars.reserve(static_cast<std::size_t>(record.BarCount()));
+    for (std::int32_t i = 0; i < record.BarCount(); ++i) file.Bars.push_back(record.Bar(i));
+}
+
 std::uint64_t RunJob(Job& job, const RunContext& context) {
     try {
         BarFile file = ReadInput(job, context.Reading);
@@ -68,14 +85,19 @@ std::uint64_t RunJob(Job& job, const RunContext& context) {
         job.HowRead = std::move(file.HowRead);
         HostRecord record;
         const Evaluation evaluation = EvaluateReporting(job, file, context, record);
-        if (job.Csv) context.Outputs->Write(*job.Csv, PlotCsv(file, record, context.Digits));
+        const auto bars = static_cast<std::size_t>(record.BarCount());
+        if (job.Csv) {
+            PlotCsvWriter csv(file, record, context.Digits);
+            context.Outputs->WriteInPieces(*job.Csv, [&] { return csv.Next(); });
+        }
+        if (job.Chart || job.Html) TakeBarsBack(file, record);
         if (job.Chart)
             context.Outputs->Write(*job.Chart, SvgChart(file, record, ChartTitle(job.Name, context.Settings)));
         if (job.Html)
             context.Outputs->Write(*job.Html, HtmlPage(file, record, ChartTitle(job.Name, context.Settings),
                                                        InstalledPageLibrary()));
-        job.Stats = DescribeEvaluation(job.Name, file.Bars.size(), evaluation);
-        return file.Bars.size();
+        job.Stats = DescribeEvaluation(job.Name, bars, evaluation);
+        return bars;
     } catch (const std::bad_alloc&) {
         job.Error = job.Name + ": out of memory";
     } catch (const std::exception& error) {

@@ -298,7 +298,7 @@ private:
         }
         allZeroVolume_ &= bar.Volume == 0;
         file_.Bars.push_back(bar);
-        file_.Times.emplace_back(timeText);
+        file_.Times.push_back(timeText);
         lines_.push_back(static_cast<std::uint32_t>(lineNumber_));
     }
 
@@ -407,9 +407,10 @@ private:
         }
         const std::size_t firstLine = lines_.front(), lastLine = lines_.back();
         lines_ = {};
+        file_.Times.ShrinkToFit();
         if (newestFirst) {
             std::reverse(bars.begin(), bars.end());
-            std::reverse(file_.Times.begin(), file_.Times.end());
+            file_.Times.Reverse();
             file_.Notes.push_back(std::string(name_) +
                                   ": note: the rows are newest first; evaluated and written oldest first");
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input/reader_settings.h"
+#include "input/time_texts.h"
 #include "sysfuncs/host_bar.h"
 
 class CsvError : public std::runtime_error {
@@ -22,7 +23,7 @@ public:
 
 struct BarFile {
     std::vector<HostBar> Bars;       // oldest first
-    std::vector<std::string> Times;  // each bar's time as it was written
+    TimeTexts Times;                 // each bar's time as it was written
     std::string HowRead;             // encoding, separator, columns, ...: for --verbose
     std::vector<std::string> Notes;  // warnings and notes, one line each, naming the file
 };

@@ -96,9 +96,26 @@ std::size_t OutputSet::Add(const std::string& name, bool makeFolders) {
 
 void OutputSet::Write(std::size_t number, std::string content) {
     Output& output = *outputs_[number];
+    if (output.Target.Kind == TargetKind::Stream || output.Target.Kind == TargetKind::StandardOutput) {
+        output.Held = std::move(content);
+        output.Written = true;
+        return;
+    }
+    bool given = false;
+    WriteInPieces(number, [&]() -> std::string_view {
+        if (given) return {};
+        given = true;
+        return content;
+    });
+}
+
+void OutputSet::WriteInPieces(std::size_t number, const std::function<std::string_view()>& next) {
+    Output& output = *outputs_[number];
     const OutputTarget& target = output.Target;
     if (target.Kind == TargetKind::Stream || target.Kind == TargetKind::StandardOutput) {
-        output.Held = std::move(content);
+        std::string held;
+        for (std::string_view piece = next(); !piece.empty(); piece = next()) held += piece;
+        output.Held = std::move(held);
         output.Written = true;
         return;
     }
@@ -116,13 +133,24 @@ void OutputSet::Write(std::size_t number, std::string content) {
         if (!made && !taken) throw failed(sink.Reason());
     }
     if (!made) throw failed("no free temporary name in its folder");
-    const bool complete = sink.Write(content) && (target.Kind != TargetKind::ReplacedFile ||
-                                                  sink.KeepPermissions(target.Permissions));
-    const std::string reason = sink.Reason();
-    if (!sink.Close() || !complete) {
+    const auto removeTemporary = [&] {
         CleanupHold hold;
         RemoveFile(output.Temporary.Path);
         hold.Leave(output.Temporary);
+    };
+    bool complete = true;
+    try {
+        for (std::string_view piece = next(); complete && !piece.empty(); piece = next())
+            complete = sink.Write(piece);
+    } catch (...) {
+        sink.Close();
+        removeTemporary();
+        throw;
+    }
+    complete = complete && (target.Kind != TargetKind::ReplacedFile || sink.KeepPermissions(target.Permissions));
+    const std::string reason = sink.Reason();
+    if (!sink.Close() || !complete) {
+        removeTemporary();
         throw failed(complete ? sink.Reason() : reason);
     }
     output.Written = true;

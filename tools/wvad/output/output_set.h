@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interrupt_cleanup.h"
@@ -40,6 +42,10 @@ public:
 
     // Once per output, from any thread. Raises OutputError.
     void Write(std::size_t output, std::string content);
+    // The same with the content in pieces, so that a long one is never held
+    // whole for a file: `next` gives each piece in turn, empty at the end.
+    // What it raises leaves no temporary file behind.
+    void WriteInPieces(std::size_t output, const std::function<std::string_view()>& next);
 
     // From the thread that made the set, once every output is written.
     // Raises OutputError, leaving every target as it was.

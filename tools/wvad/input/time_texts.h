@@ -1,0 +1,36 @@
+// Each bar's time as it was written, all in one block of text: a string per
+// bar would cost a heap block of its own for most times and more than the
+// text itself.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TimeTexts {
+public:
+    TimeTexts() = default;
+    TimeTexts(std::initializer_list<std::string_view> texts);
+
+    void reserve(std::size_t count) { ends_.reserve(count); }
+    void push_back(std::string_view text);
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+    std::string_view front() const { return (*this)[0]; }
+    std::string_view back() const { return (*this)[size() - 1]; }
+
+    // Last first.
+    void Reverse();
+    // Gives back the room that growing left unused.
+    void ShrinkToFit();
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;  // where each time's text ends in text_
+};
