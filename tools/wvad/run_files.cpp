@@ -19,10 +19,6 @@
 #include "sysfuncs/host_record.h"
 #include "usage_error.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
 // Checked as it is read; see input/read_bar_file.h.
@@ -82,15 +78,6 @@ void TakeBarsBack(BarFile& file, const HostRecord& record) {
     for (std::int32_t i = 0; i < record.BarCount(); ++i) file.Bars.push_back(record.Bar(i));
 }
 
-// A file's lists are freed into its worker's arena, which glibc keeps for the
-// next file; with many workers that is a whole file's memory each, on top of
-// the files being worked on. Trimming hands the free pages back.
-void ReturnFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 std::uint64_t RunJob(Job& job, const RunContext& context) {
     try {
         BarFile file = ReadInput(job, context.Reading);
@@ -126,7 +113,6 @@ void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context) {
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             const std::uint64_t bars = RunJob(jobs[i], context);
-            ReturnFreedMemory();
             if (context.Progress != nullptr) context.Progress->FileDone(bars, jobs[i].Bytes);
         }
     };
