@@ -1,7 +1,6 @@
 #include "input/bar_time.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -13,23 +12,6 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-    std::int64_t year;
-    unsigned month, day;
-};
-
-Civil CivilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
 }
 
 bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -222,18 +204,4 @@ std::string DescribeTimeShape(const TimeShape& shape, DateOrder order) {
         if (shape.HasZone) out += " with a zone";
     }
     return out;
-}
-
-std::string FormatBarTime(std::int64_t unixSeconds, bool withTime) {
-    const std::int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : -((-unixSeconds + 86399) / 86400);
-    const std::int64_t rest = unixSeconds - days * 86400;
-    const Civil date = CivilFromDays(days);
-    char text[48];
-    if (withTime)
-        std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld", static_cast<long long>(date.year),
-                      date.month, date.day, static_cast<long long>(rest / 3600),
-                      static_cast<long long>(rest % 3600 / 60));
-    else
-        std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month, date.day);
-    return text;
 }

@@ -41,5 +41,3 @@ std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order = Dat
 // "YYYY-MM-DD HH:MM" and the like, for --verbose.
 std::string DescribeTimeShape(const TimeShape& shape, DateOrder order);
 
-// "YYYY-MM-DD", with " HH:MM" when `withTime`.
-std::string FormatBarTime(std::int64_t unixSeconds, bool withTime);
