@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "market_bars.h"
+#include "bench/market_bars.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "bench_module.h"
+#include "bench/bench_module.h"
 
 #include <map>
 
-#include "support/bars.h"
-#include "sysfuncs/module_loader.h"
+#include "testing/bars.h"
+#include "platform/loader/module_loader.h"
 
 ExecuteFunction ModuleExecute() {
     static const LoadedModule module(WVAD_MODULE_PATH);

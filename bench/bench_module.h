@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/system_funcs.h"
-#include "sysfuncs/host_record.h"
+#include "module/host/system_funcs.h"
+#include "platform/record/host_record.h"
 
 // Execute of the module built with this program, loaded once.
 ExecuteFunction ModuleExecute();

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bench_module.h"
+#include "bench/bench_module.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "market_bars.h"
+#include "bench/market_bars.h"
 
 #include <algorithm>
 #include <cmath>

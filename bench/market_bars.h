@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sysfuncs/host_bar.h"
+#include "platform/sysfuncs/host_bar.h"
 
 // The seed the program's benchmarks and their files share by default.
 inline constexpr std::uint32_t kMarketSeed = 20100104;

@@ -1,4 +1,4 @@
-#include "reference.h"
+#include "bench/reference.h"
 
 PriceArrays ToArrays(const std::vector<HostBar>& bars) {
     PriceArrays a;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "sysfuncs/host_bar.h"
+#include "platform/sysfuncs/host_bar.h"
 
 struct PriceArrays {
     std::vector<double> open, high, low, close, volume;

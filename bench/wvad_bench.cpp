@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "bench_module.h"
-#include "heap_meter.h"
-#include "market_bars.h"
-#include "reference.h"
+#include "bench/bench_module.h"
+#include "bench/heap_meter.h"
+#include "bench/market_bars.h"
+#include "bench/reference.h"
 
 namespace {
 

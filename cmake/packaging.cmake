@@ -19,7 +19,7 @@ endif()
 # Only relative paths reach the program.
 file(RELATIVE_PATH library_from_program "/${WVAD_INSTALL_BINDIR}" "/${WVAD_INSTALL_LIBDIR}")
 file(RELATIVE_PATH data_from_program "/${WVAD_INSTALL_BINDIR}" "/${WVAD_INSTALL_DATADIR}")
-target_compile_definitions(wvad_host PRIVATE
+target_compile_definitions(program_core PRIVATE
   WVAD_LIBRARY_FROM_PROGRAM="${library_from_program}"
   WVAD_DATA_FROM_PROGRAM="${data_from_program}")
 

@@ -11,9 +11,9 @@
 #include <limits>
 #include <string>
 
-#include "output/svg_chart.h"
-#include "output/svg_text.h"
-#include "sysfuncs/host_record.h"
+#include "program/output/svg_chart.h"
+#include "program/output/svg_text.h"
+#include "platform/record/host_record.h"
 
 extern "C" void Execute(CVQBaseData* baseData);
 

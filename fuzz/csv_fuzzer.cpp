@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "input/read_bar_file.h"
-#include "sysfuncs/host_record.h"
+#include "program/input/read_bar_file.h"
+#include "platform/record/host_record.h"
 
 extern "C" void Execute(CVQBaseData* baseData);
 

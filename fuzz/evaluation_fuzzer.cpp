@@ -15,9 +15,9 @@
 #include <set>
 #include <vector>
 
-#include "runtime/compare.h"
-#include "support/record_check.h"
-#include "sysfuncs/host_record.h"
+#include "module/runtime/compare.h"
+#include "testing/record_check.h"
+#include "platform/record/host_record.h"
 
 extern "C" void Execute(CVQBaseData* baseData);
 

@@ -1,4 +1,4 @@
-#include "bar_arrays.h"
+#include "python/native/bar_arrays.h"
 
 HostBar PriceBar(double open, double high, double low, double close, double volume) {
     HostBar bar;

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "sysfuncs/host_bar.h"
-#include "sysfuncs/host_record.h"
+#include "platform/sysfuncs/host_bar.h"
+#include "platform/record/host_record.h"
 
 struct PriceColumns {
     const double* Open = nullptr;

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "bar_arrays.h"
-#include "live_stream.h"
-#include "plot_arrays.h"
-#include "sysfuncs/evaluation.h"
-#include "sysfuncs/host_record.h"
-#include "sysfuncs/module_loader.h"
+#include "python/native/bar_arrays.h"
+#include "python/native/live_stream.h"
+#include "python/native/plot_arrays.h"
+#include "platform/feed/feed.h"
+#include "platform/record/host_record.h"
+#include "platform/loader/module_loader.h"
 
 #ifndef WVAD_VERSION
 #error "WVAD_VERSION is the project's version"

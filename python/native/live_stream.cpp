@@ -1,4 +1,4 @@
-#include "live_stream.h"
+#include "python/native/live_stream.h"
 
 #include <limits>
 #include <stdexcept>

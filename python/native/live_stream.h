@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "plot_arrays.h"
-#include "sysfuncs/evaluation.h"
-#include "sysfuncs/host_record.h"
-#include "sysfuncs/module_loader.h"
+#include "python/native/plot_arrays.h"
+#include "platform/feed/feed.h"
+#include "platform/record/host_record.h"
+#include "platform/loader/module_loader.h"
 
 class LiveStream {
 public:

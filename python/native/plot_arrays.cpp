@@ -1,4 +1,4 @@
-#include "plot_arrays.h"
+#include "python/native/plot_arrays.h"
 
 #include <limits>
 #include <memory>

@@ -11,7 +11,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include "sysfuncs/host_record.h"
+#include "platform/record/host_record.h"
 
 struct PlotValues {
     std::string Name;                 // as the module sent it (GBK bytes)

@@ -1,4 +1,4 @@
-#include "support/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 #include <atomic>
 #include <cstdlib>

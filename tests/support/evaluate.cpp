@@ -1,4 +1,4 @@
-#include "support/evaluate.h"
+#include "tests/support/evaluate.h"
 
 #include <gtest/gtest.h>
 

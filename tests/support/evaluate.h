@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sysfuncs/host_record.h"
+#include "platform/record/host_record.h"
 
 extern "C" void Execute(CVQBaseData* baseData);
 

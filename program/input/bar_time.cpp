@@ -1,0 +1,207 @@
+#include "program/input/bar_time.h"
+
+#include <charconv>
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+bool ValidDate(unsigned y, unsigned m, unsigned d) {
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m >= 1 && m <= 12 && d >= 1 && d <= (m == 2 && IsLeap(y) ? 29 : kDays[m - 1]);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A cursor over the text: each step takes what it reads or takes nothing.
+struct Cursor {
+    const char* at;
+    const char* end;
+
+    bool Done() const { return at == end; }
+    char Peek() const { return at < end ? *at : '\0'; }
+    bool Take(char c) {
+        if (at < end && *at == c) return ++at, true;
+        return false;
+    }
+    // From `least` to `most` digits.
+    bool Number(int least, int most, unsigned& value) {
+        value = 0;
+        int n = 0;
+        while (n < most && at < end && IsDigit(*at)) value = value * 10 + static_cast<unsigned>(*at++ - '0'), ++n;
+        return n >= least;
+    }
+    void SkipSpaces() {
+        while (at < end && *at == ' ') ++at;
+    }
+};
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text)
+        if (!IsDigit(c)) return false;
+    return true;
+}
+
+std::optional<BarTime> Integer(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    BarTime time;
+    const std::size_t digits = text.size() - (text[0] == '-');
+    if (digits == 13) {
+        time.Shape.Style = DateStyle::UnixMillis;
+        time.Seconds = value >= 0 ? value / 1000 : -((-(value + 1)) / 1000) - 1;
+    } else {
+        time.Shape.Style = DateStyle::UnixSeconds;
+        time.Seconds = value;
+    }
+    return time;
+}
+
+// The date part; `c` stands after it.
+bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
+    TimeShape& shape = time.Shape;
+    const Cursor start = c;
+    unsigned first = 0;
+    if (!c.Number(1, 8, first)) return false;
+    const auto width = c.at - start.at;
+    unsigned y = 0, m = 0, d = 0;
+    if (width == 8) {
+        shape.Style = DateStyle::Compact;
+        y = first / 10000, m = first / 100 % 100, d = first % 100;
+    } else if (width == 4) {
+        const char separator = c.Peek();
+        if (separator != '-' && separator != '/' && separator != '.') return false;
+        ++c.at;
+        if (!c.Number(1, 2, m) || !c.Take(separator) || !c.Number(1, 2, d)) return false;
+        shape.Style = DateStyle::YearFirst;
+        shape.DateSeparator = separator;
+        y = first;
+    } else if (width <= 2) {
+        const char separator = c.Peek();
+        if (separator != '-' && separator != '/' && separator != '.') return false;
+        ++c.at;
+        unsigned second = 0;
+        if (!c.Number(1, 2, second) || !c.Take(separator) || !c.Number(4, 4, y)) return false;
+        shape.Style = DateStyle::YearLast;
+        shape.DateSeparator = separator;
+        shape.DayFirstPossible = ValidDate(y, second, first);
+        shape.MonthFirstPossible = ValidDate(y, first, second);
+        const bool dayFirst = order == DateOrder::MonthFirst ? false
+                              : order == DateOrder::DayFirst ? true
+                                                             : shape.DayFirstPossible;
+        d = dayFirst ? first : second;
+        m = dayFirst ? second : first;
+    } else {
+        return false;
+    }
+    if (!ValidDate(y, m, d)) return false;
+    days = DaysFromCivil(y, m, d);
+    return true;
+}
+
+// "HH:MM[:SS[.fff]][ AM|PM][Z|±HH:MM]"; the offset east of UTC goes to `zone`.
+bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds) {
+    unsigned hour = 0, minute = 0, second = 0;
+    if (!c.Number(1, 2, hour) || !c.Take(':') || !c.Number(2, 2, minute) || minute > 59) return false;
+    if (c.Take(':')) {
+        if (!c.Number(2, 2, second) || second > 59) return false;
+        shape.HasSeconds = true;
+        if (c.Take('.')) {
+            unsigned ignored = 0;
+            if (!c.Number(1, 9, ignored)) return false;
+            while (IsDigit(c.Peek())) ++c.at;
+            shape.HasFraction = true;
+        }
+    }
+    Cursor marker = c;
+    marker.SkipSpaces();
+    const char half = static_cast<char>(marker.Peek() | 0x20);
+    if ((half == 'a' || half == 'p') && marker.end - marker.at >= 2 && (marker.at[1] | 0x20) == 'm') {
+        if (hour < 1 || hour > 12) return false;
+        hour = hour % 12 + (half == 'p' ? 12 : 0);
+        marker.at += 2;
+        c = marker;
+        shape.TwelveHour = true;
+    }
+    if (hour > 23) return false;
+    seconds = hour * 3600 + minute * 60 + second;
+
+    Cursor zone = c;
+    zone.SkipSpaces();
+    if (zone.Take('Z')) {
+        shape.HasZone = true;
+        c = zone;
+    } else if (zone.Peek() == '+' || zone.Peek() == '-') {
+        const bool east = *zone.at++ == '+';
+        unsigned zh = 0, zm = 0;
+        if (!zone.Number(2, 2, zh) || !zone.Take(':') || !zone.Number(2, 2, zm) || zh > 23 || zm > 59) return false;
+        const std::int64_t offset = zh * 3600 + zm * 60;
+        seconds -= east ? offset : -offset;
+        shape.HasZone = true;
+        c = zone;
+    }
+    shape.HasClock = true;
+    return true;
+}
+
+}  // namespace
+
+std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order) {
+    if (text.empty()) return std::nullopt;
+    const bool digitsOnly = AllDigits(text);
+    if ((digitsOnly && text.size() != 8) || (text[0] == '-' && AllDigits(text.substr(1)))) return Integer(text);
+
+    BarTime time;
+    Cursor c{text.data(), text.data() + text.size()};
+    std::int64_t days = 0;
+    if (!ReadDate(c, order, time, days)) return digitsOnly ? Integer(text) : std::nullopt;
+    time.Seconds = days * 86400;
+    if (digitsOnly) {
+        time.Shape.AlsoUnixSeconds = true;
+        return time;
+    }
+    if (c.Done()) return time;
+    if (!c.Take('T')) {
+        if (!c.Take(' ')) return std::nullopt;
+        c.SkipSpaces();
+    }
+    std::int64_t clock = 0;
+    if (!ReadClock(c, time.Shape, clock) || !c.Done()) return std::nullopt;
+    time.Seconds += clock;
+    return time;
+}
+
+std::string DescribeTimeShape(const TimeShape& shape, DateOrder order) {
+    std::string out;
+    const std::string separator(1, shape.DateSeparator);
+    switch (shape.Style) {
+        case DateStyle::UnixSeconds: return "Unix seconds";
+        case DateStyle::UnixMillis: return "Unix milliseconds";
+        case DateStyle::Compact: out = "YYYYMMDD"; break;
+        case DateStyle::YearFirst: out = "YYYY" + separator + "MM" + separator + "DD"; break;
+        case DateStyle::YearLast:
+            out = order == DateOrder::MonthFirst ? "MM" + separator + "DD" + separator + "YYYY (month first)"
+                                                 : "DD" + separator + "MM" + separator + "YYYY (day first)";
+            break;
+    }
+    if (shape.HasClock) {
+        out += " HH:MM";
+        if (shape.HasSeconds) out += ":SS";
+        if (shape.HasFraction) out += ".fff";
+        if (shape.TwelveHour) out += " AM/PM";
+        if (shape.HasZone) out += " with a zone";
+    }
+    return out;
+}

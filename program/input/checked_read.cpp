@@ -1,0 +1,145 @@
+#include "program/input/checked_read.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "program/file_names.h"
+#include "program/input/csv_bars.h"
+#include "program/input/shown_text.h"
+#include "program/usage_error.h"
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+std::FILE* OpenForReading(const std::string& input) {
+#if defined(_WIN32)
+    return _wfopen(Utf8Path(input).c_str(), L"rb");
+#else
+    return std::fopen(input.c_str(), "rb");
+#endif
+}
+
+// Line ends and forbidden bytes of the text read so far, counted as the
+// parser will count them.
+class ArrivalCheck {
+public:
+    explicit ArrivalCheck(const std::string& name) : name_(name) {}
+
+    // Checks bytes up to `end`, less a CR at the very end until its next
+    // byte is known (unless `last`).
+    void Check(std::string_view bytes, bool last) {
+        if (at_ == 0 && bytes.substr(0, 3) == "\xEF\xBB\xBF") at_ = lineStart_ = 3;
+        std::size_t end = bytes.size();
+        if (!last && end > at_ && bytes[end - 1] == '\r') --end;
+        const char* const text = bytes.data();
+        last_ = text;
+        while (at_ < end) {
+            // Eight bytes at a time while none is a control byte or a line end.
+            if (at_ + 8 <= end) {
+                std::uint64_t word;
+                std::memcpy(&word, text + at_, 8);
+                constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+                const std::uint64_t below20 = (word - kOnes * 0x20) & ~word & kHigh;
+                const std::uint64_t is7f = ((word ^ (kOnes * 0x7f)) - kOnes) & ~(word ^ (kOnes * 0x7f)) & kHigh;
+                if ((below20 | is7f) == 0) {
+                    at_ += 8;
+                    continue;
+                }
+            }
+            const auto c = static_cast<unsigned char>(text[at_]);
+            if (c == '\n') {
+                NewLine();
+                if (lineEnd_ == 0) lineEnd_ = '\n';
+            } else if (c == '\r') {
+                // CR LF ends a line at its LF; a CR alone is an old Mac line end.
+                if (lineEnd_ == 0) lineEnd_ = at_ + 1 < bytes.size() && bytes[at_ + 1] == '\n' ? '\n' : '\r';
+                if (lineEnd_ == '\r') NewLine();
+            } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+                std::string what = "binary data: byte " + Shown(bytes.substr(at_, 1)) + " at column " +
+                                   std::to_string(at_ - lineStart_ + 1) + "; not a text file?";
+                if (c == 0) what += " (UTF-16 without a byte-order mark? try --encoding utf-16)";
+                Fail(what);
+            }
+            ++at_;
+        }
+        if (at_ - lineStart_ > kMaxCsvLine + (lineEnd_ == '\n'))
+            Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
+    }
+
+private:
+    void NewLine() {
+        // The line's length without its end; CR LF counts as one end.
+        const std::size_t length =
+            at_ - lineStart_ -
+            (at_ > lineStart_ && lineEnd_ == '\n' && static_cast<unsigned char>(last_[at_ - 1]) == '\r');
+        if (length > kMaxCsvLine)
+            Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
+        ++line_;
+        lineStart_ = at_ + 1;
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw CsvError(name_ + ":" + std::to_string(line_) + ": " + what);
+    }
+
+    const std::string& name_;
+    std::size_t at_ = 0;
+    std::size_t lineStart_ = 0;
+    std::size_t line_ = 1;
+    char lineEnd_ = 0;  // decided at the first line end
+    const char* last_ = nullptr;
+};
+
+}  // namespace
+
+std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding) {
+    const bool standardInput = input == "-";
+    std::FILE* file = stdin;
+    if (!standardInput) {
+        std::error_code error;
+        if (std::filesystem::is_directory(Utf8Path(input), error))
+            throw UsageError(name + ": is a directory, not a bar file");
+        file = OpenForReading(input);
+        if (!file) throw UsageError(name + ": cannot open: " + ErrorText(errno));
+    }
+    struct Closer {
+        std::FILE* file;
+        bool owned;
+        ~Closer() {
+            if (owned) std::fclose(file);
+        }
+    } closer{file, !standardInput};
+
+    std::string bytes;
+    ArrivalCheck check(name);
+    bool utf16 = false, decided = false;
+    while (true) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kChunk);
+        errno = 0;
+        const std::size_t got = std::fread(bytes.data() + had, 1, kChunk, file);
+        bytes.resize(had + got);
+        if (std::ferror(file)) {
+            const int error = errno;
+            throw UsageError(name + ": cannot read" + (standardInput ? " standard input" : "") +
+                             (error != 0 ? ": " + ErrorText(error) : std::string()));
+        }
+        const bool last = got < kChunk;
+        if (!decided && (bytes.size() >= 2 || last)) {
+            utf16 = LooksLikeUtf16(bytes, encoding);
+            decided = true;
+        }
+        // UTF-16 holds zero bytes in every character: checked once decoded.
+        if (decided && !utf16) check.Check(bytes, last);
+        if (last) break;
+    }
+    return bytes;
+}

@@ -1,0 +1,12 @@
+// The bytes of one input, checked while they arrive: a binary file or one
+// without line ends is refused at its first bytes, not after reading it all.
+#pragma once
+
+#include <string>
+
+#include "program/input/text_encoding.h"
+
+// `input` is a path or "-" for standard input; `name` labels messages.
+// Raises CsvError for binary data or an endless line (with the line), and
+// UsageError when the input cannot be opened or read.
+std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding);

@@ -1,0 +1,36 @@
+// Bars from the text of a bar file, in the shapes that charting terminals,
+// brokers, exchanges, data sites and spreadsheets export.
+//
+// The parser reads from memory and does no I/O, so it can be driven by a
+// file reader, standard input or a fuzzer alike. Every fault in the text is a
+// CsvError whose message names the source, the line and the field.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/input/reader_settings.h"
+#include "program/input/time_texts.h"
+#include "platform/sysfuncs/host_bar.h"
+
+class CsvError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct BarFile {
+    std::vector<HostBar> Bars;       // oldest first
+    TimeTexts Times;                 // each bar's time as it was written
+    std::string HowRead;             // encoding, separator, columns, ...: for --verbose
+    std::vector<std::string> Notes;  // warnings and notes, one line each, naming the file
+};
+
+// Longest line accepted; anything longer is not a bar row.
+inline constexpr std::size_t kMaxCsvLine = 64 * 1024;
+
+// `text` is UTF-8 (a byte-order mark is skipped); `name` labels messages
+// ("bars.csv:17: ..."). Raises CsvError.
+BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSettings& settings = {});

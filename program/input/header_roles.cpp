@@ -1,0 +1,113 @@
+#include "program/input/header_roles.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "program/input/shown_text.h"
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const std::vector<ColumnChoice>& choices) {
+    HeaderMapping map;
+    map.Column.fill(kNoColumn);
+    std::vector<std::string> names;
+    names.reserve(fields.size());
+    for (const auto field : fields) names.push_back(NormalColumnName(field));
+    std::vector<bool> claimed(fields.size(), false);
+
+    bool explicitTime = false, explicitDate = false, explicitClose = false, explicitVolume = false;
+    for (const ColumnChoice& choice : choices) {
+        explicitTime |= choice.Of == Role::Time;
+        explicitDate |= choice.Of == Role::Date;
+    }
+    for (const ColumnChoice& choice : choices) {
+        const std::string wanted = NormalColumnName(choice.Name);
+        const auto found = std::find(names.begin(), names.end(), wanted);
+        if (found == names.end()) {
+            map.Missing += " " + choice.Spelled;
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(found - names.begin());
+        Role role = choice.Of;
+        if (role == Role::Time && explicitDate) role = Role::Clock;
+        map.Column[static_cast<std::size_t>(role)] = i;
+        claimed[i] = true;
+        explicitClose |= role == Role::Close;
+        explicitVolume |= role == Role::Volume;
+        ++map.Recognised;
+    }
+    if (!map.Missing.empty()) {
+        map.Missing = "no column named by --columns" + map.Missing;
+        map.NamedColumnMissing = true;
+        return map;
+    }
+
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (claimed[i]) continue;
+        const auto role = RoleOfName(names[i]);
+        if (!role) continue;
+        const bool timeRole = *role == Role::Time || *role == Role::Date || *role == Role::Clock;
+        if (timeRole && explicitTime) continue;
+        if (timeRole && explicitDate && *role != Role::Clock) continue;
+        if ((*role == Role::Close || *role == Role::Price) && explicitClose) continue;
+        if ((*role == Role::Volume || *role == Role::TickVolume) && explicitVolume) continue;
+        auto& slot = map.Column[static_cast<std::size_t>(*role)];
+        if (slot != kNoColumn) {
+            if (map.Fault.empty())
+                map.Fault = "column " + Shown(fields[i]) + " appears twice (columns " + std::to_string(slot + 1) +
+                            " and " + std::to_string(i + 1) + ")";
+            continue;
+        }
+        slot = i;
+        ++map.Recognised;
+    }
+
+    const auto has = [&](Role role) { return map.Column[static_cast<std::size_t>(role)] != kNoColumn; };
+    const auto at = [&](Role role) { return map.Column[static_cast<std::size_t>(role)]; };
+    if (has(Role::Time) && (has(Role::Date) || has(Role::Clock)) && map.Fault.empty()) {
+        const std::size_t other = has(Role::Date) ? at(Role::Date) : at(Role::Clock);
+        map.Fault =
+            "columns " + Shown(fields[other]) + " and " + Shown(fields[at(Role::Time)]) +
+            " could both be the time; choose one with --columns time=" + std::string(Trim(fields[at(Role::Time)]));
+    }
+    if (!has(Role::Time) && !has(Role::Date) && !has(Role::Clock)) map.Missing += " Date";
+    for (auto [role, label] : {std::pair{Role::Open, "Open"}, {Role::High, "High"}, {Role::Low, "Low"}})
+        if (!has(role)) map.Missing += std::string(" ") + label;
+    if (!has(Role::Close) && !has(Role::Price)) map.Missing += " Close";
+    if (!has(Role::Volume) && !has(Role::TickVolume)) map.Missing += " Volume";
+    return map;
+}
+
+HeaderMapping MapPositions(const std::vector<ColumnChoice>& choices, std::size_t width) {
+    HeaderMapping map;
+    map.Column.fill(kNoColumn);
+    // With a date given, "time" is the time of day beside it.
+    bool date = false;
+    for (const ColumnChoice& choice : choices) date |= choice.Of == Role::Date;
+    for (const ColumnChoice& choice : choices) {
+        if (choice.Position > width) {
+            map.Fault = "--columns " + choice.Spelled + ": the line has only " + std::to_string(width) +
+                        (width == 1 ? " field" : " fields");
+            return map;
+        }
+        const Role role = choice.Of == Role::Time && date ? Role::Clock : choice.Of;
+        map.Column[static_cast<std::size_t>(role)] = choice.Position - 1;
+        ++map.Recognised;
+    }
+    const auto has = [&](Role role) { return map.Column[static_cast<std::size_t>(role)] != kNoColumn; };
+    if (!has(Role::Time) && !has(Role::Date)) map.Missing += " time";
+    for (Role role : {Role::Open, Role::High, Role::Low, Role::Close, Role::Volume})
+        if (!has(role)) map.Missing += std::string(" ") + RoleWord(role);
+    if (!map.Missing.empty())
+        map.Fault = "--columns gives no position for" + map.Missing +
+                    "; by position it needs time (or date), open, high, low, close and volume";
+    return map;
+}

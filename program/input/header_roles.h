@@ -1,0 +1,29 @@
+// Which column of one header (or of a file without one) plays which role:
+// the header's own names, as --columns overrides them, or --columns'
+// positions.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/input/columns.h"
+
+inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+using RoleColumns = std::array<std::size_t, static_cast<std::size_t>(Role::kCount)>;
+
+struct HeaderMapping {
+    RoleColumns Column;               // kNoColumn where a role has none
+    int Recognised = 0;               // columns that play a role
+    std::string Missing;              // " Volume" and the like: what the line lacks
+    bool NamedColumnMissing = false;  // Missing is a column named by --columns
+    std::string Fault;                // a fault that another line would not mend
+};
+
+// A header line's fields, with the roles that `choices` name by name first.
+HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const std::vector<ColumnChoice>& choices);
+
+// --columns by position, for lines of `width` fields; Fault says what is amiss.
+HeaderMapping MapPositions(const std::vector<ColumnChoice>& choices, std::size_t width);

@@ -1,0 +1,26 @@
+#include "program/input/time_texts.h"
+
+#include <utility>
+
+TimeTexts::TimeTexts(std::initializer_list<std::string_view> texts) {
+    ends_.reserve(texts.size());
+    for (const std::string_view text : texts) push_back(text);
+}
+
+void TimeTexts::push_back(std::string_view text) {
+    text_ += text;
+    ends_.push_back(text_.size());
+}
+
+void TimeTexts::Reverse() {
+    TimeTexts reversed;
+    reversed.text_.reserve(text_.size());
+    reversed.ends_.reserve(ends_.size());
+    for (std::size_t i = size(); i-- > 0;) reversed.push_back((*this)[i]);
+    *this = std::move(reversed);
+}
+
+void TimeTexts::ShrinkToFit() {
+    text_.shrink_to_fit();
+    ends_.shrink_to_fit();
+}

@@ -1,0 +1,132 @@
+// wvad: the indicator module over bar files, loaded and fed as the platform
+// does it, with the plots written as CSV and, on request, as a chart.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "program/executable_path.h"
+#include "program/file_names.h"
+#include "program/interrupt_cleanup.h"
+#include "program/options.h"
+#include "program/output/output_set.h"
+#include "program/output/page_library.h"
+#include "program/progress_line.h"
+#include "program/run_files.h"
+#include "program/run_plan.h"
+#include "program/standard_streams.h"
+#include "platform/loader/module_loader.h"
+#include "program/usage_error.h"
+
+namespace {
+
+std::filesystem::path ModulePath(const Options& options) {
+    // Absolute, so that dlopen looks at the path given and not along the search path.
+    if (!options.Module.empty()) return std::filesystem::absolute(Utf8Path(options.Module));
+    const auto dir = ExecutableDirectory();
+    if (!dir) throw UsageError("cannot find the directory of wvad to load the module; use --module PATH");
+    return InstalledFile(*dir, ModuleFileName(), InstalledKind::Library);
+}
+
+std::filesystem::path SamplePath() {
+    const auto dir = ExecutableDirectory();
+    if (!dir) throw UsageError("no input file given and the folder of wvad, where the sample lies, is unknown");
+    std::string looked;
+    for (const auto& path : InstalledPlaces(*dir, kSampleName, InstalledKind::Data)) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) return path;
+        looked += " " + Utf8Name(path);
+    }
+    throw UsageError("no input file given and the bundled sample is missing (looked at" + looked + ")");
+}
+
+// The named inputs; with none, standard input when bars are piped in, else
+// the bundled sample.
+std::vector<Job> InputJobs(const Options& options) {
+    std::vector<Job> jobs;
+    const auto add = [&](const std::string& input, const std::string& name) {
+        Job job;
+        job.Input = input;
+        job.Name = name;
+        jobs.push_back(std::move(job));
+    };
+    for (const auto& input : options.Inputs) add(input, input == "-" ? "<stdin>" : input);
+    if (!jobs.empty()) return jobs;
+    if (!options.Sample && !StandardInputIsTerminal()) {
+        add("-", "<stdin>");
+    } else {
+        if (!options.Sample)
+            std::cerr << "wvad: note: no input file; evaluating the bundled sample (synthetic daily bars). "
+                         "Give a FILE or pipe bars in; --help tells more\n";
+        add(Utf8Name(SamplePath()), kSampleName);
+    }
+    return jobs;
+}
+
+int Run(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+
+    RunContext context;
+    context.Settings.LiveTicks = options.LiveTicks;
+    if (options.Sum || options.Avg)
+        context.Settings.Parameters = {options.Sum.value_or(kDefaultSum), options.Avg.value_or(kDefaultAvg)};
+
+    for (const std::string& warning : options.Warnings) std::cerr << "wvad: " << warning << '\n';
+    std::vector<Job> jobs = InputJobs(options);
+    OutputSet outputs;
+    PlanRun(options, jobs, outputs);
+
+    std::unique_ptr<LoadedModule> module;
+    try {
+        module = std::make_unique<LoadedModule>(ModulePath(options));
+    } catch (const ModuleLoadError& error) {
+        throw UsageError(error.what());
+    }
+    context.Execute = module->Execute();
+    context.Reading = options.Reading;
+    context.Digits = options.Digits;
+    context.Outputs = &outputs;
+
+    if (!options.Html.empty()) InstalledPageLibrary();  // before the work: is the page's library there?
+    std::uintmax_t bytes = 0;
+    for (const Job& job : jobs) bytes += job.Bytes;
+    ProgressLine progress(jobs.size(), bytes);
+    context.Progress = &progress;
+    RunJobs(jobs, options.Jobs, context);
+    progress.Stop();
+
+    bool failed = false;
+    for (const Job& job : jobs)
+        for (const std::string& note : job.Notes) std::cerr << "wvad: " << note << '\n';
+    for (const Job& job : jobs) {
+        if (job.Error.empty()) continue;
+        std::cerr << "wvad: " << job.Error << '\n';
+        failed = true;
+    }
+    if (failed) return 2;
+    if (options.Verbose)
+        for (const Job& job : jobs) std::cerr << "wvad: " << job.HowRead << "\nwvad: " << job.Stats << '\n';
+    // A message that did not reach its reader fails the run like any output.
+    if (!std::cerr.flush()) return 2;
+    outputs.Commit();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    UseBinaryStandardStreams();
+    InstallInterruptCleanup();
+    std::ios::sync_with_stdio(false);
+    try {
+        return Run(argc, argv);
+    } catch (const UsageError& error) {
+        std::cerr << "wvad: " << error.what() << '\n';
+    } catch (const std::exception& error) {
+        std::cerr << "wvad: " << error.what() << '\n';
+    }
+    return 2;
+}

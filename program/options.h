@@ -1,0 +1,39 @@
+// The command line of wvad: what the person asked for, checked before any
+// work starts.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program/input/reader_settings.h"
+
+inline constexpr int kDefaultTicks = 3;
+// Beyond these a typo, not a wish: the run would take hours.
+inline constexpr int kMostTicks = 1'000'000;
+inline constexpr double kMostLength = 10'000'000;
+
+struct Options {
+    std::vector<std::string> Inputs;
+    std::string Module;
+    std::string Out;
+    std::string OutDir;
+    std::string Chart;
+    std::string Html;
+    bool ChartBeside = false;  // a bare --chart: NAME.svg beside each output
+    bool Recursive = false;
+    std::optional<double> Sum;
+    std::optional<double> Avg;
+    int LiveTicks = 0;
+    int Digits = 0;  // 0: the shortest text that reads back to the same double
+    int Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bool Sample = false;   // --sample: the bundled sample bars
+    bool Verbose = false;  // --verbose: how each file was read and evaluated
+    ReaderSettings Reading;
+    std::vector<std::string> Warnings;  // options that run but mean little
+};
+
+// Exits for --help and --version; raises UsageError for anything else amiss.
+Options ParseOptions(int argc, char** argv);

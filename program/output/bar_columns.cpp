@@ -1,0 +1,81 @@
+#include "program/output/bar_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <optional>
+
+BarColumns::BarColumns(std::size_t bars, double left, double width)
+    : bars_(bars),
+      count_(std::max<std::size_t>(1, std::min(bars, static_cast<std::size_t>(std::max(1.0, std::floor(width)))))),
+      left_(left),
+      width_(width) {}
+
+// Evenly: column c starts at bar floor(c x bars / count), in integers, so
+// every column holds one bar or more and none is skipped.
+std::size_t BarColumns::FirstBar(std::size_t column) const {
+    return static_cast<std::size_t>(static_cast<unsigned long long>(column) * bars_ / count_);
+}
+
+std::size_t BarColumns::ColumnOf(std::size_t bar) const {
+    if (bars_ == 0) return 0;
+    // The last column whose first bar is at or before `bar`.
+    std::size_t column = static_cast<std::size_t>((static_cast<unsigned long long>(bar) * count_ + count_ - 1) / bars_);
+    column = std::min(column, count_ - 1);
+    while (column > 0 && FirstBar(column) > bar) --column;
+    while (column + 1 < count_ && FirstBar(column + 1) <= bar) ++column;
+    return column;
+}
+
+std::vector<Candle> ColumnCandles(const std::vector<HostBar>& bars, const BarColumns& columns) {
+    std::vector<Candle> candles;
+    if (bars.empty()) return candles;
+    candles.reserve(columns.Count());
+    for (std::size_t column = 0; column < columns.Count(); ++column) {
+        const std::size_t first = columns.FirstBar(column), end = columns.FirstBar(column + 1);
+        Candle candle{bars[first].Open, bars[first].High, bars[first].Low, bars[end - 1].Close, 0};
+        for (std::size_t i = first; i < end; ++i) {
+            candle.High = std::max(candle.High, bars[i].High);
+            candle.Low = std::min(candle.Low, bars[i].Low);
+            candle.Volume += bars[i].Volume;
+        }
+        candles.push_back(candle);
+    }
+    return candles;
+}
+
+std::vector<LinePoint> ColumnLine(const PlotLine& line, const BarColumns& columns) {
+    std::vector<LinePoint> points;
+    if (columns.Bars() == 0) return points;
+    bool broken = true;  // nothing drawn yet
+    for (std::size_t column = 0; column < columns.Count(); ++column) {
+        const std::size_t first = columns.FirstBar(column), end = columns.FirstBar(column + 1);
+        struct Seen {
+            std::size_t Bar;
+            double Value;
+        };
+        std::optional<Seen> start, lowest, highest, last;
+        bool startsBroken = broken;
+        for (std::size_t i = first; i < end; ++i) {
+            const auto value = line.At(static_cast<std::int32_t>(i));
+            if (!value || !std::isfinite(*value)) {
+                broken = true;
+                continue;
+            }
+            const Seen seen{i, *value};
+            if (!start) start = seen, startsBroken = broken;
+            if (!lowest || seen.Value < lowest->Value) lowest = seen;
+            if (!highest || seen.Value > highest->Value) highest = seen;
+            last = seen;
+            broken = false;
+        }
+        if (!start) continue;
+        Seen inOrder[] = {*start, *lowest, *highest, *last};
+        std::sort(std::begin(inOrder), std::end(inOrder), [](const Seen& a, const Seen& b) { return a.Bar < b.Bar; });
+        for (std::size_t k = 0; k < std::size(inOrder); ++k) {
+            if (k > 0 && inOrder[k].Bar == inOrder[k - 1].Bar) continue;
+            points.push_back({column, inOrder[k].Value, k == 0 && startsBroken});
+        }
+    }
+    return points;
+}

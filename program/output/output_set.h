@@ -1,0 +1,74 @@
+// Every output of a run, appearing all together or not at all.
+//
+// Each file output is written to a temporary file of its own beside its
+// target as soon as its content is ready; Commit renames them all into place
+// once every one is complete. Streams (standard output, devices, FIFOs) are
+// written at Commit, before the renames, since they cannot be taken back.
+// Whatever is not committed is removed again, also on an interrupt.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/interrupt_cleanup.h"
+#include "program/output/output_target.h"
+
+// A write that failed: names the target and the reason.
+struct OutputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class OutputSet {
+public:
+    OutputSet() = default;
+    ~OutputSet();  // removes what was not committed, folders it made included
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+
+    // Checks the target before anything is written and returns its number.
+    // With `makeFolders`, missing folders on its path are made (and removed
+    // again if the run fails). Raises UsageError, also for a target that an
+    // earlier output of the set names already.
+    std::size_t Add(const std::string& name, bool makeFolders = false);
+    const OutputTarget& Target(std::size_t output) const { return outputs_[output]->Target; }
+    std::size_t Size() const { return outputs_.size(); }
+
+    // Once per output, from any thread. Raises OutputError.
+    void Write(std::size_t output, std::string content);
+    // The same with the content in pieces, so that a long one is never held
+    // whole for a file: `next` gives each piece in turn, empty at the end.
+    // What it raises leaves no temporary file behind.
+    void WriteInPieces(std::size_t output, const std::function<std::string_view()>& next);
+
+    // From the thread that made the set, once every output is written.
+    // Raises OutputError, leaving every target as it was.
+    void Commit();
+
+private:
+    struct Output {
+        OutputTarget Target;
+        CleanupEntry Temporary;
+        std::string Held;  // a stream's content until Commit
+        bool Written = false;
+    };
+
+    void MakeFolders(const std::filesystem::path& folder);
+    void RenameAll();
+
+    std::vector<std::unique_ptr<Output>> outputs_;
+    std::map<std::filesystem::path, std::size_t> byPath_;  // to find two outputs on one file
+    std::map<FileIdentity, std::size_t> byIdentity_;
+    std::vector<std::unique_ptr<CleanupEntry>> folders_;
+    bool committed_ = false;
+};
+
+// Where a temporary file for `target` is made: its folder, a fresh random
+// name short enough for any target's name.
+std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target);

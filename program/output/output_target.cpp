@@ -1,0 +1,172 @@
+#include "program/output/output_target.h"
+
+#include <system_error>
+
+#include "program/file_names.h"
+#include "program/usage_error.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "program/error_text.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxLinks = 40;
+
+fs::path FollowLinks(const std::string& name) {
+    fs::path path = Utf8Path(name);
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) throw UsageError(name + ": cannot read the link: " + error.message());
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    throw UsageError(name + ": too many levels of symbolic links");
+}
+
+// Names that mean a device or a stream wherever they point.
+bool NamesStream(const std::string& name) {
+#if defined(_WIN32)
+    if (name.rfind("\\\\.\\", 0) == 0) return true;
+    std::wstring stem = Utf8Path(name).stem().wstring();
+    std::transform(stem.begin(), stem.end(), stem.begin(), [](wchar_t c) { return std::towupper(c); });
+    if (stem == L"NUL" || stem == L"CON" || stem == L"PRN" || stem == L"AUX") return true;
+    return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) && stem[3] >= L'1' &&
+           stem[3] <= L'9';
+#else
+    std::error_code error;
+    const std::string absolute = fs::absolute(Utf8Path(name), error).lexically_normal().string();
+    return absolute.rfind("/dev/", 0) == 0 || absolute.rfind("/proc/", 0) == 0;
+#endif
+}
+
+bool ReadOnly(const fs::path& path, fs::perms permissions) {
+    using fs::perms;
+    // The bits first: root may write anything, yet a file that nobody may
+    // write was meant to be kept.
+    if ((permissions & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none) return true;
+#if defined(_WIN32)
+    (void)path;
+    return false;
+#else
+    return access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+#endif
+}
+
+void CheckFolder(const std::string& name, const fs::path& path) {
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    const auto status = fs::status(folder, error);
+    if (!fs::exists(status))
+        throw UsageError(name + ": cannot write: the folder " + folder.string() + " does not exist");
+    if (!fs::is_directory(status)) throw UsageError(name + ": cannot write: " + folder.string() + " is not a folder");
+#if !defined(_WIN32)
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        throw UsageError(name + ": cannot write in " + folder.string() + ": " + ErrorText(errno));
+#endif
+}
+
+#if defined(_WIN32)
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetFileInformationByHandle(handle, &info))
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+#else
+std::optional<FileIdentity> IdentityOfStat(int result, const struct stat& info) {
+    if (result != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+#endif
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const fs::path& path) {
+#if defined(_WIN32)
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    const auto identity = IdentityOfHandle(handle);
+    CloseHandle(handle);
+    return identity;
+#else
+    struct stat info {};
+    return IdentityOfStat(stat(path.c_str(), &info), info);
+#endif
+}
+
+std::optional<FileIdentity> StandardInputIdentity() {
+#if defined(_WIN32)
+    return IdentityOfHandle(GetStdHandle(STD_INPUT_HANDLE));
+#else
+    struct stat info {};
+    return IdentityOfStat(fstat(STDIN_FILENO, &info), info);
+#endif
+}
+
+std::optional<FileIdentity> StandardOutputIdentity() {
+#if defined(_WIN32)
+    return IdentityOfHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+#else
+    struct stat info {};
+    return IdentityOfStat(fstat(STDOUT_FILENO, &info), info);
+#endif
+}
+
+OutputTarget InspectTarget(const std::string& name) {
+    OutputTarget target;
+    target.Name = name;
+    if (name == "-") {
+        target.Kind = TargetKind::StandardOutput;
+        target.Identity = StandardOutputIdentity();
+        return target;
+    }
+    if (name.empty()) throw UsageError("an output's name is empty");
+    std::error_code error;
+    if (NamesStream(name)) {
+        // Links there may name what is no file (/proc/self/fd/1 -> pipe:[...]).
+        target.Path = Utf8Path(name);
+        target.Identity = IdentityOf(target.Path);
+        if (!fs::exists(fs::status(target.Path, error))) throw UsageError(name + ": cannot write: no such device");
+        target.Kind = TargetKind::Stream;
+        return target;
+    }
+    target.Path = FollowLinks(name);
+    target.Identity = IdentityOf(target.Path);
+    const auto status = fs::status(target.Path, error);
+    if (!fs::exists(status)) {
+        if (error && error != std::errc::no_such_file_or_directory)
+            throw UsageError(name + ": cannot write: " + error.message());
+        CheckFolder(name, target.Path);
+        target.Kind = TargetKind::NewFile;
+        return target;
+    }
+    if (fs::is_directory(status)) throw UsageError(name + ": is a directory; the output would replace it");
+    if (!fs::is_regular_file(status)) {
+        target.Kind = TargetKind::Stream;
+        return target;
+    }
+    target.Permissions = status.permissions();
+    if (ReadOnly(target.Path, target.Permissions)) throw UsageError(name + ": is read-only; not replaced");
+    CheckFolder(name, target.Path);
+    target.Kind = TargetKind::ReplacedFile;
+    return target;
+}

@@ -1,0 +1,43 @@
+#include "program/output/page_library.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "program/executable_path.h"
+
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw std::runtime_error("--html: the page library is not installed beside wvad (no " + path.string() +
+                                 "); install it with `scripts/install-deps web && npm ci --prefix web`, "
+                                 "then build again");
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file || text.str().empty()) throw std::runtime_error("--html: cannot read " + path.string());
+    return text.str();
+}
+
+}  // namespace
+
+PageLibrary ReadPageLibrary(const std::filesystem::path& directory) {
+    return {ReadWhole(directory / kPageLibraryFile), ReadWhole(directory / kPageNoticesFile)};
+}
+
+const PageLibrary& InstalledPageLibrary() {
+    static const PageLibrary library = [] {
+        const auto dir = ExecutableDirectory();
+        if (!dir) throw std::runtime_error("--html: cannot find the directory of wvad to load the page library");
+        // In web/ beside wvad (a build tree, the Windows folder), or installed in the data folder.
+        for (const auto& place : InstalledPlaces(*dir, "web", InstalledKind::Data)) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(place / kPageLibraryFile, error)) return ReadPageLibrary(place);
+        }
+        return ReadPageLibrary(*dir / "web");
+    }();
+    return library;
+}

@@ -1,0 +1,14 @@
+// A chart of one evaluated file as SVG: the price bars above, the volume
+// between, the module's plots below, on one time axis. Its size does not
+// grow with the bars: beyond one bar per pixel column, a column's bars are
+// drawn as one.
+#pragma once
+
+#include <string>
+
+#include "program/input/csv_bars.h"
+#include "platform/record/host_record.h"
+
+// The first `record.Record().MaxLookback` bars are shaded as the warm-up:
+// at those bars the module's deepest read reached before the first bar.
+std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title);

@@ -1,0 +1,142 @@
+#include "program/output/time_ticks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "program/output/chart_calendar.h"
+
+namespace {
+
+// Room a label needs from the next, in pixels.
+constexpr double kSpacing = 56;
+constexpr std::size_t kFewestTicks = 3;
+
+enum class Unit { Year, Month, Day, Hour, Minute };
+
+struct Level {
+    Unit unit;
+    int size;  // periods of this many units, counted from the start of the next larger unit
+};
+
+constexpr Level kDateLevels[] = {
+    {Unit::Year, 1000}, {Unit::Year, 100}, {Unit::Year, 50}, {Unit::Year, 20}, {Unit::Year, 10},
+    {Unit::Year, 5},    {Unit::Year, 2},   {Unit::Year, 1},  {Unit::Month, 6}, {Unit::Month, 3},
+    {Unit::Month, 2},   {Unit::Month, 1},  {Unit::Day, 10},  {Unit::Day, 5},   {Unit::Day, 1}};
+constexpr Level kClockLevels[] = {{Unit::Hour, 12},  {Unit::Hour, 6},    {Unit::Hour, 3},    {Unit::Hour, 2},
+                                  {Unit::Hour, 1},   {Unit::Minute, 30}, {Unit::Minute, 15}, {Unit::Minute, 10},
+                                  {Unit::Minute, 5}, {Unit::Minute, 1}};
+
+std::int64_t FloorDivide(std::int64_t value, std::int64_t by) { return value / by - (value % by < 0 ? 1 : 0); }
+
+// The start of the period a time falls in, at a level.
+CivilTime PeriodStart(CivilTime time, Level level) {
+    const int size = level.size;
+    switch (level.unit) {
+        case Unit::Year:
+            time.Year = FloorDivide(time.Year, size) * size;
+            time.Month = 1, time.Day = 1, time.Hour = 0, time.Minute = 0;
+            break;
+        case Unit::Month:
+            time.Month = (time.Month - 1) / size * size + 1;
+            time.Day = 1, time.Hour = 0, time.Minute = 0;
+            break;
+        case Unit::Day:
+            // By tens: days 1, 11 and 21, the last period running to the month's end.
+            time.Day = std::min((time.Day - 1) / size, size == 1 ? 30 : 30 / size - 1) * size + 1;
+            time.Hour = 0, time.Minute = 0;
+            break;
+        case Unit::Hour:
+            time.Hour = time.Hour / size * size;
+            time.Minute = 0;
+            break;
+        case Unit::Minute:
+            time.Minute = time.Minute / size * size;
+            break;
+    }
+    return time;
+}
+
+bool SamePeriod(const CivilTime& a, const CivilTime& b, Level level) {
+    const CivilTime x = PeriodStart(a, level), y = PeriodStart(b, level);
+    return x.Year == y.Year && x.Month == y.Month && x.Day == y.Day && x.Hour == y.Hour && x.Minute == y.Minute;
+}
+
+std::string Label(const CivilTime& start, Level level) {
+    switch (level.unit) {
+        case Unit::Year: return YearText(start);
+        case Unit::Month: return MonthName(start);
+        case Unit::Day: return std::to_string(start.Day);
+        default: return ClockText(start);
+    }
+}
+
+// The coarser date a label needs beside it; its own level for years.
+std::string Context(const CivilTime& time, Level level) {
+    switch (level.unit) {
+        case Unit::Year: return {};
+        case Unit::Month: return YearText(time);
+        case Unit::Day: return MonthText(time);
+        default: return DateText(time, false);
+    }
+}
+
+// A tick where a column's last bar is in another period than the column
+// before's: at column resolution, the column of the period's first bar.
+// Days are labelled by the first bar's own day (the 8th, not the 6th of
+// days 6 to 10); longer periods and clock times by the period.
+std::vector<TimeTick> CalendarTicks(const std::vector<HostBar>& bars, const BarColumns& columns,
+                                    const std::vector<CivilTime>& lastOfColumn, Level level) {
+    std::vector<TimeTick> ticks;
+    std::string context;
+    for (std::size_t column = 1; column < lastOfColumn.size(); ++column) {
+        if (SamePeriod(lastOfColumn[column - 1], lastOfColumn[column], level)) continue;
+        CivilTime start = PeriodStart(lastOfColumn[column], level);
+        if (level.unit == Unit::Day) {
+            for (std::size_t bar = columns.FirstBar(column); bar < columns.FirstBar(column + 1); ++bar) {
+                const CivilTime time = ToCivil(bars[bar].Time);
+                if (SamePeriod(time, lastOfColumn[column], level)) {
+                    start.Day = time.Day;
+                    break;
+                }
+            }
+        }
+        std::string here = Context(start, level);
+        TimeTick tick{column, Label(start, level), here != context ? here : std::string()};
+        context = std::move(here);
+        ticks.push_back(std::move(tick));
+    }
+    return ticks;
+}
+
+bool Roomy(const std::vector<TimeTick>& ticks, const BarColumns& columns) {
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        if (static_cast<double>(ticks[i].Column - ticks[i - 1].Column) * columns.Width() < kSpacing) return false;
+    return ticks.size() >= kFewestTicks;
+}
+
+}  // namespace
+
+std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColumns& columns) {
+    if (bars.empty()) return {};
+    const bool intraday = std::any_of(bars.begin(), bars.end(), [](const HostBar& b) { return b.Time % 86400 != 0; });
+    std::vector<CivilTime> lastOfColumn;
+    for (std::size_t column = 0; column < columns.Count(); ++column)
+        lastOfColumn.push_back(ToCivil(bars[columns.FirstBar(column + 1) - 1].Time));
+
+    std::vector<TimeTick> best;
+    const auto consider = [&](Level level) {
+        auto ticks = CalendarTicks(bars, columns, lastOfColumn, level);
+        if (Roomy(ticks, columns)) best = std::move(ticks);
+    };
+    for (const Level level : kDateLevels) consider(level);
+    if (intraday)
+        for (const Level level : kClockLevels) consider(level);
+    if (!best.empty()) return best;
+
+    // Times too sparse or too dense for the calendar: every so many columns.
+    const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil(110 / columns.Width())));
+    for (std::size_t column = 0; column < columns.Count(); column += every)
+        best.push_back({column, DateText(ToCivil(bars[columns.FirstBar(column)].Time), intraday), {}});
+    return best;
+}

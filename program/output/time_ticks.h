@@ -1,0 +1,19 @@
+// Where the time axis is labelled: at the first bar of each calendar period
+// (years, months, days, hours or minutes, the finest that leaves room), the
+// coarser date written once below wherever it changes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "program/output/bar_columns.h"
+#include "platform/sysfuncs/host_bar.h"
+
+struct TimeTick {
+    std::size_t Column;
+    std::string Label;    // "Apr", "11", "10:30", "2024"
+    std::string Context;  // "2024", "2024-01", "2024-01-03" where it changes; else empty
+};
+
+std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColumns& columns);

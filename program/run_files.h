@@ -1,0 +1,44 @@
+// The run of one or more bar files: each read, evaluated in a record of its
+// own and written to its outputs' temporary files, several at once on worker
+// threads, so that memory holds only the files being worked on.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "module/host/system_funcs.h"
+#include "program/input/reader_settings.h"
+#include "program/output/output_set.h"
+#include "platform/feed/feed.h"
+
+class ProgressLine;
+
+struct Job {
+    std::string Input;                // path, "-" for standard input
+    std::string Name;                 // for messages
+    std::filesystem::path Relative;   // below the folder it was found in, or its file name
+    std::uintmax_t Bytes = 0;         // its size, when known
+    std::optional<std::size_t> Csv;   // its outputs in the run's OutputSet
+    std::optional<std::size_t> Chart;
+    std::optional<std::size_t> Html;
+    std::string HowRead;              // how the file was read, for --verbose
+    std::string Stats;                // what the evaluation did, for --verbose
+    std::vector<std::string> Notes;   // warnings and notes from reading
+    std::string Error;
+};
+
+struct RunContext {
+    ExecuteFunction Execute = nullptr;
+    RunSettings Settings;
+    ReaderSettings Reading;
+    int Digits = 0;                    // 0: the shortest text for each value
+    OutputSet* Outputs = nullptr;
+    ProgressLine* Progress = nullptr;  // optional
+};
+
+// Fills every job's Stats or its Error; never raises for one job's fault.
+// A worker that cannot be started leaves its share to the others.
+void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context);

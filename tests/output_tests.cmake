@@ -1,5 +1,0 @@
-# What wvad writes, part by part: the CSV writer, the chart's scales, time
-# ticks, pixel columns and SVG text.
-add_executable(output_tests output_test.cpp chart_scales_test.cpp)
-target_link_libraries(output_tests PRIVATE wvad_host wvad_module test_support GTest::gtest_main)
-gtest_discover_tests(output_tests DISCOVERY_MODE PRE_TEST)

@@ -1,0 +1,148 @@
+// The reader's number and time parsing, where a slip would change a value
+// without any message: every accepted text must give the double that
+// from_chars gives for the same number written plainly.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "program/input/bar_number.h"
+#include "program/input/bar_time.h"
+
+namespace {
+
+double Plain(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::uint64_t Bits(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(BarNumber, DecimalsReadAsFromCharsReadsThem) {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const int whole = static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 10);
+        std::string text = random() % 4 == 0 ? "-" : "";
+        text += std::to_string(random() % 9 + 1);
+        for (int k = 0; k < whole; ++k) text += static_cast<char>('0' + random() % 10);
+        if (fraction > 0) text += '.';
+        for (int k = 0; k < fraction; ++k) text += static_cast<char>('0' + random() % 10);
+        double value = 0;
+        ASSERT_EQ(ParseBarNumber(text, {'.', ','}, false, value), NumberResult::Ok) << text;
+        ASSERT_EQ(Bits(value), Bits(Plain(text))) << text;
+    }
+}
+
+TEST(BarNumber, EachWayOfWritingGivesThePlainValue) {
+    struct Case {
+        const char* text;
+        NumberMarks marks;
+        bool suffixes;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {"1,870,906", {'.', ','}, true, "1870906"},
+        {"1.870.906", {',', '.'}, true, "1870906"},
+        {"1.000", {',', '.'}, false, "1000"},
+        {"1.234,56", {',', '.'}, false, "1234.56"},
+        {"10,5", {',', '.'}, false, "10.5"},
+        {"3.46M", {'.', ','}, true, "3460000"},
+        {"1.00K", {'.', ','}, true, "1000"},
+        {"2.5B", {'.', ','}, true, "2500000000"},
+        {"15,00K", {',', '.'}, true, "15000"},
+        {"+7.25", {'.', ','}, false, "7.25"},
+        {"1e3", {'.', ','}, false, "1000"},
+        {"0.1", {'.', ','}, false, "0.1"},
+        {"-0", {'.', ','}, false, "-0"},
+        {"12345678901234567", {'.', ','}, false, "12345678901234567"},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        EXPECT_EQ(ParseBarNumber(c.text, c.marks, c.suffixes, value), NumberResult::Ok) << c.text;
+        EXPECT_EQ(Bits(value), Bits(Plain(c.plain))) << c.text;
+    }
+}
+
+TEST(BarNumber, MalformedAndMissingAreTold) {
+    const std::pair<const char*, NumberResult> cases[] = {
+        {"+-1", NumberResult::NotANumber},
+        {"++1", NumberResult::NotANumber},
+        {"1,87,0906", NumberResult::NotANumber},
+        {"1,8700", NumberResult::NotANumber},
+        {",100", NumberResult::NotANumber},
+        {"1.5.0", NumberResult::NotANumber},
+        {"1e3K", NumberResult::NotANumber},
+        {"K", NumberResult::NotANumber},
+        {"inf", NumberResult::NotANumber},
+        {"1e999", NumberResult::OutOfRange},
+        {"", NumberResult::Missing},
+        {"-", NumberResult::Missing},
+        {"null", NumberResult::Missing},
+        {"NaN", NumberResult::Missing},
+    };
+    for (const auto& [text, expected] : cases) {
+        double value = 0;
+        EXPECT_EQ(ParseBarNumber(text, {'.', ','}, true, value), expected) << text;
+    }
+    double value = 0;
+    EXPECT_EQ(ParseBarNumber("1.5", {',', '.'}, false, value), NumberResult::NotANumber);  // '.' groups by three
+}
+
+TEST(BarTime, EachFormGivesItsInstant) {
+    constexpr std::int64_t kJan2 = 1704153600;  // 2024-01-02 00:00 UTC
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"2024-01-02", kJan2},
+        {"2024/1/2", kJan2},
+        {"2024.01.02", kJan2},
+        {"20240102", kJan2},
+        {"2024-01-02 09:30", kJan2 + 34200},
+        {"2024-01-02T09:30:15", kJan2 + 34215},
+        {"2024-01-02 09:30:15.750", kJan2 + 34215},
+        {"2024-01-02T09:30:00Z", kJan2 + 34200},
+        {"2024-01-02T17:30:00+08:00", kJan2 + 34200},
+        {"2024-01-02 04:30:00-05:00", kJan2 + 34200},
+        {"2024-01-02 9:30 AM", kJan2 + 34200},
+        {"2024-01-02 12:00 AM", kJan2},
+        {"2024-01-02 12:30 PM", kJan2 + 45000},
+        {"2024-01-02 1:00 pm", kJan2 + 46800},
+        {"1704153600", kJan2},
+        {"1704153600999", kJan2},
+        {"-1", -1},
+        {"31.01.2024", kJan2 + 29 * 86400},
+    };
+    for (const auto& [text, seconds] : cases) {
+        const auto time = ParseBarTime(text);
+        ASSERT_TRUE(time) << text;
+        EXPECT_EQ(time->Seconds, seconds) << text;
+    }
+    EXPECT_EQ(ParseBarTime("01/31/2024", DateOrder::MonthFirst)->Seconds, kJan2 + 29 * 86400);
+    EXPECT_EQ(ParseBarTime("02/01/2024", DateOrder::DayFirst)->Seconds, kJan2);
+    EXPECT_EQ(ParseBarTime("02/01/2024", DateOrder::MonthFirst)->Seconds, kJan2 + 30 * 86400);
+}
+
+TEST(BarTime, WhatIsNoTimeIsRefused) {
+    for (const char* text : {"2024-02-30", "2024-13-01", "2024-01-02 24:00", "2024-01-02 13:00 PM", "2024-01-02 09:60",
+                             "2024-01-02T09:30+8", "13/13/2024", "2024-01-02x", "", "1.5", "20240102 25:00"})
+        EXPECT_FALSE(ParseBarTime(text)) << text;
+    EXPECT_FALSE(ParseBarTime("13/01/2024", DateOrder::MonthFirst));
+}
+
+TEST(BarTime, EightDigitsAreADateOrUnixSeconds) {
+    const auto date = ParseBarTime("20240102");
+    ASSERT_TRUE(date);
+    EXPECT_TRUE(date->Shape.AlsoUnixSeconds);
+    const auto seconds = ParseBarTime("20241399");  // no such date
+    ASSERT_TRUE(seconds);
+    EXPECT_EQ(seconds->Seconds, 20241399);
+    EXPECT_EQ(seconds->Shape.Style, DateStyle::UnixSeconds);
+}
+
+}  // namespace

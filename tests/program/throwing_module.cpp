@@ -1,0 +1,19 @@
+// A module whose Execute throws, for the program's handling of a module
+// fault: a std::exception, or (THROW_NON_STANDARD) a plain int.
+#include <stdexcept>
+
+#include "module/host/system_funcs.h"
+
+#if defined(_WIN32)
+#define EXPORTED __declspec(dllexport)
+#else
+#define EXPORTED __attribute__((visibility("default")))
+#endif
+
+extern "C" EXPORTED void Execute(CVQBaseData*) {
+#if defined(THROW_NON_STANDARD)
+    throw 42;
+#else
+    throw std::runtime_error("the module's own fault");
+#endif
+}
