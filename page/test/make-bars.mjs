@@ -1,6 +1,6 @@
 // Writes COUNT one-minute bars of a seeded random walk as CSV, for the page's
 // test at a million bars: the same count always gives the same file.
-//   node web/test/make-bars.mjs COUNT FILE.csv
+//   node page/test/make-bars.mjs COUNT FILE.csv
 import { createWriteStream, mkdirSync } from 'node:fs';
 import { dirname } from 'node:path';
 

@@ -3,7 +3,7 @@
 // a wheel zoom and a drag step take to reach the screen (each the median of
 // ten, two animation frames included). A yardstick, not a test.
 //
-//   node web/test/measure-page.mjs PAGE.html [--chromium PATH]
+//   node page/test/measure-page.mjs PAGE.html [--chromium PATH]
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import puppeteer from 'puppeteer-core';

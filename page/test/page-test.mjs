@@ -4,7 +4,7 @@
 // the input CSV's and the plots equal to the CSV that wvad wrote, the legend
 // following the crosshair, zoom by the wheel and pan by dragging.
 //
-//   node web/test/page-test.mjs --page PAGE.html --bars INPUT.csv --plots PLOTS.csv
+//   node page/test/page-test.mjs --page PAGE.html --bars INPUT.csv --plots PLOTS.csv
 //        [--screenshot FILE.png] [--chromium PATH] [--width W --height H]
 //
 // Exits 1 with a message per failed check.

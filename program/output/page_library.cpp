@@ -13,7 +13,7 @@ std::string ReadWhole(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw std::runtime_error("--html: the page library is not installed beside wvad (no " + path.string() +
-                                 "); install it with `scripts/install-deps web && npm ci --prefix web`, "
+                                 "); install it with `scripts/install-deps page && npm ci --prefix page`, "
                                  "then build again");
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
