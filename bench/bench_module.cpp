@@ -2,8 +2,9 @@
 
 #include <map>
 
-#include "testing/bars.h"
+#include "platform/feed/feed.h"
 #include "platform/loader/module_loader.h"
+#include "testing/bars.h"
 
 ExecuteFunction ModuleExecute() {
     static const LoadedModule module(WVAD_MODULE_PATH);
@@ -19,6 +20,6 @@ const std::vector<HostBar>& BenchBars(std::size_t count) {
 
 std::unique_ptr<HostRecord> FreshRecord(std::size_t count) {
     auto host = std::make_unique<HostRecord>();
-    for (const HostBar& bar : BenchBars(count)) host->AppendBar(bar);
+    DeliverBars(BenchBars(count), *host);
     return host;
 }

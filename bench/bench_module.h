@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 #include "platform/record/host_record.h"
 
 // Execute of the module built with this program, loaded once.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bench/bench_module.h"
+#include "platform/feed/feed.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     const ExecuteFunction execute = ModuleExecute();
     auto host = FreshRecord(bars);
     if (sumLength != 0) host->SetParameters({static_cast<double>(sumLength), 6.0});
-    execute(&host->Record());
+    ExecuteOnce(execute, *host);
     std::printf("%zu bars evaluated, last bar %d, digest %016llx\n", bars, host->Record().CurrentBarIndex,
                 static_cast<unsigned long long>(RunDigest(*host)));
     return 0;

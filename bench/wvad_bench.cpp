@@ -10,6 +10,7 @@
 #include "bench/heap_meter.h"
 #include "bench/market_bars.h"
 #include "bench/reference.h"
+#include "platform/feed/feed.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void BM_FullHistory(benchmark::State& state) {
         const std::size_t before = heap_meter::LiveBytes();
         heap_meter::ResetPeak();
         state.ResumeTiming();
-        execute(&host->Record());
+        ExecuteOnce(execute, *host);
         state.PauseTiming();
         peakAdded = heap_meter::PeakBytes() - before;
         seriesBytes = SeriesBytes(host->Record());
@@ -61,9 +62,9 @@ void BM_FullHistoryOfFile(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto host = std::make_unique<HostRecord>();
-        for (const HostBar& bar : bars) host->AppendBar(bar);
+        DeliverBars(bars, *host);
         state.ResumeTiming();
-        execute(&host->Record());
+        ExecuteOnce(execute, *host);
         state.PauseTiming();
         host.reset();
         state.ResumeTiming();
@@ -77,14 +78,13 @@ void BM_LiveTick(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const ExecuteFunction execute = ModuleExecute();
     auto host = FreshRecord(n);
-    execute(&host->Record());
+    ExecuteOnce(execute, *host);
     HostBar forming = host->Bar(host->BarCount() - 1);
     const double close = forming.Close;
     std::int64_t tick = 0;
     for (auto _ : state) {
         forming.Close = close + 0.01 * static_cast<double>(tick++ % 7);
-        host->RewriteLastBar(forming);
-        execute(&host->Record());
+        FeedTick(execute, forming, Tick::SameBar, *host);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -96,12 +96,11 @@ void BM_NewBar(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const ExecuteFunction execute = ModuleExecute();
     auto host = FreshRecord(n);
-    execute(&host->Record());
+    ExecuteOnce(execute, *host);
     HostBar next = host->Bar(host->BarCount() - 1);
     for (auto _ : state) {
         next.Time += 86400;
-        host->AppendBar(next);
-        execute(&host->Record());
+        FeedTick(execute, next, Tick::NewBar, *host);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -118,7 +117,7 @@ void BM_WarmUp(benchmark::State& state) {
         auto host = FreshRecord(length);
         host->SetParameters({static_cast<double>(length), 6.0});
         state.ResumeTiming();
-        execute(&host->Record());
+        ExecuteOnce(execute, *host);
         state.PauseTiming();
         host.reset();
         state.ResumeTiming();

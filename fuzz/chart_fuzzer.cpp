@@ -13,9 +13,9 @@
 
 #include "program/output/svg_chart.h"
 #include "program/output/svg_text.h"
+#include "module/host/contract.h"
+#include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
-
-extern "C" void Execute(CVQBaseData* baseData);
 
 namespace {
 
@@ -70,9 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bar.Time = time;
     }
     HostRecord record;
-    for (const HostBar& b : file.Bars) record.AppendBar(b);
-    record.Record().CurrentBarIndex = 0;
-    Execute(&record.Record());
+    Feed(&Execute, file.Bars, record);
 
     const std::string svg = SvgChart(file, record, title);
     if (Replacements(XmlText(svg)) != Replacements(svg)) Fail("not UTF-8, or a character XML forbids", svg);

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <utility>
 
-#include "program/input/read_bar_file.h"
+#include "module/host/contract.h"
+#include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
-
-extern "C" void Execute(CVQBaseData* baseData);
+#include "program/input/read_bar_file.h"
 
 namespace {
 
@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     HostRecord host;
-    for (const HostBar& bar : file.Bars) host.AppendBar(bar);
-    Execute(&host.Record());
+    Feed(&Execute, file.Bars, host);
     if (host.Record().CurrentBarIndex != host.BarCount() - 1) Finding("not every bar evaluated", 0);
     return 0;
 }

@@ -15,11 +15,11 @@
 #include <set>
 #include <vector>
 
+#include "module/host/contract.h"
 #include "module/runtime/compare.h"
-#include "testing/record_check.h"
+#include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
-
-extern "C" void Execute(CVQBaseData* baseData);
+#include "testing/record_check.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ void Call(HostRecord& host, History& history, bool warmsUpOnBarZero) {
     const std::int32_t before = record.CurrentBarIndex;
     const std::int32_t start = std::max(before, 0);
     const std::int32_t count = host.BarCount();
-    Execute(&record);
+    ExecuteOnce(&Execute, host);
     if (start >= count) {
         if (record.CurrentBarIndex != before) Finding("a call without bars moved CurrentBarIndex", before);
     } else {
@@ -199,10 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Call(host, history, WarmsUpOnBarZero(params));
     if (!history.comparable || host.BarCount() == 0) return 0;
 
+    std::vector<HostBar> finals;
+    for (std::int32_t bar = 0; bar < host.BarCount(); ++bar) finals.push_back(host.Bar(bar));
     HostRecord once;
-    for (std::int32_t bar = 0; bar < host.BarCount(); ++bar) once.AppendBar(host.Bar(bar));
     once.SetParameters(params);
-    Execute(&once.Record());
+    Feed(&Execute, finals, once);
     const auto live = PlotBits(host);
     const auto single = PlotBits(once);
     for (std::size_t i = 0; i < live.size(); ++i)

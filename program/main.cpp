@@ -72,7 +72,8 @@ int Run(int argc, char** argv) {
     RunContext context;
     context.Settings.LiveTicks = options.LiveTicks;
     if (options.Sum || options.Avg)
-        context.Settings.Parameters = {options.Sum.value_or(kDefaultSum), options.Avg.value_or(kDefaultAvg)};
+        context.Settings.Parameters = {options.Sum.value_or(wvad::kDefaultSumLength),
+                                       options.Avg.value_or(wvad::kDefaultAvgLength)};
 
     for (const std::string& warning : options.Warnings) std::cerr << "wvad: " << warning << '\n';
     std::vector<Job> jobs = InputJobs(options);

@@ -10,9 +10,11 @@
 #include <system_error>
 #include <utility>
 
+#include "module/host/contract.h"
 #include "program/chart_argument.h"
 #include "program/file_names.h"
 #include "program/input/columns.h"
+#include "program/output/number_text.h"
 #include "program/standard_streams.h"
 #include "program/usage_error.h"
 
@@ -142,7 +144,11 @@ Options ParseOptions(int argc, char** argv) {
                  "With a folder as input: its subfolders too, mirrored in --out-dir");
     app.add_option("--html", options.Html, "Also write an interactive chart page: one HTML file that works offline")
         ->option_text("FILE.html");
-    app.add_option("--sum", options.Sum, "SumLength (giving one of --sum/--avg sets both; defaults 24 and 6)")
+    std::string defaults;
+    AppendShortest(defaults, wvad::kDefaultSumLength);
+    defaults += " and ";
+    AppendShortest(defaults, wvad::kDefaultAvgLength);
+    app.add_option("--sum", options.Sum, "SumLength (giving one of --sum/--avg sets both; defaults " + defaults + ")")
         ->option_text("N");
     app.add_option("--avg", options.Avg, "AvgLength (with neither, the module's defaults apply)")->option_text("M");
     app.add_option("--live", live, "Replay as a live feed: each forming bar updated TICKS times (default 3)")

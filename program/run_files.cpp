@@ -39,7 +39,10 @@ std::string DescribeEvaluation(const std::string& name, std::size_t bars, const 
 std::string ChartTitle(const std::string& name, const RunSettings& settings) {
     std::string title = "WVAD  " + name + "  (";
     if (settings.Parameters.empty()) {
-        title += "default lengths 24, 6";
+        title += "default lengths ";
+        AppendShortest(title, wvad::kDefaultSumLength);
+        title += ", ";
+        AppendShortest(title, wvad::kDefaultAvgLength);
     } else {
         title += "SumLength ";
         AppendShortest(title, settings.Parameters[0]);
@@ -49,19 +52,24 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
     return title + ")";
 }
 
-// The module gets the bars in the record; the file's own copy is let go
-// before it runs, except that a live feed replays the final bars from it.
+// The file's bars, let go as soon as the record holds them all: the record
+// holds the only copy while the module runs.
+class FileBars final : public BarSource {
+public:
+    explicit FileBars(BarFile& file) : file_(file) {}
+    std::size_t Count() const override { return file_.Bars.size(); }
+    HostBar At(std::size_t index) const override { return file_.Bars[index]; }
+    void Delivered() override { file_.Bars = std::vector<HostBar>(); }  // gives its storage back, as clear() would not
+
+private:
+    BarFile& file_;
+};
+
 Evaluation EvaluateReporting(const Job& job, BarFile& file, const RunContext& context, HostRecord& record) {
     try {
-        if (context.Settings.LiveTicks > 0) {
-            Evaluation evaluation = Evaluate(context.Execute, file.Bars, context.Settings, record);
-            file.Bars = std::vector<HostBar>();  // gives its storage back, as clear() would not
-            return evaluation;
-        }
-        record.ReserveBars(file.Bars.size());
-        for (const HostBar& bar : file.Bars) record.AppendBar(bar);
-        file.Bars = std::vector<HostBar>();  // gives its storage back, as clear() would not
-        return EvaluateHeldBars(context.Execute, context.Settings.Parameters, record);
+        record.SetParameters(context.Settings.Parameters);
+        FileBars bars(file);
+        return Feed(context.Execute, bars, record, context.Settings.LiveTicks);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {

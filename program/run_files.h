@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
+#include "platform/feed/feed.h"
 #include "program/input/reader_settings.h"
 #include "program/output/output_set.h"
-#include "platform/feed/feed.h"
 
 class ProgressLine;
+
+// How the module runs over each file.
+struct RunSettings {
+    std::vector<double> Parameters;  // empty: the module's defaults
+    int LiveTicks = 0;               // 0: one call over every bar
+};
 
 struct Job {
     std::string Input;                // path, "-" for standard input

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "module/host/base_data.h"
+#include "module/host/contract.h"
 
 // Empty when the series index and store are sound: every slot names a list
 // of the store, each list is named by exactly one key, and every list covers

@@ -3,20 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 #include "module/indicator/wvad.h"
 #include "module/runtime/record.h"
 
-#if defined(_WIN32)
-#define WVAD_EXPORT __declspec(dllexport)
-#else
-#define WVAD_EXPORT __attribute__((visibility("default")))
-#endif
-
 namespace {
-
-constexpr double kDefaultSumLength = 24.0;
-constexpr double kDefaultAvgLength = 6.0;
 
 struct Lengths {
     double sum;
@@ -26,8 +17,8 @@ struct Lengths {
 // Read for every bar, as the host's parameter dialog may have written them.
 // A single parameter sets SumLength and leaves AvgLength at its default.
 Lengths ChooseLengths(const CVQBaseData& record, std::size_t paramCount) {
-    if (paramCount == 0) return {kDefaultSumLength, kDefaultAvgLength};
-    if (paramCount == 1) return {record.Params[0].Value, kDefaultAvgLength};
+    if (paramCount == 0) return {wvad::kDefaultSumLength, wvad::kDefaultAvgLength};
+    if (paramCount == 1) return {record.Params[0].Value, wvad::kDefaultAvgLength};
     return {record.Params[0].Value, record.Params[1].Value};
 }
 

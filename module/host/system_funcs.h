@@ -1,5 +1,4 @@
-// The host runtime class, as the host's SysFuncs library exports it, and the
-// module's entry point type.
+// The host runtime class, as the host's SysFuncs library exports it.
 //
 // CSystemFuncs is implemented by the host's library and imported by the
 // module. Its base CSysFuncBase mixes both sides: the destructor (and with it
@@ -83,7 +82,3 @@ private:
 };
 
 static_assert(sizeof(CSystemFuncs) == 24, "the host's class is 24 bytes");
-
-// The module's one export, found by the host under this name.
-using ExecuteFunction = void (*)(CVQBaseData* baseData);
-inline constexpr const char* kExecuteSymbol = "Execute";

@@ -15,7 +15,7 @@ HostBar FormingBar(const HostBar& final, int tick, int ticks) {
     return bar;
 }
 
-void ExecuteTick(ExecuteFunction execute, const HostBar& bar, Tick tick, HostRecord& record) {
+void FeedTick(ExecuteFunction execute, const HostBar& bar, Tick tick, HostRecord& record) {
     if (tick == Tick::NewBar)
         record.AppendBar(bar);
     else
@@ -23,37 +23,52 @@ void ExecuteTick(ExecuteFunction execute, const HostBar& bar, Tick tick, HostRec
     execute(&record.Record());
 }
 
-Evaluation EvaluateHeldBars(ExecuteFunction execute, const std::vector<double>& parameters, HostRecord& record) {
-    record.SetParameters(parameters);
-    record.Record().CurrentBarIndex = 0;
-    execute(&record.Record());
-    Evaluation result;
-    result.Calls = 1;
-    result.MaxLookback = record.Record().MaxLookback;
-    result.LookbackExceeded = record.Record().LookbackExceeded;
-    return result;
+void DeliverBars(BarSource& bars, HostRecord& record) {
+    const std::size_t count = bars.Count();
+    record.ReserveBars(static_cast<std::size_t>(record.BarCount()) + count);
+    for (std::size_t i = 0; i < count; ++i) record.AppendBar(bars.At(i));
+    bars.Delivered();
 }
 
-Evaluation Evaluate(ExecuteFunction execute, const std::vector<HostBar>& bars, const RunSettings& settings,
-                    HostRecord& record) {
-    if (settings.LiveTicks <= 0) {
-        for (const HostBar& bar : bars) record.AppendBar(bar);
-        return EvaluateHeldBars(execute, settings.Parameters, record);
+void DeliverBars(std::span<const HostBar> bars, HostRecord& record) {
+    BarSpan source(bars);
+    DeliverBars(source, record);
+}
+
+namespace {
+
+Evaluation Outcome(std::int64_t calls, const HostRecord& record) {
+    return {calls, record.Record().MaxLookback, record.Record().LookbackExceeded};
+}
+
+}  // namespace
+
+Evaluation ExecuteOnce(ExecuteFunction execute, HostRecord& record) {
+    execute(&record.Record());
+    return Outcome(1, record);
+}
+
+Evaluation Feed(ExecuteFunction execute, BarSource& bars, HostRecord& record, int liveTicks) {
+    if (liveTicks <= 0) {
+        DeliverBars(bars, record);
+        return ExecuteOnce(execute, record);
     }
     // A bar arrives a part of the way from its open to its final prices;
     // each further update moves it on, the last one to its final prices.
-    // The module is called after every update and resumes from the
-    // CurrentBarIndex it left.
-    record.SetParameters(settings.Parameters);
-    Evaluation result;
-    for (const HostBar& bar : bars) {
-        for (int tick = 1; tick <= settings.LiveTicks; ++tick) {
-            ExecuteTick(execute, FormingBar(bar, tick, settings.LiveTicks), tick == 1 ? Tick::NewBar : Tick::SameBar,
-                        record);
-            ++result.Calls;
+    std::int64_t calls = 0;
+    const std::size_t count = bars.Count();
+    for (std::size_t i = 0; i < count; ++i) {
+        const HostBar final = bars.At(i);
+        for (int tick = 1; tick <= liveTicks; ++tick) {
+            FeedTick(execute, FormingBar(final, tick, liveTicks), tick == 1 ? Tick::NewBar : Tick::SameBar, record);
+            ++calls;
         }
     }
-    result.MaxLookback = record.Record().MaxLookback;
-    result.LookbackExceeded = record.Record().LookbackExceeded;
-    return result;
+    bars.Delivered();
+    return Outcome(calls, record);
+}
+
+Evaluation Feed(ExecuteFunction execute, std::span<const HostBar> bars, HostRecord& record, int liveTicks) {
+    BarSpan source(bars);
+    return Feed(execute, source, record, liveTicks);
 }

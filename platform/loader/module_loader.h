@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 
 class ModuleLoadError : public std::runtime_error {
 public:

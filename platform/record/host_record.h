@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "module/host/base_data.h"
+#include "module/host/contract.h"
 #include "platform/sysfuncs/host_bar.h"
 #include "platform/sysfuncs/host_hooks.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "module/host/base_data.h"
+#include "module/host/contract.h"
 
 struct HostBar {
     std::int64_t Time = 0;  // Unix seconds

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "module/host/base_data.h"
+#include "module/host/contract.h"
 
 class HostHooks {
 public:

@@ -1,6 +1,6 @@
 // The stand-in host runtime library: prices from the record's sources, plots
 // and bar check-outs handed to the record's owner.
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 
 #include <cstddef>
 #include <cstring>

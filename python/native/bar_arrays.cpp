@@ -9,9 +9,3 @@ HostBar PriceBar(double open, double high, double low, double close, double volu
     bar.Volume = volume;
     return bar;
 }
-
-void AppendColumns(const PriceColumns& columns, HostRecord& record) {
-    record.ReserveBars(static_cast<std::size_t>(record.BarCount()) + columns.Count);
-    for (std::size_t i = 0; i < columns.Count; ++i)
-        record.AppendBar(PriceBar(columns.Open[i], columns.High[i], columns.Low[i], columns.Close[i], columns.Volume[i]));
-}

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
+#include "platform/feed/feed.h"
 #include "platform/sysfuncs/host_bar.h"
-#include "platform/record/host_record.h"
 
 struct PriceColumns {
     const double* Open = nullptr;
@@ -15,7 +15,18 @@ struct PriceColumns {
     std::size_t Count = 0;
 };
 
-// The bars carry no time (the module reads none) and no open interest.
-void AppendColumns(const PriceColumns& columns, HostRecord& record);
-
 HostBar PriceBar(double open, double high, double low, double close, double volume);
+
+// The columns as the feed's bars, each made when the feed reads it. The bars
+// carry no time (the module reads none) and no open interest.
+class ColumnBars final : public BarSource {
+public:
+    explicit ColumnBars(const PriceColumns& columns) : columns_(columns) {}
+    std::size_t Count() const override { return columns_.Count; }
+    HostBar At(std::size_t i) const override {
+        return PriceBar(columns_.Open[i], columns_.High[i], columns_.Low[i], columns_.Close[i], columns_.Volume[i]);
+    }
+
+private:
+    PriceColumns columns_;
+};

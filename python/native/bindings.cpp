@@ -48,8 +48,9 @@ py::tuple Compute(const LoadedModule& module, const Prices& open, const Prices& 
         // The arrays stay referenced by the caller's frame while the lock is released.
         py::gil_scoped_release released;
         HostRecord record;
-        AppendColumns(columns, record);
-        evaluation = EvaluateHeldBars(module.Execute(), parameters, record);
+        record.SetParameters(parameters);
+        ColumnBars bars(columns);
+        evaluation = Feed(module.Execute(), bars, record);
         plots = CollectPlots(record, static_cast<std::int32_t>(count));
     }
     return py::make_tuple(PlotsToPython(std::move(plots)), evaluation.MaxLookback, evaluation.LookbackExceeded);
@@ -96,8 +97,8 @@ py::list FeedTick(LiveStream& stream, bool newBar, double open, double high, dou
 PYBIND11_MODULE(_wvad, m) {
     m.doc() = "The WVAD module loaded by path and fed through the stand-in host.";
     m.attr("__version__") = WVAD_VERSION;
-    m.attr("DEFAULT_SUM_LENGTH") = kDefaultSum;
-    m.attr("DEFAULT_AVG_LENGTH") = kDefaultAvg;
+    m.attr("DEFAULT_SUM_LENGTH") = wvad::kDefaultSumLength;
+    m.attr("DEFAULT_AVG_LENGTH") = wvad::kDefaultAvgLength;
     m.attr("MODULE_FILE_NAME") = ModuleFileName().string();
 
     py::register_exception<ModuleLoadError>(m, "ModuleLoadError", PyExc_OSError);

@@ -11,9 +11,8 @@ LiveStream::LiveStream(std::shared_ptr<const LoadedModule> module, std::vector<d
 LiveStream::LiveStream(std::shared_ptr<const LoadedModule> module, std::vector<double> parameters,
                        const std::vector<HostBar>& bars)
     : module_(std::move(module)) {
-    RunSettings settings;
-    settings.Parameters = std::move(parameters);
-    Evaluate(module_->Execute(), bars, settings, record_);
+    record_.SetParameters(parameters);
+    Feed(module_->Execute(), bars, record_);
 }
 
 std::vector<std::pair<std::string, double>> LiveStream::Append(const HostBar& bar) { return Advance(bar, Tick::NewBar); }
@@ -26,7 +25,7 @@ std::vector<std::pair<std::string, double>> LiveStream::Advance(const HostBar& b
     const std::lock_guard lock(mutex_);
     if (tick == Tick::NewBar && record_.BarCount() == std::numeric_limits<std::int32_t>::max())
         throw std::length_error("more than 2147483647 bars");
-    ExecuteTick(module_->Execute(), bar, tick, record_);
+    FeedTick(module_->Execute(), bar, tick, record_);
     const std::int32_t last = record_.BarCount() - 1;
     std::vector<std::pair<std::string, double>> values;
     values.reserve(record_.Plots().size());

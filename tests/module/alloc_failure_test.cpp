@@ -11,7 +11,7 @@
 
 #include "tests/support/alloc_fault.h"
 #include "testing/bars.h"
-#include "tests/support/evaluate.h"
+#include "tests/support/plot_values.h"
 #include "testing/record_check.h"
 
 namespace {
@@ -28,15 +28,14 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"first call on an empty store",
      [](HostRecord&) {},
-     [](HostRecord& host) { AppendBars(host, {kBars.begin(), kBars.begin() + 30}); }},
+     [](HostRecord& host) { DeliverBars({kBars.begin(), kBars.begin() + 30}, host); }},
     {"later call that rewrites the forming bar and appends bars",
      [](HostRecord& host) {
-         AppendBars(host, {kBars.begin(), kBars.begin() + 30});
-         Evaluate(host);
+         Feed(&Execute, {kBars.begin(), kBars.begin() + 30}, host);
      },
      [](HostRecord& host) {
          host.RewriteLastBar(kBars[45]);
-         AppendBars(host, {kBars.begin() + 30, kBars.begin() + 60});
+         DeliverBars({kBars.begin() + 30, kBars.begin() + 60}, host);
      }},
 };
 
@@ -64,7 +63,7 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b, std::s
 bool FailingCall(HostRecord& host, std::int64_t failing) {
     const alloc_fault::Scope fault(failing);
     try {
-        Evaluate(host);
+        ExecuteOnce(&Execute, host);
     } catch (const std::bad_alloc&) {
         return true;
     }
@@ -77,7 +76,7 @@ TEST(AllocationFailure, EachAllocationOfACallFailingInTurnLeavesASoundRecord) {
         SCOPED_TRACE(scenario.name);
         const auto reference = Prepared(scenario);
         const std::int32_t start = reference->Record().CurrentBarIndex;
-        Evaluate(*reference);
+        ExecuteOnce(&Execute, *reference);
         const auto referenceSeries = SeriesByKey(reference->Record());
 
         std::int64_t failing = 0;
@@ -106,7 +105,7 @@ TEST(AllocationFailure, EachAllocationOfACallFailingInTurnLeavesASoundRecord) {
                     << key << ": a bar before the failed one changed";
             }
 
-            Evaluate(*host);
+            ExecuteOnce(&Execute, *host);
             ASSERT_EQ(RecordFault(record, reference->BarCount()), "");
             EXPECT_EQ(SeriesByKey(record), referenceSeries);
             for (auto name : {kWvad, kWvadAvg, kZeroLine}) {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 #include "module/indicator/wvad.h"
 #include "tests/support/alloc_fault.h"
 #include "testing/bars.h"
-#include "tests/support/evaluate.h"
+#include "tests/support/plot_values.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::vector<HostBar> FirstBars(std::size_t n) { return {kBars.begin(), kBars.beg
 // The body driven bar by bar with the given lengths, without the bar loop.
 std::vector<double> BodyDirectly(std::size_t bars, double sumLength, double avgLength) {
     HostRecord host;
-    AppendBars(host, FirstBars(bars));
+    DeliverBars(FirstBars(bars), host);
     CSystemFuncs funcs(&host.Record());
     for (std::int32_t b = 0; b < static_cast<std::int32_t>(bars); ++b) {
         host.Record().CurrentBarIndex = b;
@@ -31,9 +31,9 @@ std::vector<double> BodyDirectly(std::size_t bars, double sumLength, double avgL
 
 std::vector<double> ThroughExecute(std::size_t bars, const std::vector<double>& params) {
     HostRecord host;
-    AppendBars(host, FirstBars(bars));
+    DeliverBars(FirstBars(bars), host);
     host.SetParameters(params);
-    Evaluate(host);
+    ExecuteOnce(&Execute, host);
     auto values = PlotValues(host, kWvad);
     const auto avg = PlotValues(host, kWvadAvg);
     values.insert(values.end(), avg.begin(), avg.end());
@@ -48,14 +48,11 @@ void ExpectSameBits(const std::vector<double>& a, const std::vector<double>& b) 
 
 TEST(BarLoop, EvaluatesFromCurrentBarToTheLastAndStaysThere) {
     HostRecord host;
-    AppendBars(host, FirstBars(10));
-    Evaluate(host);
+    Feed(&Execute, FirstBars(10), host);
     EXPECT_EQ(host.Checkouts(), 10);
     EXPECT_EQ(host.Record().CurrentBarIndex, 9);
 
-    host.AppendBar(kBars[10]);
-    host.AppendBar(kBars[11]);
-    Evaluate(host);
+    Feed(&Execute, {kBars.begin() + 10, kBars.begin() + 12}, host);
     EXPECT_EQ(host.Checkouts(), 13) << "bars 9, 10 and 11";
     EXPECT_EQ(host.Record().CurrentBarIndex, 11);
 }
@@ -67,10 +64,10 @@ TEST(BarLoop, NothingToEvaluateLeavesTheRecordAlone) {
     };
     for (const Case c : {Case{5, 5}, Case{5, 9}, Case{0, 0}, Case{0, -3}}) {
         HostRecord host;
-        AppendBars(host, FirstBars(c.bars));
+        DeliverBars(FirstBars(c.bars), host);
         host.Record().CurrentBarIndex = c.start;
         host.Record().DataIndex = 3;
-        Evaluate(host);
+        ExecuteOnce(&Execute, host);
         EXPECT_EQ(host.Checkouts(), 0);
         EXPECT_EQ(host.Record().CurrentBarIndex, c.start);
         EXPECT_EQ(host.Record().DataIndex, 3);
@@ -81,10 +78,10 @@ TEST(BarLoop, NothingToEvaluateLeavesTheRecordAlone) {
 
 TEST(BarLoop, StartingOneBelowTheCountEvaluatesTheLastBarOnly) {
     HostRecord host;
-    AppendBars(host, FirstBars(8));
+    DeliverBars(FirstBars(8), host);
     host.Record().CurrentBarIndex = 7;
     host.Record().DataIndex = 3;
-    Evaluate(host);
+    ExecuteOnce(&Execute, host);
     EXPECT_EQ(host.Checkouts(), 1);
     EXPECT_FALSE(host.FindPlot(kWvad)->At(6).has_value());
     EXPECT_TRUE(host.FindPlot(kWvad)->At(7).has_value());
@@ -93,9 +90,9 @@ TEST(BarLoop, StartingOneBelowTheCountEvaluatesTheLastBarOnly) {
 
 TEST(BarLoop, NegativeStartBeginsAtBarZero) {
     HostRecord host;
-    AppendBars(host, FirstBars(6));
+    DeliverBars(FirstBars(6), host);
     host.Record().CurrentBarIndex = -4;
-    Evaluate(host);
+    ExecuteOnce(&Execute, host);
     EXPECT_EQ(host.Checkouts(), 6);
     auto plain = ThroughExecute(6, {});
     plain.resize(6);
@@ -138,16 +135,15 @@ TEST(BarLoop, LengthsReachTheBodyAsTheParametersHoldThem) {
 // stored and CurrentBarIndex on the failed bar; a retry completes the run.
 TEST(BarLoop, FailureLeavesEarlierBarsAndARetryCompletes) {
     HostRecord host;
-    AppendBars(host, FirstBars(10));
-    Evaluate(host);
-    for (std::size_t i = 10; i < 40; ++i) host.AppendBar(kBars[i]);
+    Feed(&Execute, FirstBars(10), host);
+    DeliverBars({kBars.begin() + 10, kBars.begin() + 40}, host);
     {
         alloc_fault::Scope fault(0);
-        EXPECT_THROW(Evaluate(host), std::bad_alloc);
+        EXPECT_THROW(ExecuteOnce(&Execute, host), std::bad_alloc);
     }
     EXPECT_EQ(host.Record().CurrentBarIndex, 9);
     EXPECT_EQ(host.Record().SeriesStore[0].size(), 10u);
-    Evaluate(host);
+    ExecuteOnce(&Execute, host);
     auto expected = ThroughExecute(40, {});
     auto actual = PlotValues(host, kWvad);
     const auto avg = PlotValues(host, kWvadAvg);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "module/host/contract.h"
+#include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
-
-extern "C" void Execute(CVQBaseData* baseData);
 
 namespace {
 
@@ -119,15 +119,10 @@ Outcome Run(const char* mode, const std::vector<HostBar>& bars, bool live) {
     const auto started = std::chrono::steady_clock::now();
     HostRecord host;
     const auto count = static_cast<std::int32_t>(bars.size());
-    if (live) {
-        for (const HostBar& bar : bars) {
-            host.AppendBar(bar);
-            Execute(&host.Record());
-        }
-    } else {
-        for (const HostBar& bar : bars) host.AppendBar(bar);
-        Execute(&host.Record());
-    }
+    if (live)
+        for (const HostBar& bar : bars) FeedTick(&Execute, bar, Tick::NewBar, host);
+    else
+        Feed(&Execute, bars, host);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const CVQBaseData& record = host.Record();
     Outcome outcome;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "testing/bars.h"
-#include "tests/support/evaluate.h"
+#include "tests/support/plot_values.h"
 
 namespace {
 
@@ -34,15 +34,10 @@ public:
     bool Step() {
         if (Done()) return false;
         const HostBar& bar = bars_[step_ / 2];
-        if (step_ % 2 == 0) {
-            HostBar forming = bar;
-            forming.Close = (bar.Open + bar.Close) / 2.0;
-            forming.Volume = bar.Volume / 3.0;
-            host_.AppendBar(forming);
-        } else {
-            host_.RewriteLastBar(bar);
-        }
-        Evaluate(host_);
+        if (step_ % 2 == 0)
+            FeedTick(&Execute, FormingBar(bar, 1, 2), Tick::NewBar, host_);
+        else
+            FeedTick(&Execute, bar, Tick::SameBar, host_);
         ++step_;
         return true;
     }

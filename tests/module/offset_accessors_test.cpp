@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 #include "testing/bars.h"
 #include "platform/record/host_record.h"
 

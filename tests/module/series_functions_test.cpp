@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 #include "module/runtime/series.h"
 #include "module/runtime/whole_number.h"
 #include "testing/bars.h"

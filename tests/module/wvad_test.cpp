@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 #include "module/indicator/wvad.h"
 #include "testing/bars.h"
-#include "tests/support/evaluate.h"
+#include "tests/support/plot_values.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ TEST(WvadIndicator, AgreesWithDirectWindowSumsOverDailyBars) {
                                   Lengths{5000, 4000}}) {
         SCOPED_TRACE(testing::Message() << lengths.sum << "/" << lengths.avg);
         HostRecord host;
-        AppendBars(host, kDaily);
+        DeliverBars(kDaily, host);
         host.SetParameters({double(lengths.sum), double(lengths.avg)});
-        Evaluate(host);
+        ExecuteOnce(&Execute, host);
         const Oracle expected = Reference(kDaily, lengths.sum, lengths.avg);
         const auto wvad = PlotValues(host, kWvad);
         const auto avg = PlotValues(host, kWvadAvg);
@@ -92,8 +92,7 @@ TEST(WvadIndicator, FirstBarPlotsTheWindowOfItsOwnTerm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HostRecord host;
-        host.AppendBar(c.bar);
-        Evaluate(host);
+        FeedTick(&Execute, c.bar, Tick::NewBar, host);
         const double wvad = PlotValues(host, kWvad)[0];
         EXPECT_DOUBLE_EQ(wvad, 24 * c.term / 1000);
         EXPECT_DOUBLE_EQ(PlotValues(host, kWvadAvg)[0], wvad);
@@ -106,8 +105,7 @@ TEST(WvadIndicator, FirstBarPlotsTheWindowOfItsOwnTerm) {
 
 TEST(WvadIndicator, PlotsNamesInOrderOnEveryBar) {
     HostRecord host;
-    AppendBars(host, {kDaily.begin(), kDaily.begin() + 30});
-    Evaluate(host);
+    Feed(&Execute, {kDaily.begin(), kDaily.begin() + 30}, host);
     ASSERT_EQ(host.Plots().size(), 3u);
     EXPECT_EQ(host.Plots()[0].Name(), kWvad);
     EXPECT_EQ(host.Plots()[1].Name(), kWvadAvg);
@@ -133,12 +131,10 @@ void ExpectSevenSeries(const CVQBaseData& record, const std::string& prefix, std
 
 TEST(WvadIndicator, KeepsSevenSeriesInSlotsZeroToSix) {
     HostRecord host;
-    AppendBars(host, {kDaily.begin(), kDaily.begin() + 20});
-    Evaluate(host);
+    Feed(&Execute, {kDaily.begin(), kDaily.begin() + 20}, host);
     ExpectSevenSeries(host.Record(), "", 20);
     for (int i = 20; i < 25; ++i) {
-        host.AppendBar(kDaily[static_cast<std::size_t>(i)]);
-        Evaluate(host);
+        FeedTick(&Execute, kDaily[static_cast<std::size_t>(i)], Tick::NewBar, host);
     }
     ExpectSevenSeries(host.Record(), "", 25);
 }
@@ -147,9 +143,9 @@ TEST(WvadIndicator, APrefixStandsBeforeEveryKeyAndChangesNothingElse) {
     HostRecord plain;
     HostRecord prefixed;
     const std::vector<HostBar> bars(kDaily.begin(), kDaily.begin() + 40);
-    AppendBars(plain, bars);
-    AppendBars(prefixed, bars);
-    Evaluate(plain);
+    DeliverBars(bars, plain);
+    DeliverBars(bars, prefixed);
+    ExecuteOnce(&Execute, plain);
     CSystemFuncs funcs(&prefixed.Record());
     for (std::int32_t b = 0; b < 40; ++b) {
         prefixed.Record().CurrentBarIndex = b;
@@ -186,25 +182,13 @@ void ExpectIdentical(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(a.currentBar, b.currentBar);
 }
 
-// The forming bar moves from its open towards its final prices.
-HostBar Forming(const HostBar& final, int step, int steps) {
-    const double f = double(step) / steps;
-    HostBar bar = final;
-    bar.Close = final.Open + (final.Close - final.Open) * f;
-    bar.High = std::max(final.Open, final.Open + (final.High - final.Open) * f);
-    bar.Low = std::min(final.Open, final.Open + (final.Low - final.Open) * f);
-    bar.Volume = std::round(final.Volume * f);
-    return bar;
-}
-
 TEST(WvadIndicator, IncrementalRunsMatchOneRunToTheBit) {
     const std::vector<HostBar> bars(kDaily.begin(), kDaily.begin() + 600);
     for (const std::vector<double>& params : {std::vector<double>{}, std::vector<double>{10.0, 4.0},
                                              std::vector<double>{2.5, 0.3}}) {
         HostRecord once;
         once.SetParameters(params);
-        AppendBars(once, bars);
-        Evaluate(once);
+        Feed(&Execute, bars, once);
         const Outcome expected = Outcome::Of(once);
 
         HostRecord perBar;
@@ -212,13 +196,10 @@ TEST(WvadIndicator, IncrementalRunsMatchOneRunToTheBit) {
         HostRecord perTick;
         perTick.SetParameters(params);
         for (const auto& bar : bars) {
-            perBar.AppendBar(bar);
-            Evaluate(perBar);
-            perTick.AppendBar(Forming(bar, 0, 3));
-            for (int step = 0; step <= 3; ++step) {
-                perTick.RewriteLastBar(Forming(bar, step, 3));
-                Evaluate(perTick);
-            }
+            FeedTick(&Execute, bar, Tick::NewBar, perBar);
+            // The bar opens with no range yet (its term is 0), then forms.
+            FeedTick(&Execute, FormingBar(bar, 0, 3), Tick::NewBar, perTick);
+            for (int tick = 1; tick <= 3; ++tick) FeedTick(&Execute, FormingBar(bar, tick, 3), Tick::SameBar, perTick);
         }
         ExpectIdentical(Outcome::Of(perBar), expected);
         ExpectIdentical(Outcome::Of(perTick), expected);
@@ -227,23 +208,20 @@ TEST(WvadIndicator, IncrementalRunsMatchOneRunToTheBit) {
 
 TEST(WvadIndicator, ReevaluatingFromAnEarlierBarWithTheSamePricesChangesNothing) {
     HostRecord host;
-    AppendBars(host, {kDaily.begin(), kDaily.begin() + 100});
-    Evaluate(host);
+    Feed(&Execute, {kDaily.begin(), kDaily.begin() + 100}, host);
     const Outcome expected = Outcome::Of(host);
     host.Record().CurrentBarIndex = 99;
-    Evaluate(host);
+    ExecuteOnce(&Execute, host);
     ExpectIdentical(Outcome::Of(host), expected);
 }
 
 TEST(WvadIndicator, LookbackFieldsAreOnlyRaised) {
     HostRecord host;
-    AppendBars(host, {kDaily.begin(), kDaily.begin() + 50});
-    Evaluate(host);
+    Feed(&Execute, {kDaily.begin(), kDaily.begin() + 50}, host);
     EXPECT_EQ(host.Record().MaxLookback, 23);
     EXPECT_EQ(host.Record().LookbackExceeded, 1);
     host.Record().LookbackExceeded = 0;
-    host.AppendBar(kDaily[50]);
-    Evaluate(host);
+    FeedTick(&Execute, kDaily[50], Tick::NewBar, host);
     EXPECT_EQ(host.Record().MaxLookback, 23);
     EXPECT_EQ(host.Record().LookbackExceeded, 0);
 }
@@ -267,13 +245,11 @@ TEST(WvadIndicator, LinesRecoverOnceHugeVolumesHaveLeftTheWindow) {
         SCOPED_TRACE(perBar ? "bar by bar" : "in one call");
         HostRecord plain;
         HostRecord host;
-        AppendBars(plain, ordinary);
-        Evaluate(plain);
-        for (const auto& bar : spiked) {
-            host.AppendBar(bar);
-            if (perBar) Evaluate(host);
-        }
-        if (!perBar) Evaluate(host);
+        Feed(&Execute, ordinary, plain);
+        if (perBar)
+            for (const auto& bar : spiked) FeedTick(&Execute, bar, Tick::NewBar, host);
+        else
+            Feed(&Execute, spiked, host);
         for (auto name : {kWvad, kWvadAvg}) {
             SCOPED_TRACE(name);
             const auto got = PlotValues(host, name);
@@ -300,7 +276,7 @@ protected:
 
     static void Prepare(HostRecord& host, unsigned char seed) {
         CVQBaseData& record = host.Record();
-        AppendBars(host, {kDaily.begin(), kDaily.begin() + 60});
+        DeliverBars({kDaily.begin(), kDaily.begin() + 60}, host);
         host.SetParameters({20.0, 5.0, 77.0});
         for (auto& param : record.Params) {
             Fill(param.HostHead, sizeof param.HostHead, seed);
@@ -346,8 +322,8 @@ TEST_F(HostBytesTest, AreNeitherWrittenNorRead) {
     Prepare(a, 0x11);
     Prepare(b, 0xA7);
     const Snapshot before = Snapshot::Of(a);
-    Evaluate(a);
-    Evaluate(b);
+    ExecuteOnce(&Execute, a);
+    ExecuteOnce(&Execute, b);
     EXPECT_EQ(Snapshot::Of(a).bytes, before.bytes);
     const Outcome outcomeA = Outcome::Of(a);
     ExpectIdentical(outcomeA, Outcome::Of(b));

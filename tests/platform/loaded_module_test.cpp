@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "testing/bars.h"
-#include "tests/support/evaluate.h"
+#include "tests/support/plot_values.h"
 #include "platform/loader/module_loader.h"
 
 #ifndef WVAD_MODULE_PATH
@@ -18,10 +18,10 @@ TEST(LoadedModule, EvaluatesLikeTheModulesCode) {
     const auto bars = SyntheticDailyBars(500, 99);
     HostRecord loaded;
     HostRecord linked;
-    AppendBars(loaded, bars);
-    AppendBars(linked, bars);
-    module.Execute()(&loaded.Record());
-    Evaluate(linked);
+    DeliverBars(bars, loaded);
+    DeliverBars(bars, linked);
+    ExecuteOnce(module.Execute(), loaded);
+    ExecuteOnce(&Execute, linked);
     for (auto name : {kWvad, kWvadAvg, kZeroLine}) {
         EXPECT_TRUE(SameBits(PlotValues(loaded, name), PlotValues(linked, name))) << name;
     }
@@ -37,12 +37,11 @@ TEST(LoadedModule, SharesOneHeapWithTheHostForTheRecordsContainers) {
     const std::vector<HostBar> firstBars(bars.begin(), bars.begin() + 300);
     const std::vector<HostBar> laterBars(bars.begin() + 300, bars.end());
     HostRecord linked;
-    AppendBars(linked, bars);
-    Evaluate(linked);
+    Feed(&Execute, bars, linked);
     {
         HostRecord host;
-        AppendBars(host, firstBars);
-        module.Execute()(&host.Record());
+        DeliverBars(firstBars, host);
+        ExecuteOnce(module.Execute(), host);
         CVQBaseData& record = host.Record();
         ASSERT_FALSE(record.SeriesStore.empty());
 
@@ -55,8 +54,8 @@ TEST(LoadedModule, SharesOneHeapWithTheHostForTheRecordsContainers) {
         record.SeriesIndex.swap(index);
         index.clear();
 
-        AppendBars(host, laterBars);
-        module.Execute()(&record);
+        DeliverBars(laterBars, host);
+        ExecuteOnce(module.Execute(), host);
         for (auto name : {kWvad, kWvadAvg, kZeroLine}) {
             EXPECT_TRUE(SameBits(PlotValues(host, name), PlotValues(linked, name))) << name;
         }

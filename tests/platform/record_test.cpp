@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 #include "module/runtime/record.h"
 #include "tests/support/alloc_fault.h"
 #include "testing/bars.h"

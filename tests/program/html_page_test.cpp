@@ -5,7 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
+#include "platform/feed/feed.h"
 #include "program/output/html_page.h"
 #include "testing/bars.h"
 #include "platform/record/host_record.h"
@@ -28,7 +29,7 @@ void Fill(Page& page, const std::string& name, double first, double second) {
     page.File.Bars = {MakeBar(1.25, 2, 1, 1.5, 100, 86400), MakeBar(1.5, 3, 1e-05, 2, 0, 2 * 86400),
                       MakeBar(2, 2, 2, 2, 7, 3 * 86400)};
     page.File.Times = {"1970-01-02", "1970-01-03", "1970-01-04"};
-    for (const HostBar& bar : page.File.Bars) page.Record.AppendBar(bar);
+    DeliverBars(page.File.Bars, page.Record);
     CSystemFuncs funcs(&page.Record.Record());
     for (const auto& [bar, value] : {std::pair{0, first}, {1, second}}) {
         page.Record.Record().CurrentBarIndex = bar;

@@ -6,7 +6,7 @@
 #include "program/output/number_text.h"
 #include "program/output/plot_csv.h"
 #include "testing/bars.h"
-#include "tests/support/evaluate.h"
+#include "tests/support/plot_values.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ struct EvaluatedFile {
     explicit EvaluatedFile(int bars) {
         File.Bars = SyntheticDailyBars(bars, 7);
         for (int i = 0; i < bars; ++i) File.Times.push_back(i % 3 == 0 ? "2024-01-02 \"10,30\"" : "2024-01-02");
-        AppendBars(Record, File.Bars);
-        Evaluate(Record);
+        Feed(&Execute, File.Bars, Record);
     }
 };
 

@@ -2,15 +2,9 @@
 // fault: a std::exception, or (THROW_NON_STANDARD) a plain int.
 #include <stdexcept>
 
-#include "module/host/system_funcs.h"
+#include "module/host/contract.h"
 
-#if defined(_WIN32)
-#define EXPORTED __declspec(dllexport)
-#else
-#define EXPORTED __attribute__((visibility("default")))
-#endif
-
-extern "C" EXPORTED void Execute(CVQBaseData*) {
+extern "C" WVAD_EXPORT void Execute(CVQBaseData*) {
 #if defined(THROW_NON_STANDARD)
     throw 42;
 #else

@@ -1,20 +1,18 @@
-// Running the module over a host record, as the host does.
+// What the tests read back from a record the module has run over: each
+// plot's values, compared to the bit. The module itself is run through the
+// feed (platform/feed/feed.h), as every front door runs it.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
+#include "module/host/contract.h"
+#include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
-
-extern "C" void Execute(CVQBaseData* baseData);
 
 inline constexpr std::string_view kWvad = "WVAD";
 inline constexpr std::string_view kWvadAvg = "WVAD Avg";
 inline constexpr std::string_view kZeroLine = "\xC1\xE3\xCF\xDF";
-
-inline void Evaluate(HostRecord& host) { Execute(&host.Record()); }
-
-void AppendBars(HostRecord& host, const std::vector<HostBar>& bars);
 
 // Whether two runs left the same doubles to the bit: signed zeros and NaNs
 // compare as stored, not as arithmetic would.

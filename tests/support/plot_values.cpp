@@ -1,12 +1,8 @@
-#include "tests/support/evaluate.h"
+#include "tests/support/plot_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-void AppendBars(HostRecord& host, const std::vector<HostBar>& bars) {
-    for (const auto& bar : bars) host.AppendBar(bar);
-}
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
