@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Who may include whom: every quoted #include names its file from the
+repository root, and no wing reaches into one it must not see.
+
+Usage: check_wings.py REPOSITORY_ROOT   (exit 1 and one line per fault)
+"""
+from __future__ import annotations
+
+import re
+import sys
+from pathlib import Path
+
+# Each wing and the wings its files may include, besides its own.
+MAY_INCLUDE: dict[str, set[str]] = {
+    "module": set(),  # the plug-in sees only itself and the standard library
+    "platform": {"module/host"},
+    "program": {"module/host", "platform"},
+    "testing": {"module/host", "platform"},
+    "python": {"module/host", "platform"},
+    "bench": {"module/host", "platform", "testing"},
+    "fuzz": {"module", "platform", "program", "testing"},
+    "tests": {"module", "platform", "program", "testing"},
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SOURCES = ("*.h", "*.cpp")
+
+
+def wing_of(path: str) -> str:
+    """The top folder a repository path lies in."""
+    return path.split("/", 1)[0]
+
+
+def allowed(source_wing: str, target: str) -> bool:
+    """Whether a file of `source_wing` may include `target`."""
+    if wing_of(target) == source_wing:
+        return True
+    return any(target == w or target.startswith(w + "/") for w in MAY_INCLUDE[source_wing])
+
+
+def faults(root: Path) -> list[str]:
+    """One line per include that breaks the rules."""
+    found = []
+    for wing in MAY_INCLUDE:
+        for pattern in SOURCES:
+            for source in sorted((root / wing).rglob(pattern)):
+                relative = source.relative_to(root).as_posix()
+                if "/build/" in relative or "/node_modules/" in relative:
+                    continue
+                for line_number, line in enumerate(source.read_text(encoding="utf-8").splitlines(), 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    target = match.group(1)
+                    if not (root / target).is_file():
+                        found.append(f"{relative}:{line_number}: \"{target}\" is not a path from the repository root")
+                    elif not allowed(wing, target):
+                        found.append(f"{relative}:{line_number}: {wing}/ may not include \"{target}\"")
+    return found
+
+
+def main() -> int:
+    """Prints the faults; exit 1 when there are any."""
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    lines = faults(Path(sys.argv[1]))
+    for line in lines:
+        print(line)
+    return 1 if lines else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
