@@ -14,7 +14,7 @@ ExecuteFunction ModuleExecute() {
 const std::vector<HostBar>& BenchBars(std::size_t count) {
     static std::map<std::size_t, std::vector<HostBar>> made;
     auto& bars = made[count];
-    if (bars.empty()) bars = SyntheticDailyBars(static_cast<int>(count), 20100101);
+    if (bars.empty()) bars = DailyBars(count, 20100101);
     return bars;
 }
 

@@ -8,9 +8,9 @@
 
 #include "bench/bench_module.h"
 #include "bench/heap_meter.h"
-#include "bench/market_bars.h"
 #include "bench/reference.h"
 #include "platform/feed/feed.h"
+#include "testing/bars.h"
 
 namespace {
 
@@ -54,11 +54,11 @@ void BM_FullHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_FullHistory)->Apply(Histories)->Unit(benchmark::kMillisecond);
 
-// The same full history on the bars that wvad_bench_csv writes without a
+// The same full history on the bars that wvad_make_bars writes without a
 // seed, so that the program `wvad` over that file can be set against it.
 void BM_FullHistoryOfFile(benchmark::State& state) {
     const ExecuteFunction execute = ModuleExecute();
-    const std::vector<HostBar> bars = MarketBars(static_cast<std::size_t>(state.range(0)));
+    const std::vector<HostBar> bars = MinuteBars(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         auto host = std::make_unique<HostRecord>();

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::vector<HostBar> kBars = SyntheticDailyBars(60, 11);
+const std::vector<HostBar> kBars = DailyBars(60, 11);
 
 // How the record stands before the call under test, and what changes for it.
 struct Scenario {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::vector<HostBar> kBars = SyntheticDailyBars(40, 7);
+const std::vector<HostBar> kBars = DailyBars(40, 7);
 
 std::vector<HostBar> FirstBars(std::size_t n) { return {kBars.begin(), kBars.begin() + static_cast<long>(n)}; }
 

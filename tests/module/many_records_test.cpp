@@ -23,7 +23,7 @@ constexpr int kBarsPerRecord = 150;
 class LiveRecord {
 public:
     explicit LiveRecord(int index)
-        : bars_(SyntheticDailyBars(kBarsPerRecord, 1000 + static_cast<std::uint32_t>(index))) {
+        : bars_(DailyBars(kBarsPerRecord, 1000 + static_cast<std::uint32_t>(index))) {
         static const std::vector<double> kParams[] = {{}, {10.0, 3.0}, {2.5, 0.3}, {50.0, 20.0}};
         host_.SetParameters(kParams[index % 4]);
     }

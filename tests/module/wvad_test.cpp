@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::vector<HostBar> kDaily = SyntheticDailyBars(3000, 2024);
+const std::vector<HostBar> kDaily = DailyBars(3000, 2024);
 
 // The indicator as its definition reads: each bar's term, and direct window
 // sums in which bars before bar 0 count as bar 0.

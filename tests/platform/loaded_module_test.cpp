@@ -15,7 +15,7 @@ namespace {
 
 TEST(LoadedModule, EvaluatesLikeTheModulesCode) {
     const LoadedModule module(WVAD_MODULE_PATH);
-    const auto bars = SyntheticDailyBars(500, 99);
+    const auto bars = DailyBars(500, 99);
     HostRecord loaded;
     HostRecord linked;
     DeliverBars(bars, loaded);
@@ -33,7 +33,7 @@ TEST(LoadedModule, EvaluatesLikeTheModulesCode) {
 // runtime per image (two heaps) this corrupts the heap or aborts.
 TEST(LoadedModule, SharesOneHeapWithTheHostForTheRecordsContainers) {
     const LoadedModule module(WVAD_MODULE_PATH);
-    const auto bars = SyntheticDailyBars(500, 7);
+    const auto bars = DailyBars(500, 7);
     const std::vector<HostBar> firstBars(bars.begin(), bars.begin() + 300);
     const std::vector<HostBar> laterBars(bars.begin() + 300, bars.end());
     HostRecord linked;

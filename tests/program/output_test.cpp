@@ -14,7 +14,7 @@ struct EvaluatedFile {
     BarFile File;
     HostRecord Record;
     explicit EvaluatedFile(int bars) {
-        File.Bars = SyntheticDailyBars(bars, 7);
+        File.Bars = DailyBars(bars, 7);
         for (int i = 0; i < bars; ++i) File.Times.push_back(i % 3 == 0 ? "2024-01-02 \"10,30\"" : "2024-01-02");
         Feed(&Execute, File.Bars, Record);
     }

@@ -15,16 +15,16 @@ HostBar MakeBar(double open, double high, double low, double close, double volum
     return bar;
 }
 
-std::vector<HostBar> SyntheticDailyBars(int count, std::uint32_t seed) {
+std::vector<HostBar> DailyBars(std::size_t count, std::uint32_t seed) {
     std::mt19937_64 random(seed);
     std::normal_distribution<double> move(0.0003, 0.015);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<HostBar> bars;
-    bars.reserve(static_cast<std::size_t>(count));
+    bars.reserve(count);
     double close = 100.0;
     double volume = 2.0e6;
     const std::int64_t firstDay = 1262304000;  // 2010-01-01
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const double open = std::round(close * (1.0 + move(random) / 4.0) * 100.0) / 100.0;
         close = std::round(open * (1.0 + move(random)) * 100.0) / 100.0;
         double high = std::max(open, close) * (1.0 + std::abs(move(random)) / 2.0);
@@ -40,7 +40,7 @@ std::vector<HostBar> SyntheticDailyBars(int count, std::uint32_t seed) {
         } else if (kind < 0.04) {
             shares = 0.0;
         }
-        bars.push_back(MakeBar(open, high, low, close, shares, firstDay + 86400 * std::int64_t{i}));
+        bars.push_back(MakeBar(open, high, low, close, shares, firstDay + 86400 * static_cast<std::int64_t>(i)));
     }
     return bars;
 }

@@ -1,4 +1,4 @@
-#include "bench/market_bars.h"
+#include "testing/bars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@ double Cents(double price) { return std::round(price * 100.0) / 100.0; }
 
 // The log price reverts slowly towards 100 so that it neither vanishes nor
 // explodes; volume clusters; now and then a minute without trades.
-std::vector<HostBar> MarketBars(std::size_t count, std::uint32_t seed) {
+std::vector<HostBar> MinuteBars(std::size_t count, std::uint32_t seed) {
     std::mt19937_64 random(seed);
     std::normal_distribution<double> move(0.0, 0.0015);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
