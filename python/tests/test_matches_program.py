@@ -1,11 +1,12 @@
 """compute and frame give the program's values to the bit, and the package
-is the installed one, with the project's version."""
+is the installed one, with the project's version and libraries that load
+only each other from its folder."""
 from __future__ import annotations
 
 import csv
 import io
-import re
 import subprocess
+from importlib import metadata
 from pathlib import Path
 
 import numpy as np
@@ -71,8 +72,21 @@ def test_any_array_like_gives_the_same_values(sample_bars):
 
 def test_installed_package_with_the_project_version():
     package = Path(wvad.__file__).resolve().parent
-    assert package != SOURCE_ROOT / "python" / "wvad", "testing the source tree, not the installed package"
+    assert SOURCE_ROOT / "python" not in package.parents, "testing the source tree, not the installed package"
     assert (package / "libwvad.so").is_file()
-    text = (SOURCE_ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
-    assert wvad.__version__ == re.search(r"project\(\s*wvad\s+VERSION\s+(\S+)", text).group(1)
+    # The extension's version comes through CMake, the distribution's through setup.py.
+    version = (SOURCE_ROOT / "VERSION").read_text(encoding="utf-8").strip()
+    assert (wvad.__version__, metadata.version("wvad")) == (version, version)
 
+
+
+def test_installed_libraries_look_only_beside_themselves():
+    """Each shipped library's RUNPATH is its own folder: no build folder, and no
+    empty entry, which the loader would search as the working directory."""
+    package = Path(wvad.__file__).resolve().parent
+    libraries = sorted(package.glob("*.so"))
+    assert [path.name for path in libraries if not path.name.startswith("_wvad")] == ["libSysFuncs.so", "libwvad.so"]
+    for library in libraries:
+        dynamic = subprocess.run(["readelf", "-d", str(library)], stdout=subprocess.PIPE, check=True, text=True).stdout
+        runpaths = [line.split("[", 1)[1].rstrip("]") for line in dynamic.splitlines() if "(RUNPATH)" in line]
+        assert runpaths == ["$ORIGIN"], f"{library.name}: RUNPATH {runpaths}"
