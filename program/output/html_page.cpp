@@ -8,7 +8,7 @@
 
 #include "program/gbk_to_utf8.h"
 #include "program/output/number_text.h"
-#include "program/output/page_script.h"
+#include "program/output/page_assets.h"
 
 namespace {
 
@@ -137,8 +137,10 @@ std::string HtmlPage(const BarFile& file, const HostRecord& record, const std::s
                      const PageLibrary& library) {
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-                       Html(title) + "</title>\n<style>\n" + kPageStyle + "</style>\n</head>\n<body>\n<header><h1>" +
-                       Html(title) + "</h1><div id=\"legend\"></div></header>\n<main id=\"chart\"></main>\n";
+                       Html(title) + "</title>\n<style>\n";
+    page += kPageStyle;
+    page += "</style>\n</head>\n<body>\n<header><h1>" + Html(title) +
+            "</h1><div id=\"legend\"></div></header>\n<main id=\"chart\"></main>\n";
     page += "<footer><details><summary>Drawn with TradingView Lightweight Charts&trade; (Apache License 2.0), "
             "<a href=\"https://www.tradingview.com/\">www.tradingview.com</a>: licence notices</summary><pre>";
     page += Html(library.Notices);

@@ -1,25 +1,4 @@
-// The chart page's own style and script. The script reads the bars from the
-// JSON block "wvad-bars" and draws them with the embedded library: candles,
-// volume and the module's plots in three panes on one time axis, and a
-// legend that follows the crosshair. `window.wvadPage` holds the chart and
-// the data for scripts and tests.
-#pragma once
-
-inline constexpr const char* kPageStyle = R"css(
-html, body { margin: 0; height: 100%; background: #fff; color: #241f31; }
-body { display: flex; flex-direction: column;
-  font: 13px 'DejaVu Sans', 'Noto Sans CJK SC', 'WenQuanYi Zen Hei', 'WenQuanYi Micro Hei', sans-serif; }
-header { padding: 8px 12px 4px; }
-h1 { font-size: 17px; margin: 0 0 4px; white-space: pre; }
-#legend { min-height: 1.4em; font-variant-numeric: tabular-nums; }
-#legend span { margin-right: 14px; white-space: nowrap; }
-#legend .label { margin-right: 4px; color: #77767b; }
-#chart { flex: 1; min-height: 300px; position: relative; }
-footer { padding: 2px 12px 6px; font-size: 11px; color: #77767b; }
-footer pre { max-height: 40vh; overflow: auto; font-size: 11px; }
-)css";
-
-inline constexpr const char* kPageScript = R"js((function () {
+(function () {
   'use strict';
   const bars = JSON.parse(document.getElementById('wvad-bars').textContent);
   const Charts = window.LightweightCharts;
@@ -168,4 +147,3 @@ inline constexpr const char* kPageScript = R"js((function () {
 
   window.wvadPage = { bars, chart, candles, volume, lines, shown: () => shown };
 })();
-)js";
