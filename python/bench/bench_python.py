@@ -20,6 +20,7 @@ The timings behind each ratio go to standard error.
 from __future__ import annotations
 
 import argparse
+import io
 import json
 import os
 import subprocess
@@ -41,17 +42,12 @@ DEFAULT_BENCH = BUILD_DIR / "bin" / "wvad_bench"
 
 
 def synthetic_bars(count: int, seed: int = 20100101) -> Dict[str, np.ndarray]:
-    """Random-walk daily bars with a few flat and volume-less ones."""
-    rng = np.random.default_rng(seed)
-    close = 100.0 * np.exp(np.cumsum(rng.normal(0.0003, 0.015, count)))
-    open_ = close * np.exp(rng.normal(0.0, 0.004, count))
-    high = np.maximum(open_, close) * (1.0 + np.abs(rng.normal(0.0, 0.0075, count)))
-    low = np.minimum(open_, close) * (1.0 - np.abs(rng.normal(0.0, 0.0075, count)))
-    volume = np.round(rng.uniform(2e5, 2e7, count))
-    flat = rng.random(count) < 0.02
-    high[flat] = low[flat] = close[flat] = open_[flat]
-    volume[flat] = 0.0
-    return {"open": open_, "high": high, "low": low, "close": close, "volume": volume}
+    """The project's seeded daily series (testing/bars.h), as wvad_make_bars writes it."""
+    made = subprocess.run([str(BUILD_DIR / "bin" / "wvad_make_bars"), "--daily", str(count), "-", str(seed)],
+                          check=True, capture_output=True)
+    table = pd.read_csv(io.BytesIO(made.stdout), float_precision="round_trip")
+    return {field: table[field.capitalize()].to_numpy(dtype=np.float64) for field in
+            ("open", "high", "low", "close", "volume")}
 
 
 def pandas_wvad(bars: Dict[str, np.ndarray]) -> pd.DataFrame:

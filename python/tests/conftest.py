@@ -1,9 +1,12 @@
-"""Shared fixtures: the repository's sample bars and the `wvad` program to
-compare with. The tests run against the installed package, not the source."""
+"""Shared fixtures: the repository's sample bars, the project's seeded bar
+series and the `wvad` program to compare with. The tests run against the
+installed package, not the source."""
 from __future__ import annotations
 
 import csv
+import io
 import os
+import subprocess
 from pathlib import Path
 from typing import Dict
 
@@ -29,7 +32,12 @@ def assert_same_bits(actual: np.ndarray, expected: np.ndarray, what: str = "valu
 def read_bars(path: Path) -> Dict[str, np.ndarray]:
     """The price columns of a bar CSV, each field read exactly as text to double."""
     with open(path, newline="", encoding="utf-8") as f:
-        rows = list(csv.reader(f))
+        return parse_bars(f.read())
+
+
+def parse_bars(text: str) -> Dict[str, np.ndarray]:
+    """The price columns of a bar CSV's text."""
+    rows = list(csv.reader(io.StringIO(text)))
     header = [name.strip().lower() for name in rows[0]]
     return {field: np.array([float(row[header.index(field)]) for row in rows[1:]]) for field in FIELDS}
 
@@ -39,9 +47,14 @@ def sample_bars() -> Dict[str, np.ndarray]:
     return read_bars(SAMPLE)
 
 
+def program_path() -> Path:
+    """The wvad program of the build the tests compare with."""
+    return Path(os.environ.get("WVAD_PROGRAM", SOURCE_ROOT / "build" / "linux" / "bin" / "wvad"))
+
+
 @pytest.fixture(scope="session")
 def wvad_program() -> Path:
-    program = Path(os.environ.get("WVAD_PROGRAM", SOURCE_ROOT / "build" / "linux" / "bin" / "wvad"))
+    program = program_path()
     if not program.is_file():
         pytest.fail(f"no wvad program at {program}: build it (cmake --preset linux && "
                     "cmake --build --preset linux) or set WVAD_PROGRAM")
@@ -50,17 +63,15 @@ def wvad_program() -> Path:
 
 @pytest.fixture
 def random_bars() -> Dict[str, np.ndarray]:
-    """Random-walk bars with flat and volume-less ones among them."""
-    return random_walk(np.random.default_rng(11), 300)
+    """Seeded daily bars with halted and volume-less days among them."""
+    return daily_bars(300, seed=11)
 
 
-def random_walk(rng: np.random.Generator, count: int) -> Dict[str, np.ndarray]:
-    close = 50.0 * np.exp(np.cumsum(rng.normal(0.0, 0.02, count)))
-    open_ = close * np.exp(rng.normal(0.0, 0.01, count))
-    high = np.maximum(open_, close) * (1.0 + np.abs(rng.normal(0.0, 0.01, count)))
-    low = np.minimum(open_, close) * (1.0 - np.abs(rng.normal(0.0, 0.01, count)))
-    volume = np.round(rng.uniform(1e4, 1e6, count))
-    flat = rng.random(count) < 0.03
-    high[flat] = low[flat] = close[flat] = open_[flat]
-    volume[rng.random(count) < 0.03] = 0.0
-    return {"open": open_, "high": high, "low": low, "close": close, "volume": volume}
+def daily_bars(count: int, seed: int) -> Dict[str, np.ndarray]:
+    """The project's seeded daily series (testing/bars.h), as wvad_make_bars writes it."""
+    maker = program_path().with_name("wvad_make_bars")
+    if not maker.is_file():
+        pytest.fail(f"no bar generator at {maker}: build the target wvad_make_bars")
+    made = subprocess.run([str(maker), "--daily", str(count), "-", str(seed)], check=True, capture_output=True,
+                          text=True)
+    return parse_bars(made.stdout)

@@ -6,11 +6,10 @@ import copy
 import pickle
 from concurrent.futures import ThreadPoolExecutor
 
-import numpy as np
 import pytest
 
 import wvad
-from conftest import FIELDS, assert_same_bits, random_walk
+from conftest import FIELDS, assert_same_bits, daily_bars
 
 TICKS = 3  # updates after the append that starts a bar
 
@@ -79,7 +78,7 @@ def test_empty_stream():
 
 
 def test_streams_on_separate_threads():
-    symbols = [random_walk(np.random.default_rng(seed), 400) for seed in range(8)]
+    symbols = [daily_bars(400, seed) for seed in range(8)]
 
     def run(bars):
         stream = wvad.Stream()
