@@ -1,0 +1,123 @@
+#include "program/input/bar_rows.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "program/input/header_roles.h"
+
+BarRows::BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& times, const ReaderMessages& messages,
+                 BarFile& file)
+    : layout_(layout),
+      mark_(mark),
+      times_(times),
+      messages_(messages),
+      file_(file),
+      splitter_(layout.Splitter),
+      width_(layout.Width),
+      value_(layout.Value),
+      timeColumn_(layout.TimeColumns[0]),
+      clockColumn_(layout.TimeColumns.size() == 2 ? layout.TimeColumns[1] : kNoColumn),
+      marks_(mark.Marks) {}
+
+void BarRows::ReadAll(BarLines& lines) {
+    const std::size_t rows = lines.LinesLeft();
+    file_.Bars.reserve(rows);
+    file_.Times.reserve(rows);
+    lines_.reserve(rows);
+    while (lines.Next()) Read(lines);
+    if (file_.Bars.empty()) {
+        if (skippedCount_ > 0) messages_.OnlyRowsWithoutValues(skippedLine_);
+        messages_.NoBars();
+    }
+}
+
+void BarRows::Read(const BarLines& lines) {
+    const std::string_view line = lines.Line();
+    if (IsBlankLine(line)) return;
+    const std::size_t number = lines.Number();
+    if (!splitter_.Split(line, fields_, fault_)) messages_.Fail(number, fault_);
+    if (fields_.size() != width_) {
+        if (fields_.size() == 1 && width_ > 1 && lines.RestIsBlank() && !file_.Bars.empty()) {
+            file_.Notes.push_back(messages_.LastLineNote(number, line));
+            return;
+        }
+        messages_.FieldCount(number, width_, fields_.size(), line, lines.Unterminated());
+    }
+    if (file_.Bars.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1))
+        messages_.TooManyBars(number);
+
+    std::string_view timeText = fields_[timeColumn_];
+    if (clockColumn_ != kNoColumn) {
+        joinedTime_.assign(timeText);
+        joinedTime_ += ' ';
+        joinedTime_ += fields_[clockColumn_];
+        timeText = joinedTime_;
+    }
+    const std::int64_t time = times_.Read(timeText, number, file_.Bars.size());
+
+    HostBar bar;
+    double* const values[kBarValues] = {&bar.Open, &bar.High, &bar.Low, &bar.Close, &bar.Volume};
+    for (std::size_t k = 0; k < kBarValues; ++k) {
+        const NumberResult result = ParseBarNumber(fields_[value_[k]], marks_, k == kVolume, *values[k]);
+        if (result != NumberResult::Ok) {
+            if (NumberFault(k, result, number)) return;  // a row without values
+        }
+    }
+    bar.Time = time;
+
+    if (bar.High < bar.Low)
+        messages_.HighBelowLow(number, layout_.ValueLabel(kHigh), fields_[value_[kHigh]], layout_.ValueLabel(kLow),
+                               fields_[value_[kLow]]);
+    if (bar.Volume < 0) messages_.NegativeVolume(number, layout_.ValueLabel(kVolume), fields_[value_[kVolume]]);
+    if (bar.Open < bar.Low || bar.Open > bar.High || bar.Close < bar.Low || bar.Close > bar.High) {
+        if (outsideCount_++ == 0) outsideLine_ = number;
+    }
+    allZeroVolume_ &= bar.Volume == 0;
+    file_.Bars.push_back(bar);
+    file_.Times.push_back(timeText);
+    lines_.push_back(static_cast<std::uint32_t>(number));
+}
+
+bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line) {
+    const std::string_view text = fields_[value_[k]];
+    const std::string& label = layout_.Labels[value_[k]];
+    if (result == NumberResult::Missing) {
+        bool none = true;
+        for (std::size_t j = 0; j < kBarValues; ++j) none &= IsMissingValue(fields_[value_[j]]);
+        if (none) {
+            if (skippedCount_++ == 0) skippedLine_ = line;
+            return true;
+        }
+        messages_.ValueMissing(line, label, text);
+    }
+    if (result == NumberResult::OutOfRange) messages_.OutOfRange(line, label, text);
+    double ignored = 0;
+    if (mark_.CommaLine != 0 && k != kVolume && text.find('.') != std::string_view::npos &&
+        ParseBarNumber(text, {'.', ','}, false, ignored) == NumberResult::Ok)
+        messages_.MixedDecimalMarks(line, label, text, mark_.CommaLine, mark_.CommaText);
+    messages_.NotANumber(line, label, text);
+}
+
+RowSpan BarRows::Finish() {
+    auto& bars = file_.Bars;
+    RowSpan span;
+    span.NewestFirst = bars.size() >= 2 && bars[1].Time < bars[0].Time;
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        const bool inOrder = span.NewestFirst ? bars[i].Time < bars[i - 1].Time : bars[i].Time > bars[i - 1].Time;
+        if (!inOrder)
+            messages_.OutOfTimeOrder(lines_[i], times_.Label(), file_.Times[i], file_.Times[i - 1], span.NewestFirst);
+    }
+    span.FirstLine = lines_.front();
+    span.LastLine = lines_.back();
+    lines_ = {};
+    file_.Times.ShrinkToFit();
+    if (span.NewestFirst) {
+        std::reverse(bars.begin(), bars.end());
+        file_.Times.Reverse();
+        file_.Notes.push_back(messages_.NewestFirstNote());
+    }
+    if (skippedCount_ > 0) file_.Notes.push_back(messages_.SkippedRowsNote(skippedLine_, skippedCount_));
+    if (outsideCount_ > 0) file_.Notes.push_back(messages_.OutsideRangeWarning(outsideLine_, outsideCount_));
+    if (allZeroVolume_) file_.Notes.push_back(messages_.ZeroVolumeWarning(layout_.ValueLabel(kVolume)));
+    return span;
+}

@@ -1,0 +1,73 @@
+// The rows of a bar file read into bars, each checked as it is read: the
+// header's number of fields, a time, five values in the file's decimal mark,
+// High not below Low, no negative volume; a row without any values skipped
+// and counted. Then the bars checked in time order and put oldest first,
+// with the notes on what the rows held.
+//
+// The row loop is the reader's hot path: fields are views into the text,
+// numbers are read where they stand, and a row allocates nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/input/bar_lines.h"
+#include "program/input/bar_number.h"
+#include "program/input/csv_bars.h"
+#include "program/input/decimal_mark.h"
+#include "program/input/fields.h"
+#include "program/input/file_layout.h"
+#include "program/input/reader_messages.h"
+#include "program/input/time_form.h"
+
+// The lines the bars came from, and which way the file ran.
+struct RowSpan {
+    std::size_t FirstLine = 0, LastLine = 0;
+    bool NewestFirst = false;
+};
+
+class BarRows {
+public:
+    // The bars, their times and notes go to `file`; every argument outlives
+    // this.
+    BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& times, const ReaderMessages& messages,
+            BarFile& file);
+
+    // Every row from `lines` on. Raises CsvError at the first bad row, or
+    // when no row is a bar.
+    void ReadAll(BarLines& lines);
+
+    // Once the times are final (TimeForm::Finish): raises CsvError for a row
+    // out of time order, puts newest-first bars oldest first, adds the notes.
+    RowSpan Finish();
+
+private:
+    void Read(const BarLines& lines);
+    // True when the row holds no values at all: not a bar, skipped.
+    bool NumberFault(std::size_t k, NumberResult result, std::size_t line);
+
+    const FileLayout& layout_;
+    const DecimalMark& mark_;
+    TimeForm& times_;
+    const ReaderMessages& messages_;
+    BarFile& file_;
+
+    // The layout's, at hand for the loop.
+    FieldSplitter splitter_;
+    std::size_t width_;
+    std::array<std::size_t, kBarValues> value_;
+    std::size_t timeColumn_, clockColumn_;  // clockColumn_ kNoColumn but for a date and a time of day
+    NumberMarks marks_;
+
+    std::vector<std::string_view> fields_;
+    std::string fault_;
+    std::string joinedTime_;
+    std::vector<std::uint32_t> lines_;  // each bar's line
+    std::size_t skippedCount_ = 0, skippedLine_ = 0;
+    std::size_t outsideCount_ = 0, outsideLine_ = 0;
+    bool allZeroVolume_ = true;
+};

@@ -1,0 +1,154 @@
+#include "program/input/reader_messages.h"
+
+#include "program/input/csv_bars.h"
+#include "program/input/shown_text.h"
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string ReaderMessages::At(std::size_t line) const {
+    return std::string(name_) + ":" + std::to_string(line) + ": ";
+}
+
+void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what); }
+
+void ReaderMessages::FailFile(const std::string& what) const { throw CsvError(std::string(name_) + ": " + what); }
+
+// --- The text and its lines -------------------------------------------------
+
+void ReaderMessages::LineTooLong(std::size_t line) const {
+    Fail(line, "line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
+}
+
+// --- The header -------------------------------------------------------------
+
+void ReaderMessages::NoHeaderRow() const { FailFile("empty file, no header row"); }
+
+void ReaderMessages::NoRows() const { FailFile("empty file, no rows"); }
+
+void ReaderMessages::NamedColumnMissing(std::size_t line, std::string_view missing, std::string_view header) const {
+    Fail(line,
+         std::string(missing) + " in the header " + Shown(header) + "; name the header's columns as they are written");
+}
+
+void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
+                                 bool headerless) const {
+    Fail(line, "header lacks the column(s)" + std::string(missing) +
+                   " (needs Date or Time, Open, High, Low, Close and Volume; found " + Shown(header) +
+                   (headerless ? "); without a header, give the columns' positions, e.g. --columns "
+                                 "time=1,open=2,high=3,low=4,close=5,volume=6"
+                               : "); name other columns with --columns, e.g. --columns volume=NAME"));
+}
+
+// --- One row ----------------------------------------------------------------
+
+void ReaderMessages::FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
+                                bool unterminated) const {
+    Fail(line, "expected " + std::to_string(width) + " fields as in the header, found " + std::to_string(found) + ": " +
+                   Shown(row) + (unterminated ? "; the file ends in this line without a newline: truncated?" : ""));
+}
+
+void ReaderMessages::TooManyBars(std::size_t line) const { Fail(line, "too many bars for one record"); }
+
+void ReaderMessages::HighBelowLow(std::size_t line, std::string_view highLabel, std::string_view high,
+                                  std::string_view lowLabel, std::string_view low) const {
+    Fail(line, std::string(highLabel) + " " + Shown(high) + " is below " + std::string(lowLabel) + " " + Shown(low));
+}
+
+void ReaderMessages::NegativeVolume(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) + ": negative: " + Shown(text));
+}
+
+void ReaderMessages::ValueMissing(std::size_t line, std::string_view label, std::string_view text) const {
+    if (text.empty())
+        Fail(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row");
+    Fail(line, std::string(label) + ": no value (" + Shown(text) +
+                   ") while the row has other values; fill it in or delete the row");
+}
+
+void ReaderMessages::OutOfRange(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) + ": out of range: " + Shown(text));
+}
+
+void ReaderMessages::MixedDecimalMarks(std::size_t line, std::string_view label, std::string_view text,
+                                       std::size_t commaLine, std::string_view commaText) const {
+    Fail(line, std::string(label) + ": " + Shown(text) + " has '.' as its decimal mark, but line " +
+                   std::to_string(commaLine) + " writes " + Shown(commaText) +
+                   " with ','; the file mixes decimal marks: write every price one way");
+}
+
+void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) + ": not a number: " + Shown(text));
+}
+
+// --- Times ------------------------------------------------------------------
+
+void ReaderMessages::NotATime(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) +
+                   ": not a time (YYYY-MM-DD, YYYYMMDD, DD.MM.YYYY or MM/DD/YYYY, each with HH:MM[:SS], or Unix "
+                   "seconds or milliseconds): " +
+                   Shown(text));
+}
+
+void ReaderMessages::NotInGivenOrder(std::size_t line, std::string_view label, std::string_view text,
+                                     DateOrder given) const {
+    Fail(line, std::string(label) + ": " + Shown(text) + " is not a " +
+                   (given == DateOrder::DayFirst ? "day-first date (--date-order dmy)"
+                                                 : "month-first date (--date-order mdy)"));
+}
+
+void ReaderMessages::MixedDateOrders(std::size_t line, std::string_view label, std::string_view text, DateOrder order,
+                                     std::size_t decidingLine, std::string_view decidingText) const {
+    Fail(line, std::string(label) + ": " + Shown(text) + " has its " +
+                   (order == DateOrder::DayFirst ? "month" : "day") + " first, but line " +
+                   std::to_string(decidingLine) + " " + Shown(decidingText) + " has its " +
+                   (order == DateOrder::DayFirst ? "day" : "month") +
+                   " first; the file mixes date orders: write every date one way");
+}
+
+void ReaderMessages::AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) + ": " + Shown(text) +
+                   " could be day-first or month-first and no row of the file decides; "
+                   "give --date-order dmy or --date-order mdy");
+}
+
+// --- The whole file ---------------------------------------------------------
+
+void ReaderMessages::NoBars() const { FailFile("no bars after the header"); }
+
+void ReaderMessages::OnlyRowsWithoutValues(std::size_t firstLine) const {
+    Fail(firstLine, "no bars: every row after the header lacks prices and volume");
+}
+
+void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, std::string_view text,
+                                    std::string_view previous, bool newestFirst) const {
+    Fail(line, std::string(label) + ": " + Shown(text) + " is not " + (newestFirst ? "before" : "after") +
+                   " the previous row's " + Shown(previous) + "; rows must be in time order" +
+                   (newestFirst ? " (newest first, as the file begins)" : ""));
+}
+
+// --- Notes and warnings -----------------------------------------------------
+
+std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {
+    return At(line) + "note: the last line " + Shown(text) + " has no separator; read as a note, not as a bar";
+}
+
+std::string ReaderMessages::NewestFirstNote() const {
+    return std::string(name_) + ": note: the rows are newest first; evaluated and written oldest first";
+}
+
+std::string ReaderMessages::SkippedRowsNote(std::size_t firstLine, std::size_t count) const {
+    return At(firstLine) + "note: " + Plural(count, "row without prices or volume", "rows without prices or volume") +
+           " (empty, null, NaN or -) skipped, the first on this line";
+}
+
+std::string ReaderMessages::OutsideRangeWarning(std::size_t firstLine, std::size_t count) const {
+    return At(firstLine) + "warning: " + Plural(count, "bar has", "bars have") +
+           " Open or Close outside [Low, High], the first on this line; the module gets them as they are";
+}
+
+std::string ReaderMessages::ZeroVolumeWarning(std::string_view volumeLabel) const {
+    return std::string(name_) + ": warning: every bar has zero volume in " + Shown(volumeLabel) +
+           ", so WVAD is zero throughout; name the volume column with --columns volume=NAME";
+}

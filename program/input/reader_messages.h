@@ -1,0 +1,79 @@
+// The bar-file reader's words: every error and note it gives, each with its
+// place ("bars.csv:17: "), the column's label and the offending text as
+// Shown() shows it. The stages decide what is wrong; this says it. Each
+// error is one call that raises CsvError, kept out of line so that the row
+// loop carries no string building.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "program/input/bar_time.h"
+
+// "3 bars", "1 bar".
+std::string Plural(std::size_t n, const char* one, const char* many);
+
+class ReaderMessages {
+public:
+    explicit ReaderMessages(std::string_view name) : name_(name) {}
+
+    // "name:line: what", as a fault found elsewhere words it.
+    [[noreturn]] void Fail(std::size_t line, const std::string& what) const;
+
+    // The text and its lines.
+    [[noreturn]] void LineTooLong(std::size_t line) const;
+
+    // The header, or the first row by position.
+    [[noreturn]] void NoHeaderRow() const;
+    [[noreturn]] void NoRows() const;
+    [[noreturn]] void NamedColumnMissing(std::size_t line, std::string_view missing, std::string_view header) const;
+    // `headerless`: the line starts with a time, so it is a bar.
+    [[noreturn]] void HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
+                                  bool headerless) const;
+
+    // One row.
+    [[noreturn]] void FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
+                                 bool unterminated) const;
+    [[noreturn]] void TooManyBars(std::size_t line) const;
+    [[noreturn]] void HighBelowLow(std::size_t line, std::string_view highLabel, std::string_view high,
+                                   std::string_view lowLabel, std::string_view low) const;
+    [[noreturn]] void NegativeVolume(std::size_t line, std::string_view label, std::string_view text) const;
+    // Empty, "-", "null" or "NaN" among values.
+    [[noreturn]] void ValueMissing(std::size_t line, std::string_view label, std::string_view text) const;
+    [[noreturn]] void OutOfRange(std::size_t line, std::string_view label, std::string_view text) const;
+    // A point in `text`, a comma in `commaText` on `commaLine`.
+    [[noreturn]] void MixedDecimalMarks(std::size_t line, std::string_view label, std::string_view text,
+                                        std::size_t commaLine, std::string_view commaText) const;
+    [[noreturn]] void NotANumber(std::size_t line, std::string_view label, std::string_view text) const;
+
+    // Times.
+    [[noreturn]] void NotATime(std::size_t line, std::string_view label, std::string_view text) const;
+    // `given` is --date-order's, DayFirst or MonthFirst.
+    [[noreturn]] void NotInGivenOrder(std::size_t line, std::string_view label, std::string_view text,
+                                      DateOrder given) const;
+    // `order` as `decidingLine`'s `decidingText` decided it.
+    [[noreturn]] void MixedDateOrders(std::size_t line, std::string_view label, std::string_view text, DateOrder order,
+                                      std::size_t decidingLine, std::string_view decidingText) const;
+    [[noreturn]] void AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text) const;
+
+    // The whole file.
+    [[noreturn]] void NoBars() const;
+    // Rows there were, from `firstLine` on, none with values.
+    [[noreturn]] void OnlyRowsWithoutValues(std::size_t firstLine) const;
+    [[noreturn]] void OutOfTimeOrder(std::size_t line, std::string_view label, std::string_view text,
+                                     std::string_view previous, bool newestFirst) const;
+
+    // Notes and warnings, one line each.
+    std::string LastLineNote(std::size_t line, std::string_view text) const;
+    std::string NewestFirstNote() const;
+    std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;
+    std::string OutsideRangeWarning(std::size_t firstLine, std::size_t count) const;
+    std::string ZeroVolumeWarning(std::string_view volumeLabel) const;
+
+private:
+    std::string At(std::size_t line) const;  // "name:line: "
+    [[noreturn]] void FailFile(const std::string& what) const;
+
+    std::string_view name_;
+};

@@ -1,0 +1,39 @@
+#include "program/input/time_form.h"
+
+#include <charconv>
+
+void TimeForm::Weigh(const TimeShape& shape, std::string_view text, std::size_t line, std::size_t index) {
+    if (shape.DayFirstPossible != shape.MonthFirstPossible) {
+        order_ = shape.DayFirstPossible ? DateOrder::DayFirst : DateOrder::MonthFirst;
+        decidingLine_ = line;
+        decidingIndex_ = index;
+        decidingText_ = std::string(text);
+    } else if (ambiguousLine_ == 0) {
+        ambiguousLine_ = line;
+        ambiguousText_ = std::string(text);
+    }
+}
+
+void TimeForm::Refuse(std::string_view text, std::size_t line) const {
+    const auto either = ParseBarTime(text, DateOrder::Undecided);
+    if (either && either->Shape.Style == DateStyle::YearLast) {
+        if (given_ != DateOrder::Undecided) messages_.NotInGivenOrder(line, label_, text, given_);
+        messages_.MixedDateOrders(line, label_, text, order_, decidingLine_, decidingText_);
+    }
+    messages_.NotATime(line, label_, text);
+}
+
+void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
+    if (ambiguousLine_ != 0 && order_ == DateOrder::Undecided)
+        messages_.AmbiguousDateOrder(ambiguousLine_, label_, ambiguousText_);
+    // Rows read before the deciding row were taken day first.
+    if (order_ == DateOrder::MonthFirst && given_ == DateOrder::Undecided)
+        for (std::size_t i = 0; i < decidingIndex_; ++i) bars[i].Time = ParseBarTime(times[i], order_)->Seconds;
+    // Eight digits are dates only when every such time is a valid date.
+    if (compactSeen_ && unixSeen_) {
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            if (auto time = ParseBarTime(times[i]); time && time->Shape.AlsoUnixSeconds)
+                std::from_chars(times[i].data(), times[i].data() + times[i].size(), bars[i].Time);
+        firstShape_.Style = DateStyle::UnixSeconds;
+    }
+}

@@ -1,0 +1,67 @@
+// How a file writes its times, decided over its rows rather than row by
+// row: whether dates with the year last (01/02/2024) have the day or the
+// month first (--date-order, else the first row that reads only one way;
+// rows before it were read day first and are read again), and whether
+// eight digits are YYYYMMDD dates or Unix seconds (seconds, when some other
+// time in the file is plainly Unix seconds).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/sysfuncs/host_bar.h"
+#include "program/input/bar_time.h"
+#include "program/input/reader_messages.h"
+#include "program/input/time_texts.h"
+
+class TimeForm {
+public:
+    // `given` is --date-order's; `label` names the time column(s) in messages.
+    TimeForm(DateOrder given, std::string label, const ReaderMessages& messages)
+        : given_(given), order_(given), label_(std::move(label)), messages_(messages) {}
+
+    // The instant of the time `text` on `line`, for the bar `index` (the
+    // bars read so far). Raises CsvError for what is no time, or a date in
+    // the other order.
+    std::int64_t Read(std::string_view text, std::size_t line, std::size_t index) {
+        const auto time = ParseBarTime(text, order_);
+        if (!time) Refuse(text, line);
+        const TimeShape& shape = time->Shape;
+        if (index == 0) firstShape_ = shape;
+        if (shape.Style == DateStyle::YearLast && order_ == DateOrder::Undecided) Weigh(shape, text, line, index);
+        if (shape.AlsoUnixSeconds)
+            compactSeen_ = true;
+        else if (shape.Style == DateStyle::UnixSeconds)
+            unixSeen_ = true;
+        return time->Seconds;
+    }
+
+    // After the last row: raises CsvError when no row decided the date
+    // order that one needed, and sets the times of `bars` (as written in
+    // `times`) read before the decision.
+    void Finish(std::vector<HostBar>& bars, const TimeTexts& times);
+
+    DateOrder Order() const { return order_; }
+    // The first bar's time, as the file's times are read.
+    const TimeShape& FirstShape() const { return firstShape_; }
+    const std::string& Label() const { return label_; }
+
+private:
+    // A year-last date while the order is open: it decides, or is the first
+    // that could go either way.
+    void Weigh(const TimeShape& shape, std::string_view text, std::size_t line, std::size_t index);
+    [[noreturn]] void Refuse(std::string_view text, std::size_t line) const;
+
+    const DateOrder given_;
+    DateOrder order_;
+    std::string label_;
+    const ReaderMessages& messages_;
+    std::size_t decidingLine_ = 0, decidingIndex_ = 0, ambiguousLine_ = 0;
+    std::string decidingText_, ambiguousText_;
+    TimeShape firstShape_;
+    bool compactSeen_ = false, unixSeen_ = false;
+};
