@@ -1,0 +1,154 @@
+// The reader's decisions for a whole file, each pinned apart from the rest:
+// where the bars are, which decimal mark the prices use, and which way the
+// dates are written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "program/input/bar_lines.h"
+#include "program/input/csv_bars.h"
+#include "program/input/decimal_mark.h"
+#include "program/input/file_layout.h"
+#include "program/input/reader_messages.h"
+#include "program/input/time_form.h"
+
+namespace {
+
+const ReaderMessages kMessages("t.csv");
+
+TEST(FileLayout, HeaderOrFirstBar) {
+    struct Case {
+        const char* text;
+        bool byPosition;  // --columns time=1,open=2,...,volume=6
+        std::size_t headerLine;
+        const char* titleLines;
+        const char* openLabel;
+        std::size_t firstRow;
+    };
+    const Case cases[] = {
+        {"Date,Open,High,Low,Close,Volume\n2024-01-02,1,2,1,1,5\n", false, 1, "", "Open", 2},
+        {"Bars\n\nDate;Open;High;Low;Close;Volume\n2024-01-02;1;2;1;1;5\n", false, 3, "1", "Open", 4},
+        {"2024-01-02,1,2,1,1,5\n", true, 0, "", "column 2", 1},
+        {"When,First,Top,Bottom,Last,Size\n2024-01-02,1,2,1,1,5\n", true, 1, "", "column 2 (First)", 2},
+    };
+    for (const Case& c : cases) {
+        ReaderSettings settings;
+        if (c.byPosition) settings.Columns = ParseColumnsOption("time=1,open=2,high=3,low=4,close=5,volume=6");
+        BarLines lines(c.text, kMessages);
+        const FileLayout layout = FindLayout(lines, settings, kMessages);
+        EXPECT_EQ(layout.HeaderLine, c.headerLine) << c.text;
+        EXPECT_EQ(layout.TitleLines, c.titleLines) << c.text;
+        EXPECT_EQ(layout.ValueLabel(kOpen), c.openLabel) << c.text;
+        ASSERT_TRUE(lines.Next()) << c.text;
+        EXPECT_EQ(lines.Number(), c.firstRow) << c.text;
+    }
+}
+
+TEST(DecimalMark, CommaOnlyInSemicolonOrTabFilesPrices) {
+    struct Case {
+        const char* name;
+        const char* text;
+        char decimal;
+        std::size_t commaLine;
+    };
+    const Case cases[] = {
+        {"',' separates: never", "Date,Open,High,Low,Close,Volume\n2024-01-02,\"1,5\",2,1,1,5\n", '.', 0},
+        {"points only", "Date;Open;High;Low;Close;Volume\n2024-01-02;1.5;2;1;1.5;5\n", '.', 0},
+        {"a comma in the volume only", "Date;Open;High;Low;Close;Volume\n2024-01-02;1.5;2;1;1.5;1,000\n", '.', 0},
+        {"a comma in a later row's price",
+         "Date;Open;High;Low;Close;Volume\n2024-01-02;1;2;1;1;5\n2024-01-03;1;2;1;1,5;5\n", ',', 3},
+        {"tab separates", "Date\tOpen\tHigh\tLow\tClose\tVolume\n2024-01-02\t1,5\t2\t1\t1\t5\n", ',', 2},
+        {"a row of another width passed over",
+         "Date;Open;High;Low;Close;Volume\n2024-01-02;1,5;2\n2024-01-03;1;2;1,25;2;5\n", ',', 3},
+    };
+    for (const Case& c : cases) {
+        BarLines lines(c.text, kMessages);
+        const FileLayout layout = FindLayout(lines, {}, kMessages);
+        const DecimalMark mark = DecideDecimalMark(lines, layout);
+        EXPECT_EQ(mark.Marks.Decimal, c.decimal) << c.name;
+        EXPECT_EQ(mark.Marks.Group, c.decimal == ',' ? '.' : ',') << c.name;
+        EXPECT_EQ(mark.CommaLine, c.commaLine) << c.name;
+        EXPECT_EQ(lines.Number(), layout.HeaderLine) << c.name << ": the reader stays before the first row";
+    }
+}
+
+// The times of lines 2, 3, ... ("a|b"), read as the rows would read them:
+// the order decided and the first bar's time once final, or the refusal.
+struct TimesRead {
+    DateOrder Order;
+    std::int64_t First = 0;
+    std::string Error;
+};
+
+TimesRead ReadTimes(std::string_view joined, DateOrder given) {
+    std::vector<std::string_view> texts;
+    for (std::size_t at = 0, bar; at <= joined.size(); at = bar + 1) {
+        bar = std::min(joined.find('|', at), joined.size());
+        texts.push_back(joined.substr(at, bar - at));
+    }
+    TimeForm form(given, "Date", kMessages);
+    std::vector<HostBar> bars;
+    TimeTexts times;
+    TimesRead read;
+    try {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            bars.emplace_back().Time = form.Read(texts[i], i + 2, i);
+            times.push_back(texts[i]);
+        }
+        form.Finish(bars, times);
+        read.First = bars[0].Time;
+    } catch (const CsvError& error) {
+        read.Error = error.what();
+    }
+    read.Order = form.Order();
+    return read;
+}
+
+constexpr DateOrder either = DateOrder::Undecided, dmy = DateOrder::DayFirst, mdy = DateOrder::MonthFirst;
+constexpr std::int64_t kJan2 = 1704153600, kFeb1 = 1706745600;  // 2024, 00:00 UTC
+
+TEST(TimeForm, TheFileDecidesHowItsTimesRead) {
+    struct Case {
+        const char* times;
+        DateOrder given, order;
+        std::int64_t first;
+    };
+    const Case cases[] = {
+        {"01/02/2024|13/02/2024", either, dmy, kFeb1},      // a day over 12 decides
+        {"01/02/2024|01/13/2024", either, mdy, kJan2},      // so here, and the first row is read again
+        {"01/02/2024", mdy, mdy, kJan2},                    // --date-order
+        {"2024-01-02", either, either, kJan2},              // the year first needs no order
+        {"20240102|20240103", either, either, kJan2},       // eight digits: dates
+        {"20240102|1704240000", either, either, 20240102},  // beside Unix seconds: seconds
+    };
+    for (const Case& c : cases) {
+        const TimesRead read = ReadTimes(c.times, c.given);
+        EXPECT_EQ(read.Error, "") << c.times;
+        EXPECT_EQ(read.Order, c.order) << c.times;
+        EXPECT_EQ(read.First, c.first) << c.times;
+    }
+}
+
+TEST(TimeForm, AnOrderNoRowDecidesOrOneMixedIsRefused) {
+    struct Case {
+        const char* times;
+        DateOrder given;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"01/02/2024|02/03/2024", either,
+         "t.csv:2: Date: \"01/02/2024\" could be day-first or month-first and no row of the file decides; give "
+         "--date-order dmy or --date-order mdy"},
+        {"13/01/2024|01/14/2024", either,
+         "t.csv:3: Date: \"01/14/2024\" has its month first, but line 2 \"13/01/2024\" has its day first; the file "
+         "mixes date orders: write every date one way"},
+        {"13/01/2024", mdy, "t.csv:2: Date: \"13/01/2024\" is not a month-first date (--date-order mdy)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadTimes(c.times, c.given).Error, c.error) << c.times;
+}
+
+}  // namespace
