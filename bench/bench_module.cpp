@@ -6,6 +6,8 @@
 #include "platform/loader/module_loader.h"
 #include "testing/bars.h"
 
+namespace wvad {
+
 ExecuteFunction ModuleExecute() {
     static const LoadedModule module(WVAD_MODULE_PATH);
     return module.Execute();
@@ -23,3 +25,5 @@ std::unique_ptr<HostRecord> FreshRecord(std::size_t count) {
     DeliverBars(BenchBars(count), *host);
     return host;
 }
+
+}  // namespace wvad

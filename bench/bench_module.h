@@ -9,6 +9,8 @@
 #include "module/host/contract.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 // Execute of the module built with this program, loaded once.
 ExecuteFunction ModuleExecute();
 
@@ -17,3 +19,5 @@ const std::vector<HostBar>& BenchBars(std::size_t count);
 
 // A fresh record holding `count` bars, none evaluated.
 std::unique_ptr<HostRecord> FreshRecord(std::size_t count);
+
+}  // namespace wvad

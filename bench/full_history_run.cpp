@@ -9,6 +9,8 @@
 #include "bench/bench_module.h"
 #include "platform/feed/feed.h"
 
+using namespace wvad;
+
 namespace {
 
 // FNV-1a over the bits of every value the run left: the seven series, the

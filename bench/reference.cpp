@@ -1,5 +1,7 @@
 #include "bench/reference.h"
 
+namespace wvad {
+
 PriceArrays ToArrays(const std::vector<HostBar>& bars) {
     PriceArrays a;
     for (const HostBar& bar : bars) {
@@ -30,3 +32,5 @@ void ReferenceWvad(const PriceArrays& p, int sumLength, int avgLength, WvadLines
         out.zero[k] = 0.0;
     }
 }
+
+}  // namespace wvad

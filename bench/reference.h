@@ -7,6 +7,8 @@
 
 #include "platform/sysfuncs/host_bar.h"
 
+namespace wvad {
+
 struct PriceArrays {
     std::vector<double> open, high, low, close, volume;
 };
@@ -22,3 +24,5 @@ struct WvadLines {
 // Whole-number lengths of 1 or more; bars before the first count as the first,
 // as in the module.
 void ReferenceWvad(const PriceArrays& prices, int sumLength, int avgLength, WvadLines& out);
+
+}  // namespace wvad

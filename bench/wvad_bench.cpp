@@ -12,6 +12,8 @@
 #include "platform/feed/feed.h"
 #include "testing/bars.h"
 
+using namespace wvad;
+
 namespace {
 
 constexpr std::int64_t kHistory[] = {1'000, 10'000, 100'000, 1'000'000};

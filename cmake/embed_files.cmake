@@ -1,6 +1,6 @@
 # Writes a C++ source that holds files' bytes as std::string_view constants.
 # Usage: cmake -DOUTPUT=<.cpp> -DHEADER=<header declaring them> "-DNAMES=<name;...>" "-DFILES=<file;...>"
-#        -P embed_files.cmake
+#        [-DNAMESPACE=<namespace the header declares them in>] -P embed_files.cmake
 # Each byte is written as a character literal: no content can end a string
 # early or meet a compiler's limit on the length of a string literal.
 foreach(required OUTPUT HEADER NAMES FILES)
@@ -17,6 +17,9 @@ endif()
 string(REPEAT "[0-9a-f][0-9a-f]" 16 line_of_bytes)
 list(JOIN FILES ", " sources)
 set(text "// Written by cmake/embed_files.cmake from ${sources}: edit those.\n#include \"${HEADER}\"\n")
+if(NAMESPACE)
+  string(APPEND text "\nnamespace ${NAMESPACE} {\n")
+endif()
 math(EXPR last "${name_count} - 1")
 foreach(index RANGE ${last})
   list(GET NAMES ${index} name)
@@ -28,4 +31,7 @@ foreach(index RANGE ${last})
   string(APPEND text "\nnamespace {\nconstexpr char ${name}Bytes[] = {\n${bytes}'\\0'};\n}  // namespace\n"
                      "const std::string_view ${name}{${name}Bytes, sizeof ${name}Bytes - 1};\n")
 endforeach()
+if(NAMESPACE)
+  string(APPEND text "\n}  // namespace ${NAMESPACE}\n")
+endif()
 file(WRITE ${OUTPUT} "${text}")

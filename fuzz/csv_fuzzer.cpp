@@ -19,6 +19,8 @@
 #include "platform/record/host_record.h"
 #include "program/input/read_bar_file.h"
 
+using namespace wvad;
+
 namespace {
 
 constexpr std::string_view kName = "fuzz.csv";

@@ -21,6 +21,8 @@
 #include "platform/record/host_record.h"
 #include "testing/record_check.h"
 
+using namespace wvad;
+
 namespace {
 
 // The warm-up of a series function runs once per bar up to its length, so a

@@ -6,7 +6,7 @@ set(page_asset_files ${PROJECT_SOURCE_DIR}/page/page.css ${PROJECT_SOURCE_DIR}/p
 set(embed_files_script ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake)
 add_custom_command(OUTPUT ${page_assets_source}
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${page_assets_source} -DHEADER=program/output/page_assets.h
-          "-DNAMES=kPageStyle;kPageScript" "-DFILES=${page_asset_files}" -P ${embed_files_script}
+          -DNAMESPACE=wvad "-DNAMES=kPageStyle;kPageScript" "-DFILES=${page_asset_files}" -P ${embed_files_script}
   DEPENDS ${page_asset_files} ${embed_files_script}
   COMMENT "Embedding page/page.css and page/page.js"
   VERBATIM)

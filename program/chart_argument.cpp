@@ -7,6 +7,8 @@
 
 #include "program/file_names.h"
 
+namespace wvad {
+
 namespace {
 
 bool EndsInSvg(std::string name) {
@@ -37,3 +39,5 @@ void SpellOutChart(std::vector<std::string>& args) {
         args[i] = kBareChart;
     }
 }
+
+}  // namespace wvad

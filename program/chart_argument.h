@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace wvad {
+
 inline constexpr const char* kBareChart = "--chart-beside-outputs";
 
 // Rewrites, in `args` (as CLI11 takes them: last first), a "--chart" whose
@@ -14,3 +16,5 @@ inline constexpr const char* kBareChart = "--chart-beside-outputs";
 // the chart's name when it ends in .svg, or is not an option and names
 // neither an existing file nor a folder (a device counts as a name).
 void SpellOutChart(std::vector<std::string>& args);
+
+}  // namespace wvad

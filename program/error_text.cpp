@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace wvad {
+
 namespace {
 
 // strerror_r comes in two shapes: glibc's returns the text, POSIX's fills the buffer.
@@ -20,3 +22,5 @@ std::string ErrorText(int errorNumber) {
     if (text == nullptr || *text == '\0') return "error " + std::to_string(errorNumber);
     return text;
 }
+
+}  // namespace wvad

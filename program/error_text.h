@@ -3,4 +3,8 @@
 
 #include <string>
 
+namespace wvad {
+
 std::string ErrorText(int errorNumber);
+
+}  // namespace wvad

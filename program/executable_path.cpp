@@ -12,6 +12,8 @@
 #error "WVAD_LIBRARY_FROM_PROGRAM and WVAD_DATA_FROM_PROGRAM are the installed folders relative to the program's"
 #endif
 
+namespace wvad {
+
 std::optional<std::filesystem::path> ExecutableDirectory() {
 #if defined(_WIN32)
     wchar_t buffer[32768];
@@ -44,3 +46,5 @@ std::filesystem::path InstalledFile(const std::filesystem::path& programDir, con
     }
     return places.front();
 }
+
+}  // namespace wvad

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace wvad {
+
 inline constexpr const char* kSampleName = "sample-daily.csv";
 
 std::optional<std::filesystem::path> ExecutableDirectory();
@@ -21,3 +23,5 @@ std::vector<std::filesystem::path> InstalledPlaces(const std::filesystem::path& 
 // The first of those places that holds a file, else the first place.
 std::filesystem::path InstalledFile(const std::filesystem::path& programDir, const std::filesystem::path& name,
                                     InstalledKind kind);
+
+}  // namespace wvad

@@ -5,6 +5,8 @@
 #include <windows.h>
 #endif
 
+namespace wvad {
+
 std::filesystem::path Utf8Path(const std::string& name) {
 #if defined(_WIN32)
     return std::filesystem::path(std::u8string(name.begin(), name.end()));
@@ -35,3 +37,5 @@ std::string Utf8Name(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
 }
+
+}  // namespace wvad

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace wvad {
+
 std::filesystem::path Utf8Path(const std::string& name);
 
 // Two outputs whose keys are equal land in the same file: on Windows names
@@ -14,3 +16,5 @@ std::string FileNameKey(const std::string& name);
 
 // The UTF-8 text of a path, for messages and for the names of outputs.
 std::string Utf8Name(const std::filesystem::path& path);
+
+}  // namespace wvad

@@ -13,6 +13,8 @@
 #include <iconv.h>
 #endif
 
+namespace wvad {
+
 namespace {
 
 bool IsAscii(std::string_view text) {
@@ -82,3 +84,5 @@ std::string PlotNameForPeople(std::string_view gbk) {
     }
     return out;
 }
+
+}  // namespace wvad

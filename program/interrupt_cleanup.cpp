@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+namespace wvad {
+
 namespace {
 
 // A spin lock: the one kind that a signal handler may take. Threads hold it
@@ -144,3 +146,5 @@ InterruptsOffForNewThreads::~InterruptsOffForNewThreads() {
 }
 
 void SetLineOpenOnTerminal(bool open) { lineOpen.store(open); }
+
+}  // namespace wvad

@@ -10,6 +10,8 @@
 #include <signal.h>
 #endif
 
+namespace wvad {
+
 // Installs the handlers; also ignores SIGXFSZ, so that a write beyond the
 // file-size limit fails and is reported instead of killing the program.
 void InstallInterruptCleanup();
@@ -60,3 +62,5 @@ private:
 
 // A progress line on the terminal that the handler ends before exiting.
 void SetLineOpenOnTerminal(bool open);
+
+}  // namespace wvad

@@ -21,6 +21,8 @@
 #include "platform/loader/module_loader.h"
 #include "program/usage_error.h"
 
+namespace wvad {
+
 namespace {
 
 std::filesystem::path ModulePath(const Options& options) {
@@ -118,13 +120,15 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+}  // namespace wvad
+
 int main(int argc, char** argv) {
-    UseBinaryStandardStreams();
-    InstallInterruptCleanup();
+    wvad::UseBinaryStandardStreams();
+    wvad::InstallInterruptCleanup();
     std::ios::sync_with_stdio(false);
     try {
-        return Run(argc, argv);
-    } catch (const UsageError& error) {
+        return wvad::Run(argc, argv);
+    } catch (const wvad::UsageError& error) {
         std::cerr << "wvad: " << error.what() << '\n';
     } catch (const std::exception& error) {
         std::cerr << "wvad: " << error.what() << '\n';

@@ -22,6 +22,8 @@
 #error "WVAD_VERSION is the project's version"
 #endif
 
+namespace wvad {
+
 namespace {
 
 // "--live" takes an optional count: "--live 5" and "--live=5" give 5, a bare
@@ -215,3 +217,5 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError("standard input ('-') can be read only once");
     return options;
 }
+
+}  // namespace wvad

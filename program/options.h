@@ -10,6 +10,8 @@
 
 #include "program/input/reader_settings.h"
 
+namespace wvad {
+
 inline constexpr int kDefaultTicks = 3;
 // Beyond these a typo, not a wish: the run would take hours.
 inline constexpr int kMostTicks = 1'000'000;
@@ -37,3 +39,5 @@ struct Options {
 
 // Exits for --help and --version; raises UsageError for anything else amiss.
 Options ParseOptions(int argc, char** argv);
+
+}  // namespace wvad

@@ -16,6 +16,8 @@
 #define WVAD_WRITE write
 #endif
 
+namespace wvad {
+
 namespace {
 
 constexpr auto kFirstShown = std::chrono::seconds(1);
@@ -99,3 +101,5 @@ void ProgressLine::Draw() {
     if (!shown_) SetLineOpenOnTerminal(true);
     shown_ = true;
 }
+
+}  // namespace wvad

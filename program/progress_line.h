@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+namespace wvad {
+
 class ProgressLine {
 public:
     // `totalBytes` weighs the files for the time left (0: by count).
@@ -41,3 +43,5 @@ private:
 };
 
 bool StandardErrorIsTerminal();
+
+}  // namespace wvad

@@ -19,6 +19,8 @@
 #include "platform/record/host_record.h"
 #include "program/usage_error.h"
 
+namespace wvad {
+
 namespace {
 
 // Checked as it is read; see input/read_bar_file.h.
@@ -139,3 +141,5 @@ void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context) {
     work();
     for (auto& thread : pool) thread.join();
 }
+
+}  // namespace wvad

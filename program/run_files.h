@@ -14,6 +14,8 @@
 #include "program/input/reader_settings.h"
 #include "program/output/output_set.h"
 
+namespace wvad {
+
 class ProgressLine;
 
 // How the module runs over each file.
@@ -48,3 +50,5 @@ struct RunContext {
 // Fills every job's Stats or its Error; never raises for one job's fault.
 // A worker that cannot be started leaves its share to the others.
 void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context);
+
+}  // namespace wvad

@@ -10,6 +10,8 @@
 #include "program/file_names.h"
 #include "program/usage_error.h"
 
+namespace wvad {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -154,3 +156,5 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
     if (!options.Html.empty()) jobs.front().Html = outputs.Add(options.Html);
     RefuseInputsAsOutputs(jobs, outputs);
 }
+
+}  // namespace wvad

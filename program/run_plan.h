@@ -10,6 +10,8 @@
 #include "program/output/output_set.h"
 #include "program/run_files.h"
 
+namespace wvad {
+
 // Replaces each folder among `jobs` with the .csv files in it (in name order;
 // with `recursive`, those of its subfolders too) and enters every job's
 // outputs into `outputs`. Raises UsageError.
@@ -17,3 +19,5 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
 
 // NAME.wvad.csv for bars/NAME.csv, below the job's folder when it has one.
 std::filesystem::path OutputName(const Job& job);
+
+}  // namespace wvad

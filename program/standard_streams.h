@@ -1,6 +1,8 @@
 // Standard input and output carry bytes, the same on every platform.
 #pragma once
 
+namespace wvad {
+
 // On Windows, turns off the C runtime's newline translation of the three
 // standard streams, so that output is byte-identical to the Linux build's
 // and standard input reaches the parser as written. Elsewhere does nothing.
@@ -12,3 +14,5 @@ int StandardOutputStatus();
 
 // Whether a person types at standard input (then wvad does not wait for bars there).
 bool StandardInputIsTerminal();
+
+}  // namespace wvad

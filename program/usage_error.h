@@ -3,6 +3,10 @@
 
 #include <stdexcept>
 
+namespace wvad {
+
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+}  // namespace wvad

@@ -10,6 +10,8 @@
 
 #include "platform/sysfuncs/host_bar.h"
 
+namespace wvad {
+
 HostBar MakeBar(double open, double high, double low, double close, double volume, std::int64_t time = 0);
 
 // Daily bars from 2010-01-01: a random walk with a drift, volume clustering,
@@ -23,3 +25,5 @@ inline constexpr std::uint32_t kMinuteSeed = 20100104;
 // reverts slowly towards 100, so they stay in range over millions of bars;
 // volume clusters; now and then a minute without trades.
 std::vector<HostBar> MinuteBars(std::size_t count, std::uint32_t seed = kMinuteSeed);
+
+}  // namespace wvad

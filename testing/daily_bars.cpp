@@ -4,6 +4,8 @@
 #include <cmath>
 #include <random>
 
+namespace wvad {
+
 HostBar MakeBar(double open, double high, double low, double close, double volume, std::int64_t time) {
     HostBar bar;
     bar.Time = time;
@@ -44,3 +46,5 @@ std::vector<HostBar> DailyBars(std::size_t count, std::uint32_t seed) {
     }
     return bars;
 }
+
+}  // namespace wvad

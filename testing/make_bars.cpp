@@ -15,6 +15,8 @@
 
 #include "testing/bars.h"
 
+using namespace wvad;
+
 namespace {
 
 constexpr std::uint32_t kDailySeed = 20100101;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <random>
 
+namespace wvad {
+
 namespace {
 
 double Cents(double price) { return std::round(price * 100.0) / 100.0; }
@@ -42,3 +44,5 @@ std::vector<HostBar> MinuteBars(std::size_t count, std::uint32_t seed) {
     }
     return bars;
 }
+
+}  // namespace wvad

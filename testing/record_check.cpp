@@ -2,6 +2,7 @@
 
 #include <vector>
 
+namespace wvad {
 
 namespace {
 
@@ -34,3 +35,5 @@ std::string RecordFault(const CVQBaseData& record, std::int64_t coveredBars) {
     }
     return {};
 }
+
+}  // namespace wvad

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace wvad {
+
 HostBar FormingBar(const HostBar& final, int tick, int ticks) {
     if (tick >= ticks) return final;
     const double part = static_cast<double>(tick) / ticks;
@@ -72,3 +74,5 @@ Evaluation Feed(ExecuteFunction execute, std::span<const HostBar> bars, HostReco
     BarSpan source(bars);
     return Feed(execute, source, record, liveTicks);
 }
+
+}  // namespace wvad

@@ -13,6 +13,8 @@
 #include "module/host/contract.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 // Where a feed takes its bars from: each bar read once, in order, so that a
 // source may build them on the fly (from columns, say) or drop its own copy
 // as soon as the record holds them.
@@ -71,3 +73,5 @@ void FeedTick(ExecuteFunction execute, const HostBar& bar, Tick tick, HostRecord
 // The forming bar after `tick` of `ticks` updates: from its open towards
 // `final`, which the last update reaches exactly.
 HostBar FormingBar(const HostBar& final, int tick, int ticks);
+
+}  // namespace wvad

@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #endif
 
+namespace wvad {
+
 namespace {
 
 std::string Utf8(const std::filesystem::path& path) {
@@ -145,3 +147,5 @@ std::filesystem::path ModuleFileName() {
     return "libwvad.so";
 #endif
 }
+
+}  // namespace wvad

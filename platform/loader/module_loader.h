@@ -8,6 +8,8 @@
 
 #include "module/host/contract.h"
 
+namespace wvad {
+
 class ModuleLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -30,3 +32,5 @@ private:
 
 // The module's file name on this platform: libwvad.so or wvad.dll.
 std::filesystem::path ModuleFileName();
+
+}  // namespace wvad

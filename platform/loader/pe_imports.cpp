@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+namespace wvad {
+
 namespace {
 
 class Image {
@@ -82,3 +84,5 @@ std::vector<std::string> ImportedDllNames(const std::filesystem::path& path) {
     }
     return names;
 }
+
+}  // namespace wvad

@@ -6,5 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace wvad {
+
 // Empty when the file cannot be read or is not a PE image.
 std::vector<std::string> ImportedDllNames(const std::filesystem::path& image);
+
+}  // namespace wvad

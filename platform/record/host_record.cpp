@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace wvad {
+
 std::optional<double> PlotLine::At(std::int32_t bar) const {
     if (bar < 0 || bar >= Size() || !plotted_[static_cast<std::size_t>(bar)]) return std::nullopt;
     return values_[static_cast<std::size_t>(bar)];
@@ -114,3 +116,5 @@ void HostRecord::Plot(std::int32_t bar, const std::string& name, double value) {
 }
 
 void HostRecord::BarCheckedOut(std::int32_t /*bar*/) { ++checkouts_; }
+
+}  // namespace wvad

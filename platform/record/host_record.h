@@ -29,6 +29,8 @@
 #include "platform/sysfuncs/host_bar.h"
 #include "platform/sysfuncs/host_hooks.h"
 
+namespace wvad {
+
 // The values of one plot name, one per bar; a bar never plotted holds none.
 class PlotLine {
 public:
@@ -88,3 +90,5 @@ private:
     std::size_t nextPlot_ = 0;  // the module plots its names in the same order on every bar
     std::int64_t checkouts_ = 0;
 };
+
+}  // namespace wvad

@@ -7,6 +7,8 @@
 
 #include "module/host/contract.h"
 
+namespace wvad {
+
 struct HostBar {
     std::int64_t Time = 0;  // Unix seconds
     double Open = 0.0;
@@ -34,3 +36,5 @@ inline HostBar DecodeBar(const CBarRecord& record) {
     std::memcpy(&bar, record.HostBytes, sizeof bar);
     return bar;
 }
+
+}  // namespace wvad

@@ -8,6 +8,8 @@
 
 #include "module/host/contract.h"
 
+namespace wvad {
+
 class HostHooks {
 public:
     // One value per plot name per bar; a later plot of the bar replaces it.
@@ -32,3 +34,5 @@ inline HostHooks* HostHooksOf(const CVQBaseData& record) {
     std::memcpy(&hooks, record.HostArea, sizeof hooks);
     return hooks;
 }
+
+}  // namespace wvad

@@ -10,6 +10,10 @@
 #include "platform/sysfuncs/host_bar.h"
 #include "platform/sysfuncs/host_hooks.h"
 
+using wvad::HostBar;
+using wvad::HostHooks;
+using wvad::HostHooksOf;
+
 namespace {
 
 // The bar the record names, or the host's error: never a read out of bounds.

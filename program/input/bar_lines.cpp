@@ -6,6 +6,8 @@
 
 #include "program/input/fields.h"
 
+namespace wvad {
+
 BarLines::BarLines(std::string_view text, const ReaderMessages& messages) : text_(text), messages_(&messages) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
     const std::size_t end = text_.find_first_of("\r\n");
@@ -38,3 +40,5 @@ void BarLines::CheckText() const {
     FieldSplitter(',').Split(line_.substr(0, at + 1), ignored, fault);
     messages_->Fail(number_, fault);
 }
+
+}  // namespace wvad

@@ -11,6 +11,8 @@
 #include "program/input/csv_bars.h"
 #include "program/input/reader_messages.h"
 
+namespace wvad {
+
 // Without the spaces and tabs around it.
 inline std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -71,3 +73,5 @@ private:
     std::size_t number_ = 0;
     std::string_view line_;
 };
+
+}  // namespace wvad

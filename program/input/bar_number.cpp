@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <system_error>
 
+namespace wvad {
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -144,3 +146,5 @@ NumberResult ParseWritten(std::string_view text, NumberMarks marks, bool suffixe
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace wvad {
+
 struct NumberMarks {
     char Decimal = '.';
     char Group = ',';  // thousands, in groups of three
@@ -17,3 +19,5 @@ bool IsMissingValue(std::string_view text);
 // Reads the whole of `text` into `value`; `suffixes` allows K, M and B
 // (thousand, million, billion). Never allocates.
 NumberResult ParseBarNumber(std::string_view text, NumberMarks marks, bool suffixes, double& value);
+
+}  // namespace wvad

@@ -5,6 +5,8 @@
 
 #include "program/input/header_roles.h"
 
+namespace wvad {
+
 BarRows::BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& times, const ReaderMessages& messages,
                  BarFile& file)
     : layout_(layout),
@@ -121,3 +123,5 @@ RowSpan BarRows::Finish() {
     if (allZeroVolume_) file_.Notes.push_back(messages_.ZeroVolumeWarning(layout_.ValueLabel(kVolume)));
     return span;
 }
+
+}  // namespace wvad

@@ -24,6 +24,8 @@
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
 
+namespace wvad {
+
 // The lines the bars came from, and which way the file ran.
 struct RowSpan {
     std::size_t FirstLine = 0, LastLine = 0;
@@ -71,3 +73,5 @@ private:
     std::size_t outsideCount_ = 0, outsideLine_ = 0;
     bool allZeroVolume_ = true;
 };
+
+}  // namespace wvad

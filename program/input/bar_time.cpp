@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace wvad {
+
 namespace {
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
@@ -205,3 +207,5 @@ std::string DescribeTimeShape(const TimeShape& shape, DateOrder order) {
     }
     return out;
 }
+
+}  // namespace wvad

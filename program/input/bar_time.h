@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace wvad {
+
 // How a file writes dates whose year comes last (31.01.2024, 01/31/2024).
 enum class DateOrder { Undecided, DayFirst, MonthFirst };
 
@@ -41,3 +43,4 @@ std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order = Dat
 // "YYYY-MM-DD HH:MM" and the like, for --verbose.
 std::string DescribeTimeShape(const TimeShape& shape, DateOrder order);
 
+}  // namespace wvad

@@ -13,6 +13,8 @@
 #include "program/input/shown_text.h"
 #include "program/usage_error.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
@@ -143,3 +145,5 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
     }
     return bytes;
 }
+
+}  // namespace wvad

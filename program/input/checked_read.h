@@ -6,7 +6,11 @@
 
 #include "program/input/text_encoding.h"
 
+namespace wvad {
+
 // `input` is a path or "-" for standard input; `name` labels messages.
 // Raises CsvError for binary data or an endless line (with the line), and
 // UsageError when the input cannot be opened or read.
 std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding);
+
+}  // namespace wvad

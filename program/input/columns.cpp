@@ -5,6 +5,8 @@
 
 #include "program/usage_error.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr std::pair<std::string_view, Role> kOptionRoles[] = {
@@ -128,3 +130,5 @@ std::vector<ColumnChoice> ParseColumnsOption(std::string_view text) {
     if (choices.empty()) throw UsageError("--columns: give ROLE=NAME,... (" + roles + ")");
     return choices;
 }
+
+}  // namespace wvad

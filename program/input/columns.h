@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace wvad {
+
 // What a column can hold. Time is a whole time; Date and Clock are read
 // together as "date time".
 enum class Role { Time, Date, Clock, Open, High, Low, Close, Price, Volume, TickVolume, kCount };
@@ -33,3 +35,5 @@ std::optional<Role> RoleOfName(std::string_view normalName);
 
 // "open" and the like, as --columns spells the role.
 const char* RoleWord(Role role);
+
+}  // namespace wvad

@@ -13,6 +13,8 @@
 #include "program/input/shown_text.h"
 #include "program/input/time_form.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr const char* kValueWords[kBarValues] = {"open", "high", "low", "close", "volume"};
@@ -55,3 +57,5 @@ BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSe
     file.HowRead = HowRead(lines, layout, mark, times, file, span);
     return file;
 }
+
+}  // namespace wvad

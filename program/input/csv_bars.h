@@ -16,6 +16,8 @@
 #include "program/input/time_texts.h"
 #include "platform/sysfuncs/host_bar.h"
 
+namespace wvad {
+
 class CsvError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -34,3 +36,5 @@ inline constexpr std::size_t kMaxCsvLine = 64 * 1024;
 // `text` is UTF-8 (a byte-order mark is skipped); `name` labels messages
 // ("bars.csv:17: ..."). Raises CsvError.
 BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSettings& settings = {});
+
+}  // namespace wvad

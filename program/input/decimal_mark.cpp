@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+namespace wvad {
+
 DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout) {
     DecimalMark mark;
     if (layout.Splitter.Separator() == ',' || !lines.RestHolds(',')) return mark;
@@ -23,3 +25,5 @@ DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout) {
     }
     return mark;
 }
+
+}  // namespace wvad

@@ -10,6 +10,8 @@
 #include "program/input/bar_number.h"
 #include "program/input/file_layout.h"
 
+namespace wvad {
+
 struct DecimalMark {
     NumberMarks Marks;          // {'.', ','} or {',', '.'}
     std::size_t CommaLine = 0;  // the row that decided for the comma; 0 if none did
@@ -19,3 +21,5 @@ struct DecimalMark {
 // Looks through the rows from `lines` on (a copy: the reader stays where it
 // is). Rows that do not split into the layout's width are passed over.
 DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout);
+
+}  // namespace wvad

@@ -4,6 +4,8 @@
 
 #include "program/input/shown_text.h"
 
+namespace wvad {
+
 namespace {
 
 bool IsBlank(char c, char separator) { return c == ' ' || (c == '\t' && separator != '\t'); }
@@ -111,3 +113,5 @@ bool FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& 
         ++p;  // the separator
     }
 }
+
+}  // namespace wvad

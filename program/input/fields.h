@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace wvad {
+
 // The separator a header (or first row) uses most: ',', ';' or tab; ','
 // when none.
 char ChooseSeparator(std::string_view line);
@@ -32,3 +34,5 @@ private:
     std::array<std::uint8_t, 256> kind_{};
     std::string unquoted_;
 };
+
+}  // namespace wvad

@@ -8,6 +8,8 @@
 #include "program/input/bar_time.h"
 #include "program/input/header_roles.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr std::size_t kNone = kNoColumn;
@@ -135,3 +137,5 @@ FileLayout FindLayout(BarLines& lines, const ReaderSettings& settings, const Rea
     const bool byPosition = !settings.Columns.empty() && settings.Columns.front().Position != 0;
     return byPosition ? ByPosition(lines, settings, messages) : FromHeader(lines, settings, messages);
 }
+
+}  // namespace wvad

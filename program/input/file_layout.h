@@ -14,6 +14,8 @@
 #include "program/input/reader_messages.h"
 #include "program/input/reader_settings.h"
 
+namespace wvad {
+
 // The five values of a bar, in the order the reader reads them.
 enum BarValue : std::size_t { kOpen, kHigh, kLow, kClose, kVolume, kBarValues };
 
@@ -35,3 +37,5 @@ struct FileLayout {
 // Reads the lines up to the first row, and leaves `lines` before it. Raises
 // CsvError when no line is a header that names every part.
 FileLayout FindLayout(BarLines& lines, const ReaderSettings& settings, const ReaderMessages& messages);
+
+}  // namespace wvad

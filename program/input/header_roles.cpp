@@ -5,6 +5,8 @@
 
 #include "program/input/shown_text.h"
 
+namespace wvad {
+
 namespace {
 
 std::string_view Trim(std::string_view text) {
@@ -111,3 +113,5 @@ HeaderMapping MapPositions(const std::vector<ColumnChoice>& choices, std::size_t
                     "; by position it needs time (or date), open, high, low, close and volume";
     return map;
 }
+
+}  // namespace wvad

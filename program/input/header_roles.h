@@ -11,6 +11,8 @@
 
 #include "program/input/columns.h"
 
+namespace wvad {
+
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 using RoleColumns = std::array<std::size_t, static_cast<std::size_t>(Role::kCount)>;
 
@@ -27,3 +29,5 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
 
 // --columns by position, for lines of `width` fields; Fault says what is amiss.
 HeaderMapping MapPositions(const std::vector<ColumnChoice>& choices, std::size_t width);
+
+}  // namespace wvad

@@ -5,6 +5,8 @@
 #include "program/input/checked_read.h"
 #include "program/input/text_encoding.h"
 
+namespace wvad {
+
 BarFile ReadBarBytes(std::string bytes, const std::string& name, const ReaderSettings& settings) {
     const Utf8Text text = DecodeBarText(std::move(bytes), settings.Encoding, name);
     BarFile file = ParseBarCsv(text.Text, name, settings);
@@ -15,3 +17,5 @@ BarFile ReadBarBytes(std::string bytes, const std::string& name, const ReaderSet
 BarFile ReadBarFile(const std::string& input, const std::string& name, const ReaderSettings& settings) {
     return ReadBarBytes(ReadCheckedBytes(input, name, settings.Encoding), name, settings);
 }
+
+}  // namespace wvad

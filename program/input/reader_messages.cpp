@@ -3,6 +3,8 @@
 #include "program/input/csv_bars.h"
 #include "program/input/shown_text.h"
 
+namespace wvad {
+
 std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -152,3 +154,5 @@ std::string ReaderMessages::ZeroVolumeWarning(std::string_view volumeLabel) cons
     return std::string(name_) + ": warning: every bar has zero volume in " + Shown(volumeLabel) +
            ", so WVAD is zero throughout; name the volume column with --columns volume=NAME";
 }
+
+}  // namespace wvad

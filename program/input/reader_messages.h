@@ -11,6 +11,8 @@
 
 #include "program/input/bar_time.h"
 
+namespace wvad {
+
 // "3 bars", "1 bar".
 std::string Plural(std::size_t n, const char* one, const char* many);
 
@@ -77,3 +79,5 @@ private:
 
     std::string_view name_;
 };
+
+}  // namespace wvad

@@ -7,8 +7,12 @@
 #include "program/input/columns.h"
 #include "program/input/text_encoding.h"
 
+namespace wvad {
+
 struct ReaderSettings {
     TextEncoding Encoding = TextEncoding::Detect;  // --encoding
     DateOrder Order = DateOrder::Undecided;        // --date-order
     std::vector<ColumnChoice> Columns;             // --columns
 };
+
+}  // namespace wvad

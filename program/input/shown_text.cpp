@@ -1,5 +1,7 @@
 #include "program/input/shown_text.h"
 
+namespace wvad {
+
 std::string Shown(std::string_view text) {
     constexpr std::size_t kShown = 60;
     std::string out = "\"";
@@ -24,3 +26,5 @@ std::string Shown(std::string_view text) {
     if (i < text.size()) out += "...";
     return out;
 }
+
+}  // namespace wvad

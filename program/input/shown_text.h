@@ -4,5 +4,9 @@
 #include <string>
 #include <string_view>
 
+namespace wvad {
+
 // Quoted, control bytes escaped, cut short when long.
 std::string Shown(std::string_view text);
+
+}  // namespace wvad

@@ -6,6 +6,8 @@
 #include "program/gbk_to_utf8.h"
 #include "program/input/csv_bars.h"
 
+namespace wvad {
+
 namespace {
 
 // "name:LINE: " for the byte at `at`, with its column.
@@ -152,3 +154,5 @@ Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_vie
     if (!text) FailAt(bytes, invalid, name, "neither UTF-8 nor GBK text");
     return {*std::move(text), "GBK (not valid UTF-8)"};
 }
+
+}  // namespace wvad

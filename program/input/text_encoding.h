@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace wvad {
+
 enum class TextEncoding { Detect, Utf8, Utf16, Gbk };
 
 struct Utf8Text {
@@ -21,3 +23,5 @@ Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_vie
 
 // Offset of the first byte that is not part of valid UTF-8; npos if none.
 std::size_t FirstInvalidUtf8(std::string_view text);
+
+}  // namespace wvad

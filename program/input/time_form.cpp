@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace wvad {
+
 void TimeForm::Weigh(const TimeShape& shape, std::string_view text, std::size_t line, std::size_t index) {
     if (shape.DayFirstPossible != shape.MonthFirstPossible) {
         order_ = shape.DayFirstPossible ? DateOrder::DayFirst : DateOrder::MonthFirst;
@@ -37,3 +39,5 @@ void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
         firstShape_.Style = DateStyle::UnixSeconds;
     }
 }
+
+}  // namespace wvad

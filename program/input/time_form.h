@@ -18,6 +18,8 @@
 #include "program/input/reader_messages.h"
 #include "program/input/time_texts.h"
 
+namespace wvad {
+
 class TimeForm {
 public:
     // `given` is --date-order's; `label` names the time column(s) in messages.
@@ -65,3 +67,5 @@ private:
     TimeShape firstShape_;
     bool compactSeen_ = false, unixSeen_ = false;
 };
+
+}  // namespace wvad

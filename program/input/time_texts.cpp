@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace wvad {
+
 TimeTexts::TimeTexts(std::initializer_list<std::string_view> texts) {
     ends_.reserve(texts.size());
     for (const std::string_view text : texts) push_back(text);
@@ -24,3 +26,5 @@ void TimeTexts::ShrinkToFit() {
     text_.shrink_to_fit();
     ends_.shrink_to_fit();
 }
+
+}  // namespace wvad

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace wvad {
+
 class TimeTexts {
 public:
     TimeTexts() = default;
@@ -34,3 +36,5 @@ private:
     std::string text_;
     std::vector<std::size_t> ends_;  // where each time's text ends in text_
 };
+
+}  // namespace wvad

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <optional>
 
+namespace wvad {
+
 BarColumns::BarColumns(std::size_t bars, double left, double width)
     : bars_(bars),
       count_(std::max<std::size_t>(1, std::min(bars, static_cast<std::size_t>(std::max(1.0, std::floor(width)))))),
@@ -79,3 +81,5 @@ std::vector<LinePoint> ColumnLine(const PlotLine& line, const BarColumns& column
     }
     return points;
 }
+
+}  // namespace wvad

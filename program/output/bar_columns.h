@@ -9,6 +9,8 @@
 #include "platform/sysfuncs/host_bar.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 class BarColumns {
 public:
     BarColumns(std::size_t bars, double left, double width);
@@ -43,3 +45,5 @@ struct LinePoint {
     bool StartsSegment;  // the line breaks before it: no value, or none finite
 };
 std::vector<LinePoint> ColumnLine(const PlotLine& line, const BarColumns& columns);
+
+}  // namespace wvad

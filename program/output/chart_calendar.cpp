@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace wvad {
+
 namespace {
 
 // Floor division, without the negation that overflows at INT64_MIN.
@@ -71,3 +73,5 @@ std::string ClockText(const CivilTime& time) {
     AppendPadded(out, time.Minute, 2);
     return out;
 }
+
+}  // namespace wvad

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace wvad {
+
 struct CivilTime {
     std::int64_t Year;
     int Month, Day;      // 1-12, 1-31
@@ -20,3 +22,5 @@ std::string MonthText(const CivilTime& time);
 std::string YearText(const CivilTime& time);
 std::string MonthName(const CivilTime& time);  // "Jan"
 std::string ClockText(const CivilTime& time);  // "HH:MM"
+
+}  // namespace wvad

@@ -5,6 +5,8 @@
 
 #include "program/output/svg_text.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr double kTagSpacing = 14;
@@ -188,3 +190,5 @@ std::size_t WidestTickLabel(const ValueAxis& axis) {
     for (const AxisTick& tick : axis.Ticks()) widest = std::max(widest, tick.Label.size());
     return widest;
 }
+
+}  // namespace wvad

@@ -9,6 +9,8 @@
 #include "program/output/time_ticks.h"
 #include "program/output/value_axis.h"
 
+namespace wvad {
+
 struct Pane {
     std::string Title;  // written up the left side
     double Top, Bottom;
@@ -45,3 +47,5 @@ void DrawEdgeTags(std::string& svg, std::vector<EdgeTag> tags, const Pane& pane,
 
 // Characters of the widest value label of a pane's axis.
 std::size_t WidestTickLabel(const ValueAxis& axis);
+
+}  // namespace wvad

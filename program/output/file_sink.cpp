@@ -17,6 +17,8 @@
 #include "program/error_text.h"
 #endif
 
+namespace wvad {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -121,3 +123,5 @@ void RemoveFile(const fs::path& path) {
     unlink(path.c_str());
 #endif
 }
+
+}  // namespace wvad

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace wvad {
+
 class FileSink {
 public:
     FileSink() = default;
@@ -38,3 +40,5 @@ private:
 
 // Removal that a cleanup hold may do: no allocation, no exception.
 void RemoveFile(const std::filesystem::path& path);
+
+}  // namespace wvad

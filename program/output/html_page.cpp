@@ -10,6 +10,8 @@
 #include "program/output/number_text.h"
 #include "program/output/page_assets.h"
 
+namespace wvad {
+
 namespace {
 
 std::string Html(std::string_view text) {
@@ -153,3 +155,5 @@ std::string HtmlPage(const BarFile& file, const HostRecord& record, const std::s
     page += "</script>\n</body>\n</html>\n";
     return page;
 }
+
+}  // namespace wvad

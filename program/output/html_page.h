@@ -8,5 +8,9 @@
 #include "program/output/page_library.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 std::string HtmlPage(const BarFile& file, const HostRecord& record, const std::string& title,
                      const PageLibrary& library);
+
+}  // namespace wvad

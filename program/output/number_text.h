@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+namespace wvad {
+
 // Longest text either function writes: sign, 17 digits, point, "e-308".
 inline constexpr std::size_t kMaxNumberText = 32;
 
@@ -32,3 +34,5 @@ inline void AppendShortest(std::string& out, double value) {
     char text[kMaxNumberText];
     out.append(text, WriteShortest(text, value));
 }
+
+}  // namespace wvad

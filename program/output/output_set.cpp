@@ -11,6 +11,8 @@
 #include "program/output/file_sink.h"
 #include "program/usage_error.h"
 
+namespace wvad {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -228,3 +230,5 @@ void OutputSet::RenameAll() {
     }
     for (auto& folder : folders_) hold.Leave(*folder);
 }
+
+}  // namespace wvad

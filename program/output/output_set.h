@@ -20,6 +20,8 @@
 #include "program/interrupt_cleanup.h"
 #include "program/output/output_target.h"
 
+namespace wvad {
+
 // A write that failed: names the target and the reason.
 struct OutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -72,3 +74,5 @@ private:
 // Where a temporary file for `target` is made: its folder, a fresh random
 // name short enough for any target's name.
 std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target);
+
+}  // namespace wvad

@@ -21,6 +21,8 @@
 #include "program/error_text.h"
 #endif
 
+namespace wvad {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -170,3 +172,5 @@ OutputTarget InspectTarget(const std::string& name) {
     target.Kind = TargetKind::ReplacedFile;
     return target;
 }
+
+}  // namespace wvad

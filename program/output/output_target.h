@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace wvad {
+
 enum class TargetKind {
     NewFile,         // created under a temporary name, then renamed into place
     ReplacedFile,    // the same, keeping the permission bits of the file it replaces
@@ -38,3 +40,5 @@ OutputTarget InspectTarget(const std::string& name);
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 std::optional<FileIdentity> StandardInputIdentity();
 std::optional<FileIdentity> StandardOutputIdentity();
+
+}  // namespace wvad

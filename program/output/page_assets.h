@@ -8,5 +8,9 @@
 
 #include <string_view>
 
+namespace wvad {
+
 extern const std::string_view kPageStyle;
 extern const std::string_view kPageScript;
+
+}  // namespace wvad

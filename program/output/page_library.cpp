@@ -7,6 +7,8 @@
 
 #include "program/executable_path.h"
 
+namespace wvad {
+
 namespace {
 
 std::string ReadWhole(const std::filesystem::path& path) {
@@ -41,3 +43,5 @@ const PageLibrary& InstalledPageLibrary() {
     }();
     return library;
 }
+
+}  // namespace wvad

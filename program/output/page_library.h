@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace wvad {
+
 inline constexpr const char* kPageLibraryFile = "lightweight-charts.standalone.production.js";
 inline constexpr const char* kPageNoticesFile = "THIRD-PARTY-NOTICES";
 
@@ -19,3 +21,5 @@ PageLibrary ReadPageLibrary(const std::filesystem::path& directory);
 
 // The library in web/ beside the running program, read once.
 const PageLibrary& InstalledPageLibrary();
+
+}  // namespace wvad

@@ -5,6 +5,8 @@
 #include "program/gbk_to_utf8.h"
 #include "program/output/number_text.h"
 
+namespace wvad {
+
 namespace {
 
 // A plain loop: times are short, and a search call per row costs more than it scans.
@@ -101,3 +103,5 @@ std::string PlotCsv(const BarFile& file, const HostRecord& record, int digits) {
     PlotCsvWriter(file, record, digits).AppendRest(out);
     return out;
 }
+
+}  // namespace wvad

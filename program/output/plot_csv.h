@@ -10,6 +10,8 @@
 #include "program/input/csv_bars.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 // 0: each value as the shortest text that reads back to the same double;
 // 1 to 17: rounded to that many significant digits first.
 inline constexpr int kShortestDigits = 0;
@@ -43,3 +45,5 @@ private:
 
 // The whole text at once.
 std::string PlotCsv(const BarFile& file, const HostRecord& record, int digits = kShortestDigits);
+
+}  // namespace wvad

@@ -13,6 +13,8 @@
 #include "program/output/time_ticks.h"
 #include "program/output/value_axis.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr double kWidth = 1280, kHeight = 760;
@@ -176,3 +178,5 @@ std::string SvgChart(const BarFile& file, const HostRecord& record, const std::s
     svg += "</svg>\n";
     return svg;
 }
+
+}  // namespace wvad

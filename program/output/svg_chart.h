@@ -9,6 +9,10 @@
 #include "program/input/csv_bars.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 // The first `record.Record().MaxLookback` bars are shaded as the warm-up:
 // at those bars the module's deepest read reached before the first bar.
 std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title);
+
+}  // namespace wvad

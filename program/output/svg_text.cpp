@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace wvad {
+
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -97,3 +99,5 @@ void AppendCoordinate(std::string& out, double value) {
         out += static_cast<char>('0' + fraction);
     }
 }
+
+}  // namespace wvad

@@ -6,6 +6,8 @@
 
 #include "program/output/chart_calendar.h"
 
+namespace wvad {
+
 namespace {
 
 // Room a label needs from the next, in pixels.
@@ -140,3 +142,5 @@ std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColum
         best.push_back({column, DateText(ToCivil(bars[columns.FirstBar(column)].Time), intraday), {}});
     return best;
 }
+
+}  // namespace wvad

@@ -10,6 +10,8 @@
 #include "program/output/bar_columns.h"
 #include "platform/sysfuncs/host_bar.h"
 
+namespace wvad {
+
 struct TimeTick {
     std::size_t Column;
     std::string Label;    // "Apr", "11", "10:30", "2024"
@@ -17,3 +19,5 @@ struct TimeTick {
 };
 
 std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColumns& columns);
+
+}  // namespace wvad

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace wvad {
+
 namespace {
 
 constexpr double kLargest = std::numeric_limits<double>::max();
@@ -163,3 +165,5 @@ std::string ValueAxis::ValueLabel(double value) const {
     if (fixed.find_first_not_of("-0.") == std::string::npos) fixed.erase(0, fixed[0] == '-' ? 1 : 0);
     return WithThousands(fixed);
 }
+
+}  // namespace wvad

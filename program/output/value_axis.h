@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace wvad {
+
 struct AxisTick {
     double Value;       // what Label reads as, without its thousands separators
     std::string Label;  // "12,500", "0.25", "1.015e17"
@@ -35,3 +37,5 @@ private:
 
 // "1234567.5" as "1,234,567.5": separators in the integer digits only.
 std::string WithThousands(std::string text);
+
+}  // namespace wvad

@@ -1,5 +1,7 @@
 #include "python/native/bar_arrays.h"
 
+namespace wvad {
+
 HostBar PriceBar(double open, double high, double low, double close, double volume) {
     HostBar bar;
     bar.Open = open;
@@ -9,3 +11,5 @@ HostBar PriceBar(double open, double high, double low, double close, double volu
     bar.Volume = volume;
     return bar;
 }
+
+}  // namespace wvad

@@ -6,6 +6,8 @@
 #include "platform/feed/feed.h"
 #include "platform/sysfuncs/host_bar.h"
 
+namespace wvad {
+
 struct PriceColumns {
     const double* Open = nullptr;
     const double* High = nullptr;
@@ -30,3 +32,5 @@ public:
 private:
     PriceColumns columns_;
 };
+
+}  // namespace wvad

@@ -22,6 +22,8 @@
 #error "WVAD_VERSION is the project's version"
 #endif
 
+using namespace wvad;
+
 namespace py = pybind11;
 
 namespace {

@@ -3,6 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace wvad {
+
 LiveStream::LiveStream(std::shared_ptr<const LoadedModule> module, std::vector<double> parameters)
     : module_(std::move(module)) {
     record_.SetParameters(parameters);
@@ -56,3 +58,5 @@ std::pair<std::int32_t, std::int32_t> LiveStream::Lookback() const {
     const std::lock_guard lock(mutex_);
     return {record_.Record().MaxLookback, record_.Record().LookbackExceeded};
 }
+
+}  // namespace wvad

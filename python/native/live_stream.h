@@ -13,6 +13,8 @@
 #include "platform/record/host_record.h"
 #include "platform/loader/module_loader.h"
 
+namespace wvad {
+
 class LiveStream {
 public:
     LiveStream(std::shared_ptr<const LoadedModule> module, std::vector<double> parameters);
@@ -37,3 +39,5 @@ private:
     mutable std::mutex mutex_;  // Python threads may share a stream while the interpreter lock is released
     HostRecord record_;
 };
+
+}  // namespace wvad

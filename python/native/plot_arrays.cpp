@@ -3,6 +3,8 @@
 #include <limits>
 #include <memory>
 
+namespace wvad {
+
 namespace py = pybind11;
 
 std::vector<PlotValues> CollectPlots(const HostRecord& record, std::int32_t bars) {
@@ -41,3 +43,5 @@ py::list LastValuesToPython(const std::vector<std::pair<std::string, double>>& v
     for (const auto& [name, value] : values) out.append(py::make_tuple(py::bytes(name), value));
     return out;
 }
+
+}  // namespace wvad

@@ -13,6 +13,8 @@
 
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 struct PlotValues {
     std::string Name;                 // as the module sent it (GBK bytes)
     std::unique_ptr<double[]> Values;  // one per bar; NaN where a bar was never plotted
@@ -27,3 +29,5 @@ pybind11::list PlotsToPython(std::vector<PlotValues>&& plots);
 
 // [(name bytes, value)] of the last bar, NaN where it was never plotted.
 pybind11::list LastValuesToPython(const std::vector<std::pair<std::string, double>>& values);
+
+}  // namespace wvad

@@ -14,6 +14,8 @@
 #include "tests/support/plot_values.h"
 #include "testing/record_check.h"
 
+namespace wvad {
+
 namespace {
 
 const std::vector<HostBar> kBars = DailyBars(60, 11);
@@ -120,3 +122,5 @@ TEST(AllocationFailure, EachAllocationOfACallFailingInTurnLeavesASoundRecord) {
 }
 
 }  // namespace
+
+}  // namespace wvad

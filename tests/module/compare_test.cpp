@@ -5,6 +5,8 @@
 
 #include "module/runtime/compare.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -68,3 +70,5 @@ TEST(ToleranceComparisons, GreaterOfAFiniteValueWithItselfIsFalse) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -8,6 +8,8 @@
 #include "testing/bars.h"
 #include "tests/support/plot_values.h"
 
+namespace wvad {
+
 namespace {
 
 const std::vector<HostBar> kBars = DailyBars(40, 7);
@@ -152,3 +154,5 @@ TEST(BarLoop, FailureLeavesEarlierBarsAndARetryCompletes) {
 }
 
 }  // namespace
+
+}  // namespace wvad

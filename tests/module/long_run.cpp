@@ -17,6 +17,8 @@
 #include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
 
+using namespace wvad;
+
 namespace {
 
 constexpr std::int32_t kDefaultBars = 10'000'000;

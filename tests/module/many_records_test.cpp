@@ -12,6 +12,8 @@
 #include "testing/bars.h"
 #include "tests/support/plot_values.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr int kRecords = 64;
@@ -108,3 +110,5 @@ TEST(ManyRecords, LiveOnSixteenThreadsGiveTheirLonePlots) {
 }
 
 }  // namespace
+
+}  // namespace wvad

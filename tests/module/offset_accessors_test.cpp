@@ -6,6 +6,8 @@
 #include "testing/bars.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 namespace {
 
 // Bar i of source d has High 100 * d + i, so each answer names its bar.
@@ -102,3 +104,5 @@ TEST(OffsetAccessorDowncast, OnAnotherObjectRaisesBadCast) {
 }
 
 }  // namespace
+
+}  // namespace wvad

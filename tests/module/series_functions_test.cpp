@@ -9,6 +9,8 @@
 #include "testing/bars.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 namespace {
 
 enum class Function { Sum, Average };
@@ -208,3 +210,5 @@ TEST(WholeNumbers, TruncationIsTotalAndSaturates) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -8,6 +8,8 @@
 #include "testing/bars.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 namespace {
 
 class SeriesTest : public testing::Test {
@@ -199,3 +201,5 @@ TEST_F(SeriesTest, FailedAllocationLeavesNoHalfAddedSeries) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -8,6 +8,8 @@
 #include "testing/bars.h"
 #include "tests/support/plot_values.h"
 
+namespace wvad {
+
 namespace {
 
 const std::vector<HostBar> kDaily = DailyBars(3000, 2024);
@@ -331,3 +333,5 @@ TEST_F(HostBytesTest, AreNeitherWrittenNorRead) {
 }
 
 }  // namespace
+
+}  // namespace wvad

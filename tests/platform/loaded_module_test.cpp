@@ -11,6 +11,8 @@
 #error "WVAD_MODULE_PATH names the built module"
 #endif
 
+namespace wvad {
+
 namespace {
 
 TEST(LoadedModule, EvaluatesLikeTheModulesCode) {
@@ -74,3 +76,5 @@ TEST(LoadedModule, RefusesAPathThatIsNoModuleWithTheReason) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -8,6 +8,8 @@
 #include "testing/bars.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 namespace {
 
 TEST(RecordBarCount, CountsFiftySixByteRecordsOfTheFirstSource) {
@@ -105,3 +107,5 @@ TEST(HostRecordBars, ServeTheNamedBarOrRaise) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -15,6 +15,8 @@
 #include "program/output/value_axis.h"
 #include "testing/bars.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr double kMax = std::numeric_limits<double>::max();
@@ -207,3 +209,5 @@ TEST(SvgText, CoordinatesToATenth) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -11,6 +11,8 @@
 #include "testing/bars.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 namespace {
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -65,3 +67,5 @@ TEST(HtmlPage, WritesTheNumbersAsTheCsvDoesAndNoneThatJsonLacks) {
 }
 
 }  // namespace
+
+}  // namespace wvad

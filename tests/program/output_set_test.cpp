@@ -14,6 +14,8 @@
 #include "program/output/file_sink.h"
 #include "program/output/output_set.h"
 
+namespace wvad {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -139,3 +141,5 @@ TEST_F(OutputSetTest, ATemporaryFileIsNeverMadeThroughALink) {
 
 }  // namespace
 #endif
+
+}  // namespace wvad

@@ -8,6 +8,8 @@
 #include "testing/bars.h"
 #include "tests/support/plot_values.h"
 
+namespace wvad {
+
 namespace {
 
 struct EvaluatedFile {
@@ -53,3 +55,5 @@ TEST(PlotCsvWriter, RoundsToSignificantDigits) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -16,6 +16,8 @@
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
 
+namespace wvad {
+
 namespace {
 
 const ReaderMessages kMessages("t.csv");
@@ -152,3 +154,5 @@ TEST(TimeForm, AnOrderNoRowDecidesOrOneMixedIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -12,6 +12,8 @@
 #include "program/input/bar_number.h"
 #include "program/input/bar_time.h"
 
+namespace wvad {
+
 namespace {
 
 double Plain(const std::string& text) {
@@ -146,3 +148,5 @@ TEST(BarTime, EightDigitsAreADateOrUnixSeconds) {
 }
 
 }  // namespace
+
+}  // namespace wvad

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace wvad {
+
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
@@ -25,3 +27,5 @@ std::vector<double> PlotValues(const HostRecord& host, std::string_view name) {
     }
     return values;
 }
+
+}  // namespace wvad

@@ -10,6 +10,8 @@
 #include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
 
+namespace wvad {
+
 inline constexpr std::string_view kWvad = "WVAD";
 inline constexpr std::string_view kWvadAvg = "WVAD Avg";
 inline constexpr std::string_view kZeroLine = "\xC1\xE3\xCF\xDF";
@@ -20,3 +22,5 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b);
 
 // Every bar's value of one plot; a bar never plotted fails the test.
 std::vector<double> PlotValues(const HostRecord& host, std::string_view name);
+
+}  // namespace wvad
