@@ -51,7 +51,9 @@ if(WIN32)
     install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.txt ${component})
   endif()
 else()
+  # The README links into docs/, so the pages go beside it.
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${WVAD_INSTALL_DOCDIR} ${component})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${WVAD_INSTALL_DOCDIR}/docs ${component})
 endif()
 
 # The manual page, written from the program's own --help.
