@@ -1,14 +1,13 @@
-#!/usr/bin/env python3
 """The outputs of a wvad run against every kind of target, failure and
 interrupt: afterwards each target is as the run promises (all written, or
 all as before) and no temporary file is left anywhere.
 
-Usage: output_cases.py --wvad PROGRAM --data DIR --work DIR CASE
-Each CASE is one test; run with --list to see them.
+Cases written as code, POSIX only: each function is a row of the table in
+cases.py (outputs_case), which runs it with Env set to the program, the test
+data and the case's own empty folder.
 """
 from __future__ import annotations
 
-import argparse
 import contextlib
 import errno
 import os
@@ -19,20 +18,10 @@ import shutil
 import signal
 import stat
 import subprocess
-import sys
 import threading
 import time
 from pathlib import Path
 from typing import Callable, Iterator, Optional
-
-CASES: dict[str, Callable[[], None]] = {}
-SKIPPED = 77  # ctest's SKIP_RETURN_CODE
-
-
-def case(function: Callable[[], None]) -> Callable[[], None]:
-    """Registers a test case under its function's name."""
-    CASES[function.__name__] = function
-    return function
 
 
 class Env:
@@ -44,18 +33,22 @@ class Env:
 
 
 def golden() -> Path:
+    """The small golden bar file."""
     return Env.data / "golden-bars.csv"
 
 
 def golden_plots() -> bytes:
+    """The plots that wvad writes for the golden bar file."""
     return (Env.data / "golden-bars.wvad.csv").read_bytes()
 
 
 def fail(message: str) -> None:
+    """Fails the case with `message`."""
     raise AssertionError(message)
 
 
 def check(condition: bool, message: str) -> None:
+    """Fails the case with `message` unless `condition` holds."""
     if not condition:
         fail(message)
 
@@ -69,10 +62,12 @@ def run(*args: str, stdin=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
 
 
 def text(stream: Optional[bytes]) -> str:
+    """Captured bytes as text, for a message."""
     return (stream or b"").decode("utf-8", "replace")
 
 
 def expect_exit(result: subprocess.CompletedProcess, code: int, stderr_has: str = "") -> None:
+    """The run exited `code` and its standard error holds `stderr_has`."""
     err = text(result.stderr)
     check(result.returncode == code, f"exit {result.returncode}, expected {code}; stderr: {err}")
     check(stderr_has in err, f"stderr lacks {stderr_has!r}: {err}")
@@ -88,6 +83,7 @@ def temporaries(*folders: Path) -> list[Path]:
 
 
 def no_temporaries(*folders: Path) -> None:
+    """No temporary file of wvad is left in the work folder or `folders`."""
     left = temporaries(Env.work, *folders)
     check(not left, f"temporary files left: {left}")
 
@@ -118,6 +114,7 @@ def unchanged_by(action: Callable[[], None]) -> None:
 
 
 def copy_golden(*names: str) -> None:
+    """Copies the golden bar file to each of `names` in the work folder."""
     for name in names:
         target = Env.work / name
         target.parent.mkdir(parents=True, exist_ok=True)
@@ -125,6 +122,7 @@ def copy_golden(*names: str) -> None:
 
 
 def is_root() -> bool:
+    """Whether the case runs as root, whom permissions do not stop."""
     return os.geteuid() == 0
 
 
@@ -143,7 +141,6 @@ def dev_stdout_kept() -> Iterator[None]:
 
 # --- failure at each point: every target left as it was --------------------
 
-@case
 def fails_at_a_folder_standing_at_a_later_target() -> None:
     copy_golden("g.csv", "h.csv")
     (Env.work / "out" / "h.wvad.csv").mkdir(parents=True)
@@ -151,7 +148,6 @@ def fails_at_a_folder_standing_at_a_later_target() -> None:
                                      "out/h.wvad.csv: is a directory"))
 
 
-@case
 def fails_at_a_chart_target_that_is_a_folder() -> None:
     copy_golden("g.csv")
     (Env.work / "somedir.svg").mkdir()
@@ -162,7 +158,6 @@ def fails_at_a_chart_target_that_is_a_folder() -> None:
                                      "somedir: is a directory"))
 
 
-@case
 def fails_at_a_full_standard_output() -> None:
     copy_golden("g.csv")
     with open("/dev/full", "wb") as full:
@@ -170,14 +165,12 @@ def fails_at_a_full_standard_output() -> None:
                                          "cannot write standard output"))
 
 
-@case
 def fails_at_a_missing_folder() -> None:
     copy_golden("g.csv")
     unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "c.svg", "--out", "nowhere/o.csv"), 2,
                                      "the folder nowhere does not exist"))
 
 
-@case
 def fails_at_a_read_only_target() -> None:
     copy_golden("g.csv")
     kept = Env.work / "o.csv"
@@ -187,7 +180,6 @@ def fails_at_a_read_only_target() -> None:
                                      "o.csv: is read-only"))
 
 
-@case
 def fails_at_one_input_of_many() -> None:
     names = [f"in/{n:02}.csv" for n in range(12)]
     copy_golden(*names)
@@ -198,7 +190,6 @@ def fails_at_one_input_of_many() -> None:
                                      "07.csv:3: High: not a number"))
 
 
-@case
 def fails_at_one_input_of_many_in_a_new_folder() -> None:
     copy_golden("a.csv", "c.csv")
     shutil.copy(Env.data / "bad" / "bad-number.csv", Env.work / "b.csv")
@@ -208,17 +199,16 @@ def fails_at_one_input_of_many_in_a_new_folder() -> None:
 
 
 def limit_file_size() -> None:
+    """Limits the files that the child may write to 4096 bytes."""
     resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 
 
-@case
 def fails_at_the_file_size_limit() -> None:
     shutil.copy(Env.data.parent.parent.parent / "data" / "sample-daily.csv", Env.work / "s.csv")
     unchanged_by(lambda: expect_exit(run("s.csv", "--out", "o.csv", preexec=limit_file_size), 2,
                                      "cannot write o.csv: File too large"))
 
 
-@case
 def fails_when_standard_error_cannot_be_written() -> None:
     copy_golden("g.csv")
     with open("/dev/full", "wb") as full:
@@ -227,7 +217,6 @@ def fails_when_standard_error_cannot_be_written() -> None:
                                        f"a run whose messages ({message}) were lost did not fail"))
 
 
-@case
 def help_and_version_fail_on_a_full_stream() -> None:
     with open("/dev/full", "wb") as full:
         for option in ("--help", "--version"):
@@ -235,7 +224,6 @@ def help_and_version_fail_on_a_full_stream() -> None:
             check(result.returncode != 0, f"{option} > /dev/full exited 0")
 
 
-@case
 def a_closed_pipe_removes_the_temporary_files() -> None:
     copy_golden("g.csv")
     read_end, write_end = os.pipe()
@@ -247,6 +235,7 @@ def a_closed_pipe_removes_the_temporary_files() -> None:
 # --- interrupts, through a child process -----------------------------------
 
 def wait_for(condition: Callable[[], bool], what: str, seconds: float = 30) -> None:
+    """Waits until `condition` holds, failing after `seconds`."""
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
@@ -255,6 +244,7 @@ def wait_for(condition: Callable[[], bool], what: str, seconds: float = 30) -> N
 
 
 def feed_fifo(path: Path, data: bytes) -> None:
+    """Writes `data` into the FIFO at `path` (waiting for its reader)."""
     with open(path, "wb") as fifo:
         fifo.write(data)
 
@@ -279,24 +269,20 @@ def interrupted(signal_number: int) -> None:
         no_temporaries()
 
 
-@case
 def interrupt_removes_everything() -> None:
     interrupted(signal.SIGINT)
 
 
-@case
 def terminate_removes_everything() -> None:
     interrupted(signal.SIGTERM)
 
 
-@case
 def hangup_removes_everything() -> None:
     interrupted(signal.SIGHUP)
 
 
 # --- each kind of target ---------------------------------------------------
 
-@case
 def a_replaced_file_keeps_its_permission_bits() -> None:
     copy_golden("g.csv")
     target = Env.work / "o.csv"
@@ -308,7 +294,6 @@ def a_replaced_file_keeps_its_permission_bits() -> None:
     no_temporaries()
 
 
-@case
 def a_link_is_followed_to_the_file_it_names() -> None:
     copy_golden("g.csv")
     (Env.work / "real").mkdir()
@@ -324,7 +309,6 @@ def a_link_is_followed_to_the_file_it_names() -> None:
     no_temporaries()
 
 
-@case
 def a_fifo_is_written_in_place() -> None:
     copy_golden("g.csv")
     fifo = Env.work / "plots.fifo"
@@ -339,7 +323,6 @@ def a_fifo_is_written_in_place() -> None:
     no_temporaries()
 
 
-@case
 def a_device_is_written_in_place() -> None:
     copy_golden("g.csv")
     if not is_root():  # root could replace them: it gets devices of its own
@@ -353,7 +336,6 @@ def a_device_is_written_in_place() -> None:
     no_temporaries()
 
 
-@case
 def dev_stdout_is_standard_output() -> None:
     copy_golden("g.csv")
     captured = Env.work / "captured.csv"
@@ -365,7 +347,6 @@ def dev_stdout_is_standard_output() -> None:
     no_temporaries()
 
 
-@case
 def out_dash_is_standard_output() -> None:
     copy_golden("g.csv")
     result = run("g.csv", "--out", "-")
@@ -374,7 +355,6 @@ def out_dash_is_standard_output() -> None:
     check(not (Env.work / "-").exists(), "--out - wrote a file named '-'")
 
 
-@case
 def a_long_target_name_works() -> None:
     copy_golden("g.csv")
     name = "x" * 251 + ".csv"  # the longest a name may be
@@ -385,7 +365,6 @@ def a_long_target_name_works() -> None:
 
 # --- outputs that must not be written at all ---------------------------------
 
-@case
 def two_outputs_on_one_file_are_refused() -> None:
     copy_golden("g.csv")
     (Env.work / "real.svg").write_text("keep")
@@ -398,7 +377,6 @@ def two_outputs_on_one_file_are_refused() -> None:
             unchanged_by(lambda: expect_exit(run("g.csv", *args), 2, message))
 
 
-@case
 def the_file_behind_standard_input_is_refused() -> None:
     copy_golden("in.csv")
     for named in (["-"], []):  # named, or read since bars are piped in
@@ -407,7 +385,6 @@ def the_file_behind_standard_input_is_refused() -> None:
                                              "in.csv: is also standard input"))
 
 
-@case
 def a_chart_name_must_end_in_svg() -> None:
     copy_golden("g.csv", "h.csv")
     unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "x.png"), 2, "ending in .svg"))
@@ -417,7 +394,6 @@ def a_chart_name_must_end_in_svg() -> None:
 
 # --- folders, charts beside outputs, threads ---------------------------------
 
-@case
 def a_folder_means_its_csv_files_in_name_order() -> None:
     copy_golden("data/b.csv", "data/a.csv", "data/sub/c.csv", "data/sub/deeper/d.csv")
     (Env.work / "data" / "notes.txt").write_text("not bars")
@@ -453,6 +429,7 @@ def as_nobody_with_threads(spare: int) -> Callable[[], None]:
 
 
 def _owned_by_me(pid: str) -> bool:
+    """Whether the process `pid` runs as this user."""
     try:
         status = Path(f"/proc/{pid}/status").read_text()
     except OSError:
@@ -473,7 +450,6 @@ def open_to_others(path: Path) -> bool:
     return True
 
 
-@case
 def threads_that_cannot_start_leave_the_work_to_the_others() -> None:
     if is_root() and not (open_to_others(Path(Env.wvad).parent) and open_to_others(Env.work)):
         raise Skip("the build is out of reach of an unprivileged user, which the thread limit needs")
@@ -506,7 +482,6 @@ def slow_run(stderr) -> subprocess.Popen:
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
 
 
-@case
 def progress_shows_on_a_terminal() -> None:
     controller, terminal = pty.openpty()
     process = slow_run(terminal)
@@ -534,7 +509,6 @@ def progress_shows_on_a_terminal() -> None:
     check(b"\r\x1b[K" in seen.split(b"files")[-1], f"the line was not cleared at the end: {seen!r}")
 
 
-@case
 def no_progress_without_a_terminal() -> None:
     process = slow_run(subprocess.PIPE)
     time.sleep(1.6)
@@ -542,32 +516,3 @@ def no_progress_without_a_terminal() -> None:
     _, err = process.communicate(timeout=30)
     check(process.returncode == 0, f"the run failed: {text(err)}")
     check(b"files" not in err and b"\r" not in err, f"progress went to a pipe: {err!r}")
-
-
-def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--wvad")
-    parser.add_argument("--data", type=Path)
-    parser.add_argument("--work", type=Path)
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("case", nargs="?")
-    options = parser.parse_args()
-    if options.list:
-        print("\n".join(CASES))
-        return 0
-    Env.wvad, Env.data = options.wvad, options.data
-    Env.work = options.work / options.case
-    if Env.work.exists():
-        subprocess.run(["chmod", "-R", "u+w", str(Env.work)], check=False)
-        shutil.rmtree(Env.work)
-    Env.work.mkdir(parents=True)
-    try:
-        CASES[options.case]()
-    except Skip as reason:
-        print(f"skipped: {reason}")
-        return SKIPPED
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

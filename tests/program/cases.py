@@ -1,0 +1,1017 @@
+#!/usr/bin/env python3
+"""The end-to-end cases of the built wvad program: one table, one runner.
+
+Each row of CASES is one ctest test, wvad.<name>. CMake lists the rows that
+apply to its build (--list) and registers a test per row; the test runs this
+script with the row's name:
+
+  cases.py --wvad PROGRAM --work DIR [--emulator ARG]... [--native PROGRAM]
+           [--built NAME=PATH]... [--windows] [--page-library]
+           [--node PATH --chromium PATH] CASE
+  cases.py --list [the same options]
+
+A row describes one of these, by the fields it sets:
+  - one run of wvad (args): its exit status, standard error against a pattern,
+    standard output against a file, and for a failed run nothing on standard
+    output, nothing left in the case's folder and a kept file untouched;
+  - several runs (runs) that must write the same bytes, each to standard
+    output or to the file named for it in outputs;
+  - a run that must give the same values as the plain twin of its bars (plain);
+  - a run that must write what the native build's program writes (native);
+  - a run on a pseudo-terminal (terminal);
+  - a procedure written as code (procedure): the output cases of
+    output_cases.py and the few that read best as a story.
+prepare runs first and check afterwards, in the case's folder. An argument
+may hold "{work}" (the case's folder, emptied first) or "{NAME}" for a file
+given with --built NAME=PATH; "{wvad}" is the program.
+
+The table is plain Python data rather than, say, TOML: arguments are real
+lists, patterns are raw strings written once with no other quoting layer
+around them, and the rows that need a preparation or a check name it directly
+as a function, where a data file could only name it by a string to look up.
+
+A row's when names what the build must be for it to apply (posix, windows,
+unemulated, native_program, page, browser); rows that do not apply are not
+listed, and are skipped (exit 77) if run anyway.
+"""
+from __future__ import annotations
+
+import argparse
+import difflib
+import json
+import math
+import os
+import pty
+import re
+import shutil
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+from dataclasses import KW_ONLY, dataclass, field
+from pathlib import Path
+from typing import Callable, Mapping, Optional, Sequence, Union
+
+sys.dont_write_bytecode = True  # nothing written into the source tree by the import below
+import output_cases as outputs  # noqa: E402
+
+HERE = Path(__file__).absolute().parent
+ROOT = HERE.parent.parent
+DATA = HERE / "data"
+BAD = DATA / "bad"
+SHAPES = DATA / "shapes"
+GOLDEN = str(DATA / "golden-bars.csv")
+GOLDEN_PLOTS = DATA / "golden-bars.wvad.csv"
+SEMICOLON = str(DATA / "golden-bars-semicolon.csv")
+SAMPLE = str(ROOT / "data" / "sample-daily.csv")
+PLAIN = SHAPES / "plain.csv"
+PAGE_TEST = ROOT / "page" / "test" / "page-test.mjs"
+MAKE_BARS = ROOT / "page" / "test" / "make-bars.mjs"
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE
+SILENT = r"\A\Z"  # the pattern of an empty standard error
+
+Arg = Union[str, bytes]
+
+
+def bad(name: str) -> str:
+    """A bar file that wvad refuses."""
+    return str(BAD / name)
+
+
+def shape(name: str) -> str:
+    """A bar file in the shape some tool exports."""
+    return str(SHAPES / name)
+
+
+# --- conditions: what the build must be for a row to apply -----------------
+
+ALWAYS: frozenset[str] = frozenset()
+POSIX = frozenset({"posix"})  # the program is not a Windows program
+WINDOWS = frozenset({"windows"})  # the program is a Windows program
+UNEMULATED = frozenset({"unemulated"})  # the program runs without an emulator
+NATIVE_PROGRAM = frozenset({"native_program"})  # a cross build, with the native build's program at hand
+PAGE = frozenset({"page"})  # the page's library is installed beside the program
+BROWSER = frozenset({"browser"})  # node, Chromium and puppeteer-core, for the page's browser test
+
+
+# --- the row ---------------------------------------------------------------
+
+@dataclass(frozen=True)
+class Case:
+    """One end-to-end case, the ctest test wvad.<name>."""
+
+    name: str
+    _: KW_ONLY
+    args: Sequence[Arg] = ()
+    """The arguments of one run of wvad."""
+    stdin: Optional[str] = None
+    """A file (or folder) given as standard input; otherwise /dev/null."""
+    exit: int = 0
+    """The exit status the run must have."""
+    stderr: Optional[str] = None
+    """A pattern (re.search, DOTALL) that standard error must match."""
+    stdout: Optional[Path] = None
+    """A file that standard output must equal byte for byte."""
+    keep: Optional[str] = None
+    """A file made in the folder first with the text "keep", which must hold it afterwards."""
+    runs: Sequence[Sequence[Arg]] = ()
+    """Runs that must all write the same bytes as the first."""
+    outputs: Sequence[str] = ()
+    """For each of runs, the file (in the folder) holding its result, "-" for standard output (the default)."""
+    plain: Optional[Path] = None
+    """The plain twin of the bars: the run's value columns must equal wvad's on it."""
+    native: bool = False
+    """The run's exit, standard output and error must equal the native build's program's."""
+    terminal: bool = False
+    """Standard input, output and error on a pseudo-terminal; stderr matches all that it shows."""
+    program: Optional[str] = None
+    """The program run instead of wvad (a copy made by prepare)."""
+    env: Mapping[str, str] = field(default_factory=dict)
+    """Variables set for the runs."""
+    prepare: Optional[Callable[["Run"], None]] = None
+    """Run in the folder before anything else."""
+    check: Optional[Callable[["Run"], None]] = None
+    """Run after the run and its checks."""
+    procedure: Optional[Callable[["Run"], None]] = None
+    """The whole case as code, instead of the fields above."""
+    when: frozenset[str] = ALWAYS
+    """What the build must be for the case to apply: all of these (see the conditions above)."""
+    labels: tuple[str, ...] = ()
+    """ctest labels."""
+    timeout: Optional[int] = None
+    """ctest's timeout, in seconds, where its default is not right."""
+
+
+class Failure(Exception):
+    """A check that did not hold."""
+
+
+def fail(message: str) -> None:
+    """Fails the case with `message`."""
+    raise Failure(message)
+
+
+def text(stream: Optional[bytes]) -> str:
+    """Bytes as text, undecodable bytes kept as they are (surrogate escapes)."""
+    return (stream or b"").decode("utf-8", "surrogateescape")
+
+
+def matches(pattern: str, stream: bytes) -> bool:
+    """Whether `pattern` is found in the stream's text."""
+    return re.search(pattern, text(stream), re.DOTALL) is not None
+
+
+# --- the run of a case -----------------------------------------------------
+
+@dataclass
+class Run:
+    """A case being run: the program, what runs it, the case's folder and the built files."""
+
+    case: Case
+    wvad: str
+    emulator: list[str]
+    work: Path
+    built: dict[str, str]
+    native: Optional[str] = None
+    node: Optional[str] = None
+    chromium: Optional[str] = None
+    result: Optional[subprocess.CompletedProcess] = None
+    """The last run of the program."""
+
+    def expand(self, arg: Arg) -> Arg:
+        """`arg` with "{work}" and "{NAME}" of the built files filled in."""
+        if isinstance(arg, bytes):
+            return arg.replace(b"{work}", os.fsencode(self.work))
+
+        def value(found: re.Match) -> str:
+            key = found.group(1)
+            if key == "work":
+                return str(self.work)
+            if key not in self.built:
+                fail(f"the case needs --built {key}=PATH")
+            return self.built[key]
+        return re.sub(r"\{(\w+)\}", value, arg)
+
+    def command(self, args: Sequence[Arg], program: Optional[str] = None) -> list[Arg]:
+        """The command line that runs the program (under the emulator) on `args`."""
+        if program is not None:
+            return [self.expand(program), *map(self.expand, args)]
+        return [*self.emulator, self.wvad, *map(self.expand, args)]
+
+    def wvad_run(self, args: Sequence[Arg], stdin: Optional[str] = None,
+                 program: Optional[str] = None) -> subprocess.CompletedProcess:
+        """Runs the program in the case's folder, its output captured."""
+        source = os.open(stdin if stdin is not None else os.devnull, os.O_RDONLY)
+        try:
+            self.result = subprocess.run(self.command(args, program), cwd=self.work, stdin=source,
+                                         capture_output=True, env=self.environment())
+        finally:
+            os.close(source)
+        return self.result
+
+    def succeed(self, args: Sequence[Arg]) -> subprocess.CompletedProcess:
+        """Runs the program and fails the case unless it exits 0."""
+        result = self.wvad_run(args)
+        if result.returncode != 0:
+            fail(f"wvad {shown(args)}: exit {result.returncode}\n{text(result.stderr)}")
+        return result
+
+    def environment(self) -> Optional[dict[str, str]]:
+        """The environment of the runs: this one, with the case's variables."""
+        return dict(os.environ, **self.case.env) if self.case.env else None
+
+
+def shown(args: Sequence[Arg]) -> str:
+    """Arguments as one line, for a message."""
+    return " ".join(os.fsdecode(arg) for arg in args)
+
+
+def listing(folder: Path) -> list[str]:
+    """The names in a folder, hidden ones too."""
+    return sorted(os.listdir(folder))
+
+
+def compare_bytes(what: str, actual: bytes, expected: bytes, expected_name: str) -> None:
+    """Fails unless `actual` is `expected`, showing where they part."""
+    if actual == expected:
+        return
+    diff = difflib.unified_diff(text(expected).splitlines(), text(actual).splitlines(),
+                                expected_name, what, lineterm="", n=1)
+    fail(f"{what} differs from {expected_name}:\n" + "\n".join(list(diff)[:40]))
+
+
+def run_once(run: Run) -> None:
+    """One run: its exit, standard error and output; a failed run changes nothing."""
+    case = run.case
+    if case.keep:
+        (run.work / case.keep).write_text("keep")
+    before = listing(run.work)
+    result = run.wvad_run(case.args, case.stdin, case.program)
+    err = text(result.stderr)
+    if result.returncode != case.exit:
+        fail(f"exit {result.returncode}, expected {case.exit}\nstderr: {err}")
+    if case.stderr is not None and not matches(case.stderr, result.stderr):
+        fail(f"stderr does not match {case.stderr!r}:\n{err}")
+    if case.stdout is not None:
+        compare_bytes("standard output", result.stdout, case.stdout.read_bytes(), str(case.stdout))
+    if case.exit != 0:
+        if result.stdout:
+            fail(f"a failed run wrote to standard output:\n{text(result.stdout)}")
+        after = listing(run.work)
+        if after != before:
+            fail(f"a failed run left files: {after} (before: {before})")
+    if case.keep:
+        kept = (run.work / case.keep).read_text()
+        if kept != "keep":
+            fail(f"{case.keep} was changed to: {kept}")
+
+
+def same_bytes(run: Run) -> None:
+    """Every run writes the same bytes as the first."""
+    case = run.case
+    first: Optional[bytes] = None
+    for index, args in enumerate(case.runs):
+        result = run.succeed(args)
+        named = case.outputs[index] if index < len(case.outputs) else "-"
+        written = result.stdout if named == "-" else (run.work / named).read_bytes()
+        if first is None:
+            first = written
+        elif written != first:
+            fail(f"run {index} ({shown(args)}) differs from run 0 ({shown(case.runs[0])})")
+
+
+def values_of(plots: bytes) -> bytes:
+    """The value columns of a plot file: every line without its first field.
+
+    The shortest text that reads back to a double is one text per double, so
+    equal text is equal bits; the time column echoes each file's own way of
+    writing the time."""
+    return re.sub(rb"(?m)^[^,\n]*,", b"", plots)
+
+
+def same_values(run: Run) -> None:
+    """The run gives the values of the plain twin of its bars, to the bit."""
+    case = run.case
+    assert case.plain is not None
+    plain = values_of(run.succeed([str(case.plain)]).stdout)
+    shaped_run = run.succeed(case.args)
+    shaped = values_of(shaped_run.stdout)
+    if not plain:
+        fail(f"no values from {case.plain}")
+    if shaped != plain:
+        fail(f"values differ from {case.plain.name}'s:\n{text(shaped)}\n--- plain:\n{text(plain)}")
+    if case.stderr is not None and not matches(case.stderr, shaped_run.stderr):
+        fail(f"stderr does not match {case.stderr!r}:\n{text(shaped_run.stderr)}")
+
+
+def same_as_native(run: Run) -> None:
+    """The cross-built program and the native build's write the same bytes."""
+    case = run.case
+    assert run.native is not None
+    cross = run.wvad_run(case.args)
+    native = run.wvad_run(case.args, program=run.native)
+    if cross.returncode != native.returncode:
+        fail(f"exit {cross.returncode}, the native build's {native.returncode}\nstderr: {text(cross.stderr)}")
+    for stream in ("stdout", "stderr"):
+        mine, theirs = getattr(cross, stream), getattr(native, stream)
+        if mine != theirs:
+            (run.work / f"cross.{stream}").write_bytes(mine)
+            (run.work / f"native.{stream}").write_bytes(theirs)
+            fail(f"{stream} differs from the native build's: see {run.work}/cross.{stream} "
+                 f"and {run.work}/native.{stream}")
+    print(f"identical: {len(cross.stdout)} bytes of output, stderr: {text(cross.stderr)}")
+
+
+def on_a_terminal(run: Run) -> None:
+    """One run with a terminal for standard input, output and error."""
+    case = run.case
+    controller, terminal = pty.openpty()
+    process = subprocess.Popen(run.command(case.args), cwd=run.work, stdin=terminal, stdout=terminal,
+                               stderr=terminal, env=run.environment())
+    os.close(terminal)
+    shown_text = b""
+    while True:
+        try:
+            chunk = os.read(controller, 65536)
+        except OSError:  # EIO: the terminal closes with the program
+            break
+        if not chunk:
+            break
+        shown_text += chunk
+    os.close(controller)
+    code = process.wait(60)
+    if code != case.exit:
+        fail(f"exit {code}, expected {case.exit}\nthe terminal showed: {text(shown_text)[:2000]}")
+    if case.stderr is not None and not matches(case.stderr, shown_text):
+        fail(f"the terminal does not show {case.stderr!r}:\n{text(shown_text)[:2000]}")
+
+
+def perform(run: Run) -> None:
+    """Runs the case as its fields say."""
+    case = run.case
+    if case.prepare:
+        case.prepare(run)
+    if case.procedure:
+        case.procedure(run)
+    elif case.runs:
+        same_bytes(run)
+    elif case.plain:
+        same_values(run)
+    elif case.native:
+        same_as_native(run)
+    elif case.terminal:
+        on_a_terminal(run)
+    else:
+        run_once(run)
+    if case.check:
+        case.check(run)
+
+
+# --- preparations ----------------------------------------------------------
+
+def copy_built(folder: str, *names: str) -> Callable[[Run], None]:
+    """Copies built files (by their --built names) into `folder` of the case's folder."""
+    def prepare(run: Run) -> None:
+        target = run.work / folder
+        target.mkdir(parents=True)
+        for name in names:
+            shutil.copy2(run.expand("{" + name + "}"), target)
+    return prepare
+
+
+def huge_line(run: Run) -> None:
+    """huge.csv, whose second line is far too long."""
+    (run.work / "huge.csv").write_text(
+        "Date,Open,High,Low,Close,Volume\n2024-01-02," + "1234567890" * 8000 + ",2,1,1.5,100\n")
+
+
+def bars_file(name: Arg, make: Callable[[], str]) -> Callable[[Run], None]:
+    """Writes the bars that `make` gives to `name` in the case's folder."""
+    def prepare(run: Run) -> None:
+        with open(os.path.join(os.fsencode(run.work), os.fsencode(name)), "w", encoding="ascii",
+                  newline="") as file:
+            file.write(make())
+    return prepare
+
+
+def made_bars(count: int, name: str) -> Callable[[Run], None]:
+    """`count` bars of a seeded random walk, made by page/test/make-bars.mjs."""
+    def prepare(run: Run) -> None:
+        assert run.node is not None
+        if subprocess.run([run.node, str(MAKE_BARS), str(count), str(run.work / name)]).returncode != 0:
+            fail("make-bars.mjs failed")
+    return prepare
+
+
+def price_rows(*prices: str, times: Optional[Sequence[str]] = None) -> Callable[[], str]:
+    """CSV bars whose open, high, low and close are each price given."""
+    def make() -> str:
+        stamps = times or [f"2024-01-{day:02d}" for day in range(2, 2 + len(prices))]
+        return "Date,Open,High,Low,Close,Volume\n" + "".join(
+            f"{t},{p},{p},{p},{p},10\n" for t, p in zip(stamps, prices))
+    return make
+
+
+def million_minutes() -> str:
+    """A million one-minute bars of a seeded random walk, with one spike."""
+    import random
+    random.seed(12)
+    lines = ["Time,Open,High,Low,Close,Volume\n"]
+    price, start = 50.0, 1704186000
+    for i in range(1_000_000):
+        close = max(1.0, price + random.uniform(-0.05, 0.05))
+        high = max(price, close) + (500 if i == 654_321 else 0.01)
+        lines.append(f"{start + 60 * i},{price:.2f},{high:.2f},{min(price, close) - 0.01:.2f},{close:.2f},"
+                     f"{random.randint(1, 5000)}\n")
+        price = close
+    return "".join(lines)
+
+
+# --- checks of what a run wrote ----------------------------------------------
+
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def svg_complete(name: str) -> Callable[[Run], None]:
+    """The chart `name` is a whole SVG document naming each plot in its legend."""
+    def check(run: Run) -> None:
+        svg = (run.work / name).read_text(encoding="utf-8")
+        for needed in (r"^<svg ", r"</svg>\n\Z", r">WVAD</text>", r">WVAD Avg</text>", r">零线 \(zero line\)</text>",
+                       r"Price \(up / down\)", r'class="up"', r'class="down"',
+                       r">2024-01</text>|>2024-01-[0-9][0-9]</text>"):
+            if not re.search(needed, svg):
+                fail(f"{name} lacks {needed}")
+    return check
+
+
+def svg_axes(needs: str = "", why: str = "") -> Callable[[Run], None]:
+    """The chart.svg of a run over bars that strain it: under a megabyte,
+    well-formed XML with only finite coordinates, time labels that are
+    times, each value axis labelled with numbers that read back and sit where
+    their value belongs; and `needs` in its text (else `why`)."""
+    def check(run: Run) -> None:
+        chart = run.work / "chart.svg"
+        size = chart.stat().st_size
+        if size >= 1_000_000:
+            fail(f"chart of {size} bytes")
+        data = chart.read_bytes()
+        try:
+            root = ElementTree.fromstring(data)
+        except ElementTree.ParseError as error:
+            fail(f"not well-formed XML: {error}")
+        finite_numbers(root)
+        check_time_labels(root)
+        if needs and needs not in data.decode("utf-8"):
+            fail(why)
+        check_value_axes(root)
+    return check
+
+
+def finite_numbers(root: ElementTree.Element) -> None:
+    """No attribute but class and style holds nan or inf."""
+    for element in root.iter():
+        for name, value in element.attrib.items():
+            if re.search(r"nan|inf", value, re.IGNORECASE) and name not in ("class", "style"):
+                fail(f"<{element.tag}> {name}=\"{value}\" is not finite")
+
+
+def check_value_axes(root: ElementTree.Element) -> None:
+    """Each pane's labels: numbers that read back, in order, at heights linear in their value."""
+    frames = [(float(r.get("y", 0)), float(r.get("y", 0)) + float(r.get("height", 0)))
+              for r in root.iter(SVG + "rect") if r.get("class") == "frame"]
+    if len(frames) != 3:
+        fail(f"{len(frames)} panes, expected price, volume and WVAD")
+    labels = [(float(t.get("y", 0)) - 4, t.text or "") for t in root.iter(SVG + "text")
+              if t.get("class") == "tick" and t.get("text-anchor") == "end"]
+    for top, bottom in frames:
+        ticks = [(y, float(label.replace(",", ""))) for y, label in labels if top - 0.5 <= y <= bottom + 0.5]
+        if len(ticks) < 2:
+            fail(f"pane {top}-{bottom}: {len(ticks)} value labels")
+        values = [v for _, v in ticks]
+        if not all(math.isfinite(v) for v in values) or len(set(values)) != len(values):
+            fail(f"pane {top}-{bottom}: labels {values}")
+        (y0, v0), (y1, v1) = ticks[0], ticks[-1]
+        for y, v in ticks:
+            expected = y0 + (v - v0) / (v1 - v0) * (y1 - y0)
+            if abs(expected - y) > 0.25:
+                fail(f"pane {top}-{bottom}: label {v} at {y}, its value belongs at {expected:.2f}")
+
+
+def check_time_labels(root: ElementTree.Element) -> None:
+    """Every hh:mm in a label is a time of day."""
+    for label in root.iter(SVG + "text"):
+        for hour, minute in re.findall(r"\b(\d\d):(\d\d)\b", label.text or ""):
+            if int(hour) > 23 or int(minute) > 59:
+                fail(f"time label {label.text!r}")
+
+
+def page_notices(name: str) -> Callable[[Run], None]:
+    """page/THIRD-PARTY-NOTICES carries the licence of the library version
+    that the lock file pins, word for word, and the page `name` carries them."""
+    def check(run: Run) -> None:
+        web = ROOT / "page"
+        notices = (web / "THIRD-PARTY-NOTICES").read_bytes()
+        licence = (web / "node_modules" / "lightweight-charts" / "LICENSE").read_bytes()
+        lock = json.loads((web / "package-lock.json").read_text(encoding="utf-8"))
+        version = lock["packages"]["node_modules/lightweight-charts"]["version"]
+        if licence not in notices:
+            fail(f"page/THIRD-PARTY-NOTICES lacks the LICENSE of lightweight-charts {version}")
+        if f"lightweight-charts {version} ".encode() not in notices:
+            fail(f"page/THIRD-PARTY-NOTICES does not name lightweight-charts {version}, the version pinned")
+        page = (run.work / name).read_bytes()
+        for needed in (f"TradingView Lightweight Charts™ v{version}", "Apache License",
+                       "https://www.tradingview.com/", "fancy-canvas", "tslib"):
+            if needed.encode() not in page:
+                fail(f"the page lacks \"{needed}\"")
+    return check
+
+
+def in_browser(bars: str, screenshot: bool = True) -> Callable[[Run], None]:
+    """page.html, opened from its file URL in headless Chromium by
+    page/test/page-test.mjs, shows the bars of `bars` and the plots of plots.csv."""
+    def check(run: Run) -> None:
+        assert run.node is not None and run.chromium is not None
+        command = [run.node, str(PAGE_TEST), "--chromium", run.chromium, "--page", str(run.work / "page.html"),
+                   "--bars", str(run.expand(bars)), "--plots", str(run.work / "plots.csv")]
+        if screenshot:
+            command += ["--screenshot", str(run.work / "page.png")]
+        sys.stdout.flush()
+        done = subprocess.run(command, stdin=subprocess.DEVNULL)
+        if done.returncode != 0:
+            fail(f"page-test.mjs exited {done.returncode}")
+    return check
+
+
+# --- cases written as code -------------------------------------------------
+
+def unicode_names(run: Run) -> None:
+    """Input, --out and --chart named in scripts beyond any one code page, and
+    --out-dir outputs named after such inputs: each read or written under its
+    own name, the chart well-formed XML with the name in its title, and no
+    temporary file left behind."""
+    inputs = ["日线.csv", "Дневные.csv", "données.csv"]
+    for name in inputs:
+        shutil.copyfile(GOLDEN, run.work / name)
+    plots = GOLDEN_PLOTS.read_bytes()
+
+    def expect_plots(name: str) -> None:
+        path = run.work / name
+        if not path.is_file() or path.read_bytes() != plots:
+            fail(f"{name} is missing or differs from {GOLDEN_PLOTS}")
+
+    run.succeed(["日线.csv", "--out", "结果.csv", "--chart", "图表.svg"])
+    expect_plots("结果.csv")
+    try:
+        ElementTree.parse(run.work / "图表.svg")
+    except ElementTree.ParseError as why:
+        fail(f"图表.svg is not well-formed XML: {why}")
+    if "日线.csv" not in (run.work / "图表.svg").read_text(encoding="utf-8"):
+        fail("the chart's title lacks the input's name 日线.csv")
+
+    run.succeed(["--out-dir", "出力 résultats", *inputs])
+    for name in inputs:
+        expect_plots("出力 résultats/" + name.removesuffix(".csv") + ".wvad.csv")
+    temporary = sorted(str(p.relative_to(run.work)) for p in run.work.rglob(".*"))
+    if temporary:
+        fail(f"temporary files left: {temporary}")
+
+
+def outputs_case(function: Callable[[], None], labels: tuple[str, ...] = ()) -> Case:
+    """A case of output_cases.py, named after its function: POSIX only."""
+    def procedure(run: Run) -> None:
+        outputs.Env.wvad, outputs.Env.data, outputs.Env.work = run.wvad, DATA, run.work
+        function()
+    return Case(f"outputs.{function.__name__}", procedure=procedure, when=POSIX, labels=labels)
+
+
+# --- the table -------------------------------------------------------------
+
+UTF8 = {"LC_ALL": "C.UTF-8"}  # the arguments reach wine, and the names the disk, as UTF-8
+REFUSED_OUTPUTS = ["--out", "{work}/out.csv", "--chart", "{work}/chart.svg"]
+CHART_ONLY = ["--chart", "{work}/chart.svg", "--out", "{work}/plots.csv"]
+MANY = [SAMPLE, GOLDEN, SEMICOLON]
+TWO_INPUTS = [GOLDEN, SEMICOLON]
+
+CASES: list[Case] = [
+    # Output format and values, pinned by a small golden file; the same bars as
+    # another tool writes them (';', decimal comma, other column order and case,
+    # quotes, CRLF) give the same plots.
+    Case("golden", args=[GOLDEN], stdout=GOLDEN_PLOTS, stderr=SILENT),
+    Case("golden_other_dialect", args=[SEMICOLON], stdout=GOLDEN_PLOTS),
+    Case("golden_from_stdin", args=["-"], stdin=GOLDEN, stdout=GOLDEN_PLOTS),
+    Case("golden_to_out_file", args=[GOLDEN, "--out", "{work}/plots.csv"], stderr=SILENT),
+    # Each accepted time form, kept as written.
+    *(Case(f"times_{form}", args=[str(DATA / f"times-{form}.csv")], stdout=DATA / f"times-{form}.wvad.csv")
+      for form in ("date-and-time", "iso", "unix")),
+    Case("sample_verbose", args=["--sample", "--verbose"],
+         stderr=r"sample-daily.csv: evaluated 1038 bars in 1 call of Execute; warm-up: the first values read up to "
+                r"23 bars before the first bar\n\Z"),
+    Case("version", args=["--version"], stderr=SILENT),
+    Case("live_counts_calls", args=["--live", "4", "--verbose", GOLDEN],
+         stderr="evaluated 30 bars in 120 calls of Execute"),
+
+    # Live replay ends on the batch run's plots, to the bit.
+    Case("live_sample", runs=[["--sample"], ["--sample", "--live"], ["--sample", "--live", "1"],
+                              ["--sample", "--live", "7"]]),
+    Case("live_golden", runs=[[GOLDEN], ["--live", GOLDEN], ["--live", "2", GOLDEN]]),
+    Case("live_parameters", runs=[["--sum", "10", "--avg", "3", GOLDEN],
+                                  ["--live", "--sum", "10", "--avg", "3", GOLDEN]]),
+    Case("live_fractional_parameters", runs=[["--sum", "7.5", "--avg", "2.4", SAMPLE],
+                                             ["--live", "5", "--sum", "7.5", "--avg", "2.4", SAMPLE]]),
+    # One parameter given sets both, the other at its default: the defaults' plots.
+    Case("one_parameter_sets_both", runs=[[GOLDEN], ["--sum", "24", GOLDEN], ["--avg", "6", GOLDEN]]),
+
+    # Several files at once, each in its own record, as when run one at a time.
+    *(Case(f"parallel_{Path(one).stem}", runs=[["--jobs", "3", "--out-dir", "{work}/all", *MANY], [one]],
+           outputs=[f"all/{Path(one).stem}.wvad.csv", "-"]) for one in MANY),
+    Case("parallel_live", runs=[["--live", "--jobs", "2", "--out-dir", "{work}/all", *MANY], [SAMPLE]],
+         outputs=["all/sample-daily.wvad.csv", "-"]),
+
+    # Bad input: the place and the offending text, exit 2, no output left behind
+    # and an existing output file untouched.
+    *(Case(f"error_{Path(file).stem}", args=[bad(file), *REFUSED_OUTPUTS], exit=2, keep="out.csv",
+           stderr=r"^wvad: [^\n]*" + re.escape(file) + message)
+      for file, message in (
+          ("bad-number.csv", r':3: High: not a number: "1,2x"'),
+          ("out-of-order.csv", r''':4: Date: "2024-01-02" is not after the previous row's "2024-01-03"'''),
+          ("high-below-low.csv", r':2: High "2" is below Low "2\.5"'),
+          ("missing-column.csv", r":1: header lacks the column\(s\) Volume"),
+          ("missing-field.csv", r":2: expected 6 fields as in the header, found 5"),
+          ("truncated.csv", r":3: expected 6 fields .*truncated\?"),
+          ("empty.csv", r": empty file, no header row"),
+          ("header-only.csv", r": no bars after the header"),
+          ("bad-date.csv", r':2: Date: not a time .*"2024-02-30"'),
+          ("open-quote.csv", r":2: unterminated quote at column 12"),
+          ("negative-volume.csv", r':2: Volume: negative: "-100"'),
+          ("binary.csv", r':1: binary data: byte "\\x03" at column 3'))),
+    Case("error_huge_line", prepare=huge_line, args=["huge.csv", "--out", "out.csv"], exit=2,
+         stderr=r"^wvad: huge\.csv:2: line is longer than 65536 bytes"),
+    Case("error_missing_file", args=["nowhere.csv"], exit=2, stderr=r"^wvad: nowhere\.csv: cannot open"),
+    Case("error_directory", args=[str(DATA)], exit=2, stderr="is a directory"),
+    # One bad file among several: none of the outputs appears.
+    Case("error_one_of_many", args=["--out-dir", "{work}", GOLDEN, bad("bad-number.csv"), SAMPLE], exit=2,
+         stderr=r"bad-number\.csv:3: High: not a number"),
+    Case("error_not_a_module", args=["--module", GOLDEN, GOLDEN, "--out", "out.csv"], exit=2,
+         stderr=r"^wvad: cannot load module [^\n]*golden-bars\.csv"),
+    Case("error_module_without_execute", args=["--module", "{SysFuncs}", GOLDEN, "--out", "out.csv"], exit=2,
+         stderr=r"^wvad: module [^\n]* has no Execute"),
+    Case("error_bad_parameter", args=["--sum", "1x", GOLDEN], exit=2, stderr="--sum"),
+    Case("error_several_need_out_dir", args=[GOLDEN, SAMPLE], exit=2, stderr="need --out-dir"),
+    Case("error_output_is_input", args=["bars.csv", "--out", "bars.csv"], exit=2, keep="bars.csv",
+         stderr=r"bars\.csv: is also an input"),
+    Case("error_same_output_name", args=["--out-dir", "{work}", GOLDEN, f"{BAD}/../golden-bars.csv"], exit=2,
+         stderr=r"both write golden-bars\.wvad\.csv"),
+
+    # The chart: a complete SVG with both lines, the zero line and a legend.
+    Case("chart", args=[GOLDEN, "--chart", "{work}/chart.svg", "--out", "{work}/plots.csv"],
+         check=svg_complete("chart.svg")),
+    # The chart over bars that strain it: ranges a unit in the last place wide,
+    # flat or huge prices, times at the ends of 64-bit Unix time, a million
+    # bars, a file name that is not UTF-8 (Windows takes arguments as UTF-16:
+    # a Latin-1 byte in a name does not reach it as such).
+    Case("chart_one_ulp", prepare=bars_file("ulp.csv", price_rows("100000000", "100000000.00000001")),
+         args=["{work}/ulp.csv", *CHART_ONLY], check=svg_axes(), timeout=600),
+    Case("chart_flat_1e17", prepare=bars_file("flat.csv", price_rows("1e17", "1e17", "1e17")),
+         args=["{work}/flat.csv", *CHART_ONLY], check=svg_axes(), timeout=600),
+    Case("chart_prices_1e60", prepare=bars_file("huge.csv", price_rows("1e60", "3e60", "2e60")),
+         args=["{work}/huge.csv", *CHART_ONLY], check=svg_axes("e60<", "no tick label near 1e60"), timeout=600),
+    Case("chart_time_ends",
+         prepare=bars_file("ends.csv", lambda: "Time,Open,High,Low,Close,Volume\n"
+                                               "-9223372036854775808,1,2,1,2,10\n9223372036854775807,1,2,1,2,10\n"),
+         args=["{work}/ends.csv", *CHART_ONLY],
+         check=svg_axes(">-292277022657-01-27 08:29<", "no label for the earliest time"), timeout=600),
+    Case("chart_million_bars", prepare=bars_file("million.csv", million_minutes),
+         args=["{work}/million.csv", *CHART_ONLY], check=svg_axes(), timeout=600),
+    Case("chart_latin1_name", prepare=bars_file(b"caf\xe9\x01<&>.csv", price_rows("10", "11", "12")),
+         args=[b"{work}/caf\xe9\x01<&>.csv", *CHART_ONLY],
+         check=svg_axes("caf\ufffd\ufffd&lt;&amp;&gt;.csv", "file name not replaced"), when=POSIX, timeout=600),
+
+    # --digits: the golden file's values to four significant digits; bounds refused.
+    Case("digits", args=[GOLDEN, "--digits", "4"], stdout=DATA / "golden-bars.digits4.wvad.csv"),
+    Case("digits_shortest", args=[GOLDEN, "--digits", "17"], stdout=GOLDEN_PLOTS),
+    *(Case(f"error_digits_{digits}", args=[GOLDEN, "--digits", digits, "--out", "out.csv"], exit=2,
+           stderr="^wvad: --digits") for digits in ("0", "18", "x")),
+
+    # The reader: bar files in the shapes tools export, each giving the plain
+    # file's values to the bit, quiet unless the file gives cause for a note.
+    Case("shape_chinese_utf8", args=[shape("zh-utf8.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_chinese_gbk", args=[shape("zh-gbk.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_utf16_spreadsheet", args=[shape("spreadsheet-utf16.txt")], plain=PLAIN, stderr=SILENT),
+    Case("shape_terminal_title_and_source", args=[shape("terminal-tdx.txt")], plain=PLAIN,
+         stderr=r'^wvad: [^\n]*terminal-tdx\.txt:15: note: the last line "数据来源:通达信" has no separator; '
+                r"read as a note, not as a bar\n\Z"),
+    Case("shape_terminal_angle_brackets", args=[shape("terminal-mt.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_data_site", args=[shape("datasite.csv")], plain=PLAIN,
+         stderr=r"datasite\.csv: note: the rows are newest first[^\n]*\n"
+                r"wvad: [^\n]*datasite\.csv:6: note: 2 rows without prices or volume"),
+    Case("shape_headerless_by_position",
+         args=["--columns", "time=1,open=2,high=3,low=4,close=5,volume=6", shape("exchange-headerless.csv")],
+         plain=PLAIN, stderr=SILENT),
+    Case("shape_newest_first", args=[shape("newest-first.csv")], plain=PLAIN, stderr="note: the rows are newest first"),
+    Case("shape_compact_dates", args=[shape("compact-dates.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_unix_milliseconds", args=[shape("unix-ms.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_german_day_first",
+         args=["--columns", "date=Datum,open=Eroeffnung,high=Hoch,low=Tief,close=Schluss,volume=Volumen",
+               shape("german.csv")], plain=PLAIN, stderr=SILENT),
+    # A Windows command line carries its code page, not UTF-8.
+    Case("shape_columns_named_in_chinese", args=["--columns", "close=收盘,volume=成交量", shape("zh-utf8.csv")],
+         plain=PLAIN, stderr=SILENT, when=UNEMULATED),
+    Case("shape_month_first_am_pm", args=["--date-order", "mdy", shape("us-ampm.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_time_zones", args=[shape("zones.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_cr_line_ends", args=[shape("cr-only.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_tick_volume", args=[shape("tick-volume.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_time_chosen", args=["--columns", "time=Datetime", shape("date-and-datetime.csv")], plain=PLAIN,
+         stderr=SILENT),
+
+    # Standard input is read when no file is named and bars are piped in.
+    Case("no_file_reads_piped_bars", stdin=GOLDEN, stdout=GOLDEN_PLOTS, stderr=SILENT),
+    # --verbose: how the file was read and what the evaluation did.
+    Case("verbose_tells_how", args=["--verbose", shape("terminal-tdx.txt")],
+         stderr=r'terminal-tdx\.txt: GBK [^\n]*separator tab[^\n]*header on line 2 \(line 1 skipped\); '
+                r'time "日期" as YYYY/MM/DD[^\n]*12 bars[^\n]*\n'
+                r"wvad: [^\n]*evaluated 12 bars in 1 call of Execute; warm-up: the first values read up to 23 bars"),
+    # Warnings: the run goes on, and says what to look at.
+    Case("warn_odd_parameter", args=["--sum", "0.5", GOLDEN, "--out", "{work}/out.csv"],
+         stderr=r"^wvad: warning: --sum 0\.5: [^\n]*not meaningful"),
+    Case("warn_zero_volume_and_outside", args=[bad("zero-volume.csv"), "--out", "{work}/out.csv"],
+         stderr=r"zero-volume\.csv:3: warning: 1 bar has Open or Close outside \[Low, High\][^\n]*\n"
+                r"wvad: [^\n]*zero-volume\.csv: warning: every bar has zero volume[^\n]*--columns volume=NAME"),
+
+    # Refusals: exit 2, one line, nothing written and an existing output kept.
+    *(Case(f"refuse_{name}", args=[*args, *REFUSED_OUTPUTS], exit=2, keep="out.csv",
+           stderr=r"^wvad: ([^\n]*/)?" + message + r"[^\n]*\n\Z")
+      for name, args, message in (
+          ("ambiguous_date_order", [shape("us-ampm.csv")],
+           r'us-ampm\.csv:2: Datetime: "01/02/2024 10:00 AM" could be day-first or month-first and no row of '
+           r"the file decides; give --date-order dmy or --date-order mdy"),
+          ("mixed_date_order", [bad("mixed-order.csv")],
+           r'mixed-order\.csv:3: Date: "01/14/2024" has its month first, but line 2 "13/01/2024" has its day '
+           r"first; the file mixes date orders"),
+          ("forced_order_contradicted", ["--date-order", "mdy", bad("mixed-order.csv")],
+           r'mixed-order\.csv:2: Date: "13/01/2024" is not a month-first date \(--date-order mdy\)'),
+          ("gbk_forced_as_utf8", ["--encoding", "utf-8", shape("zh-gbk.csv")],
+           r"zh-gbk\.csv:1: not valid UTF-8 text \(GBK\?\): byte \\xC8 at column 1; give the file's encoding "
+           r"with --encoding"),
+          ("columns_missing_name", ["--columns", "volume=Umsatz", str(PLAIN)],
+           r"plain\.csv:1: no column named by --columns volume=Umsatz in the header"),
+          ("columns_missing_position", ["--columns", "time=1,open=2,high=3,low=4,close=5,volume=9",
+                                        shape("exchange-headerless.csv")],
+           r"exchange-headerless\.csv:1: --columns volume=9: the line has only 7 fields"),
+          ("columns_incomplete_positions", ["--columns", "time=1,open=2", shape("exchange-headerless.csv")],
+           r"exchange-headerless\.csv:1: --columns gives no position for high low close volume"),
+          ("headerless_without_columns", [shape("exchange-headerless.csv")],
+           r"exchange-headerless\.csv:1: header lacks the column\(s\) Date Open High Low Close Volume [^\n]*"
+           r"without a header, give the columns' positions, e.g. --columns time=1,open=2,high=3,low=4,close=5,"
+           r"volume=6"),
+          ("columns_unknown_role", ["--columns", "vol=6", str(PLAIN)],
+           r'--columns: unknown role "vol" in "vol=6" \(roles: date, time, open, high, low, close, volume\)'),
+          ("two_time_columns", [shape("date-and-datetime.csv")],
+           r'date-and-datetime\.csv:1: columns "Date" and "Datetime" could both be the time; choose one with '
+           r"--columns time=Datetime"),
+          ("some_fields_missing", [bad("some-missing.csv")],
+           r'some-missing\.csv:3: Volume: no value \("null"\) while the row has other values; fill it in or '
+           r"delete the row"),
+          ("mixed_decimal_marks", [bad("mixed-marks.csv")],
+           r'''mixed-marks\.csv:3: Open: "1\.25" has '\.' as its decimal mark, but line 2 writes "1,5" with ','; '''
+           r"the file mixes decimal marks"),
+          ("thousands_not_by_three", [bad("bad-grouping.csv")],
+           r'bad-grouping\.csv:2: Volume: not a number: "1,87,0906"'),
+          ("plus_minus", [bad("plus-minus.csv")], r'plus-minus\.csv:2: Open: not a number: "\+-1"'),
+          ("binary_after_good_rows", [bad("binary-late.csv")],
+           r'binary-late\.csv:3: binary data: byte "\\x00" at column 16; not a text file\?'),
+          ("jobs_zero", ["--jobs", "0", str(PLAIN)], r"--jobs 0: give 1 or more inputs at once"),
+          ("live_zero", ["--live", "0", str(PLAIN)], r"--live 0: give from 1 to 1000000 ticks per bar"),
+          ("live_too_many", ["--live", "1000001", str(PLAIN)], r"--live 1000001: give from 1 to 1000000 ticks per bar"),
+          ("warm_up_too_long", ["--avg", "20000000", str(PLAIN)],
+           r"--avg 2e\+07: too long; the warm-up would read that many bars for every bar"),
+          ("sample_with_file", ["--sample", str(PLAIN)],
+           r"--sample evaluates the bundled sample; give it without input files"))),
+    # Reading is checked as the bytes arrive: an endless stream of zero bytes is
+    # refused at once, a read error is an error.
+    Case("refuse_endless_binary", args=["/dev/zero", "--out", "{work}/out.csv"], exit=2, when=UNEMULATED,
+         stderr=r'^wvad: /dev/zero:1: binary data: byte "\\x00" at column 1; not a text file\?'),
+    Case("refuse_read_error", args=["/proc/self/mem", "--out", "{work}/out.csv"], exit=2, when=UNEMULATED,
+         stderr=r"^wvad: /proc/self/mem: cannot read: Input/output error\n\Z"),
+    Case("refuse_directory_as_standard_input", stdin="/", exit=2, when=UNEMULATED,
+         stderr=r"^wvad: <stdin>: cannot read standard input: Is a directory\n\Z"),
+    # With no file and a person at the terminal, the sample, with a note.
+    Case("no_file_at_a_terminal_evaluates_the_sample", terminal=True, when=POSIX | UNEMULATED,
+         stderr=r"^wvad: note: no input file; evaluating the bundled sample \(synthetic daily bars\)"),
+
+    # The chart page (--html): one input, not an input.
+    Case("error_page_of_several", args=["--out-dir", "{work}", GOLDEN, SAMPLE, "--html", "{work}/page.html"], exit=2,
+         stderr="^wvad: --html draws one input"),
+    Case("error_page_is_input", args=["bars.csv", "--html", "bars.csv"], exit=2, keep="bars.csv",
+         stderr=r"bars\.csv: is also an input"),
+    # A program with no library beside it says so and writes nothing.
+    Case("error_page_library_missing", prepare=copy_built("bin", "wvad"), program="{work}/bin/wvad",
+         args=["--module", "{module}", GOLDEN, "--html", "{work}/page.html", "--out", "{work}/plots.csv"], exit=2,
+         stderr=r"^wvad: --html: the page library is not installed beside wvad \(no [^\n]*"
+                r"web/lightweight-charts\.standalone\.production\.js\)", when=UNEMULATED),
+    # A bad file leaves no page; the page does not change the CSV; the same bars
+    # give the same page, batch or live.
+    Case("error_page_of_bad_file",
+         args=[bad("bad-number.csv"), "--html", "{work}/page.html", "--out", "{work}/out.csv"], exit=2,
+         stderr=r"bad-number\.csv:3: High: not a number", when=PAGE),
+    Case("page_leaves_csv", runs=[[GOLDEN], ["--html", "{work}/page.html", GOLDEN]], when=PAGE),
+    Case("page_batch_and_live", runs=[["--html", "{work}/a.html", SAMPLE],
+                                      ["--live", "--html", "{work}/b.html", SAMPLE]],
+         outputs=["a.html", "b.html"], when=PAGE),
+    # --digits rounds the CSV only: the page keeps every digit.
+    Case("page_ignores_digits", runs=[["--html", "{work}/a.html", GOLDEN],
+                                      ["--digits", "3", "--html", "{work}/b.html", GOLDEN]],
+         outputs=["a.html", "b.html"], when=PAGE),
+    Case("page_notices", args=[GOLDEN, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
+         check=page_notices("page.html"), when=PAGE),
+    # Opened in headless Chromium: daily bars, intraday bars as Unix seconds,
+    # the bundled sample; and a million bars, labelled long (scripts/test-long;
+    # the figures of its speed are in the README).
+    *(Case(f"page_{name}_in_browser", args=[bars, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
+           check=in_browser(bars), when=PAGE | BROWSER, labels=("page",), timeout=180)
+      for name, bars in (("golden", GOLDEN), ("unix", str(DATA / "times-unix.csv")), ("sample", SAMPLE))),
+    Case("page_million_in_browser", prepare=made_bars(1_000_000, "bars.csv"),
+         args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
+         check=in_browser("{work}/bars.csv", screenshot=False), when=PAGE | BROWSER, labels=("long",), timeout=600),
+
+    # The outputs of a run: all of them or none, whatever the target and however
+    # the run ends; the module's faults reported per input.
+    Case("module_throws", args=["--module", "{throwing_module_standard}", "--jobs", "2", "--out-dir", "{work}/out",
+                                *TWO_INPUTS], exit=2, labels=("concurrency",),
+         stderr=r"^wvad: [^\n]*golden-bars\.csv: the module failed: the module's own fault\n"
+                r"wvad: [^\n]*golden-bars-semicolon\.csv: the module failed: the module's own fault\n\Z"),
+    Case("module_throws_non_standard", args=["--module", "{throwing_module_non_standard}", "--jobs", "2",
+                                             "--out-dir", "{work}/out", *TWO_INPUTS], exit=2,
+         stderr=r"^wvad: [^\n]*golden-bars\.csv: the module failed with an exception that is not a std::exception\n"
+                r"wvad: [^\n]*golden-bars-semicolon\.csv: the module failed with[^\n]*\n\Z"),
+    # What is refused before anything is written, on every platform.
+    Case("two_outputs_one_file", args=[GOLDEN, "--out", "x.svg", "--chart", "x.svg"], exit=2,
+         stderr=r"x\.svg: two outputs"),
+    Case("chart_not_svg", args=[GOLDEN, "--chart", "x.png"], exit=2, stderr=r"--chart x\.png: [^\n]*ending in \.svg"),
+    Case("folder_without_out_dir", args=[str(DATA)], exit=2, stderr="is a directory; give --out-dir"),
+    Case("many_one_bad_nothing_left", args=["--jobs", "2", "--chart", "--out-dir", "{work}/out", GOLDEN, SEMICOLON,
+                                            bad("high-below-low.csv"), SAMPLE], exit=2,
+         stderr=r"high-below-low\.csv:2:", labels=("concurrency",)),
+    # Written where asked: standard output for "-", NAME.svg beside each output.
+    Case("out_dash", args=[GOLDEN, "--out", "-"], stdout=GOLDEN_PLOTS),
+    Case("chart_beside_each_output", args=["--chart", "--out-dir", "{work}/out", *TWO_INPUTS],
+         check=svg_complete("out/golden-bars-semicolon.svg"), labels=("concurrency",)),
+    Case("folder_as_input", runs=[["--out-dir", "{work}/out", str(DATA)], [GOLDEN]],
+         outputs=["out/golden-bars.wvad.csv", "-"]),
+    # Targets of every kind, failures at every point and interrupts, through
+    # child processes (output_cases.py): POSIX only.
+    outputs_case(outputs.fails_at_a_folder_standing_at_a_later_target),
+    outputs_case(outputs.fails_at_a_chart_target_that_is_a_folder),
+    outputs_case(outputs.fails_at_a_full_standard_output),
+    outputs_case(outputs.fails_at_a_missing_folder),
+    outputs_case(outputs.fails_at_a_read_only_target),
+    outputs_case(outputs.fails_at_one_input_of_many, labels=("concurrency",)),
+    outputs_case(outputs.fails_at_one_input_of_many_in_a_new_folder),
+    outputs_case(outputs.fails_at_the_file_size_limit),
+    outputs_case(outputs.fails_when_standard_error_cannot_be_written),
+    outputs_case(outputs.help_and_version_fail_on_a_full_stream),
+    outputs_case(outputs.a_closed_pipe_removes_the_temporary_files),
+    outputs_case(outputs.interrupt_removes_everything, labels=("concurrency",)),
+    outputs_case(outputs.terminate_removes_everything),
+    outputs_case(outputs.hangup_removes_everything),
+    outputs_case(outputs.a_replaced_file_keeps_its_permission_bits),
+    outputs_case(outputs.a_link_is_followed_to_the_file_it_names),
+    outputs_case(outputs.a_fifo_is_written_in_place),
+    outputs_case(outputs.a_device_is_written_in_place),
+    outputs_case(outputs.dev_stdout_is_standard_output),
+    outputs_case(outputs.out_dash_is_standard_output),
+    outputs_case(outputs.a_long_target_name_works),
+    outputs_case(outputs.two_outputs_on_one_file_are_refused),
+    outputs_case(outputs.the_file_behind_standard_input_is_refused),
+    outputs_case(outputs.a_chart_name_must_end_in_svg),
+    outputs_case(outputs.a_folder_means_its_csv_files_in_name_order),
+    outputs_case(outputs.threads_that_cannot_start_leave_the_work_to_the_others),
+    outputs_case(outputs.progress_shows_on_a_terminal),
+    outputs_case(outputs.no_progress_without_a_terminal),
+
+    # The program as a person meets it once installed: file names in any script,
+    # and on Windows letter case, a module loaded from another folder with the
+    # DLLs it needs beside it, and a missing one named.
+    Case("unicode_names", procedure=unicode_names, env=UTF8),
+    # One file on a case-blind file system: refused as on Linux for equal names.
+    Case("error_same_output_name_in_other_case", args=["--out-dir", "{work}", GOLDEN, str(DATA / "GOLDEN-Bars.csv")],
+         exit=2, stderr=r"both write GOLDEN-Bars\.wvad\.csv", when=WINDOWS),
+    # The system's message names the file and has no insert left unfilled.
+    Case("error_not_a_module_message", args=["--module", GOLDEN, GOLDEN, "--out", "out.csv"], exit=2,
+         stderr=r"^wvad: cannot load module [^\n%]*golden-bars\.csv: [^%]*golden-bars\.csv[^%]*\Z", when=WINDOWS),
+    # The module and its DLLs in a folder of their own, away from wvad.exe.
+    Case("module_elsewhere", prepare=copy_built("module elsewhere/другая папка", "module", "SysFuncs"),
+         args=["--module", "{work}/module elsewhere/другая папка/wvad.dll", GOLDEN], stdout=GOLDEN_PLOTS,
+         env=UTF8, when=WINDOWS),
+    # A DLL that wvad.exe does not load itself: found beside the module that
+    # needs it (loaded: it has no Execute, which only a loaded module can
+    # tell), and named when it is missing.
+    Case("dependency_beside_module", prepare=copy_built("dlls together", "release_needs_helper", "release_helper"),
+         args=["--module", "{work}/dlls together/release_needs_helper.dll", GOLDEN, "--out", "out.csv"], exit=2,
+         stderr=r"^wvad: module [^\n]*release_needs_helper\.dll has no Execute", when=WINDOWS),
+    Case("dependency_missing", prepare=copy_built("dll alone", "release_needs_helper"),
+         args=["--module", "{work}/dll alone/release_needs_helper.dll", GOLDEN, "--out", "out.csv"], exit=2,
+         stderr=r"^wvad: cannot load module [^\n]*release_needs_helper\.dll: a DLL it needs is missing: "
+                r"release_helper\.dll", when=WINDOWS),
+
+    # A cross build's program against the native build's, byte for byte, on the
+    # bundled sample, batch and live.
+    Case("same_as_native_sample", args=["--sample"], native=True, when=NATIVE_PROGRAM),
+    Case("same_as_native_sample_live", args=["--sample", "--live"], native=True, when=NATIVE_PROGRAM),
+]
+
+
+# --- the runner ------------------------------------------------------------
+
+def empty_folder(folder: Path) -> None:
+    """Makes `folder` anew and empty, whatever a case left in it (read-only folders too)."""
+    if folder.exists() or folder.is_symlink():
+        if folder.is_dir() and not folder.is_symlink():
+            folder.chmod(0o700)
+            for root, dirs, _ in os.walk(folder):
+                for name in dirs:
+                    path = os.path.join(root, name)
+                    if not os.path.islink(path):
+                        os.chmod(path, 0o700)
+            shutil.rmtree(folder)
+        else:
+            folder.unlink()
+    folder.mkdir(parents=True)
+
+
+def conditions(options: argparse.Namespace) -> frozenset[str]:
+    """What this build is, in the words of the rows' when."""
+    have = {"windows" if options.windows else "posix", "emulated" if options.emulator else "unemulated"}
+    if options.emulator and options.native:
+        have.add("native_program")
+    if options.page_library:
+        have.add("page")
+    if options.node and options.chromium:
+        have.add("browser")
+    return frozenset(have)
+
+
+def listed(case: Case) -> str:
+    """A row as CMake reads it: the name, then tab-separated PROPERTY=value (lists joined by ',')."""
+    properties = ["SKIP_RETURN_CODE=77"]
+    if case.labels:
+        properties.append("LABELS=" + ",".join(case.labels))
+    if case.timeout:
+        properties.append(f"TIMEOUT={case.timeout}")
+    return "\t".join([case.name, *properties])
+
+
+def parse_options(argv: Sequence[str]) -> argparse.Namespace:
+    """The command line."""
+    parser = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
+    parser.add_argument("--list", action="store_true",
+                        help="print the cases that apply, one a line, with their ctest properties")
+    parser.add_argument("--wvad", help="the program")
+    parser.add_argument("--emulator", action="append", default=[], help="what runs the program (one argument each)")
+    parser.add_argument("--native", help="the native build's program, for a cross build's comparison")
+    parser.add_argument("--work", type=Path, help="the folder under which each case has its own")
+    parser.add_argument("--built", action="append", default=[], metavar="NAME=PATH", help="a built file the cases use")
+    parser.add_argument("--windows", action="store_true", help="the program is a Windows program")
+    parser.add_argument("--page-library", action="store_true",
+                        help="the page's library is installed beside the program")
+    parser.add_argument("--node", help="node, for the page's browser test and its bars")
+    parser.add_argument("--chromium", help="Chromium, for the page's browser test")
+    parser.add_argument("case", nargs="?")
+    return parser.parse_args(argv)
+
+
+def main(argv: Sequence[str]) -> int:
+    """Lists the cases, or runs one; 0 if it passed, 1 if not, 77 if skipped."""
+    options = parse_options(argv)
+    have = conditions(options)
+    names = [case.name for case in CASES]
+    repeated = {name for name in names if names.count(name) > 1}
+    if repeated:
+        sys.exit(f"cases.py: cases named twice: {sorted(repeated)}")
+    if options.list:
+        print("\n".join(listed(case) for case in CASES if case.when <= have))
+        return 0
+    if not options.case or not options.wvad or not options.work:
+        sys.exit("cases.py: give --wvad, --work and a case (or --list)")
+    case = next((c for c in CASES if c.name == options.case), None)
+    if case is None:
+        sys.exit(f"cases.py: no case {options.case!r}")
+    if not case.when <= have:
+        print(f"skipped: the case needs {sorted(case.when - have)}")
+        return SKIPPED
+    built = dict(entry.split("=", 1) for entry in options.built)
+    built["wvad"] = options.wvad
+    run = Run(case=case, wvad=options.wvad, emulator=options.emulator, work=options.work / case.name, built=built,
+              native=options.native, node=options.node, chromium=options.chromium)
+    empty_folder(run.work)
+    try:
+        perform(run)
+    except outputs.Skip as reason:
+        print(f"skipped: {reason}")
+        return SKIPPED
+    except (Failure, AssertionError) as failure:
+        print(f"wvad.{case.name}: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
