@@ -13,13 +13,14 @@ from pathlib import Path
 # Each wing and the wings its files may include, besides its own.
 MAY_INCLUDE: dict[str, set[str]] = {
     "module": set(),  # the plug-in sees only itself and the standard library
+    "arrays": set(),  # the kernel over plain arrays sees only itself
     "platform": {"module/host"},
     "program": {"module/host", "platform"},
     "testing": {"module/host", "platform"},
     "python": {"module/host", "platform"},
     "bench": {"module/host", "platform", "testing"},
-    "fuzz": {"module", "platform", "program", "testing"},
-    "tests": {"module", "platform", "program", "testing"},
+    "fuzz": {"module", "platform", "program", "testing", "arrays"},
+    "tests": {"module", "platform", "program", "testing", "arrays"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = ("*.h", "*.cpp")

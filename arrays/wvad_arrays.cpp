@@ -1,0 +1,181 @@
+// Every floating-point operation here is one the module performs, on the same
+// operands in the same order: the bar's term, the window sums added most
+// recent value first from +0.0, the moved sum (previous + entering) - leaving,
+// and the two divisions. Lengths are whole, so the module's tolerant
+// comparisons of bar numbers with lengths are exact integer comparisons.
+#include "arrays/wvad_arrays.h"
+
+namespace wvad::arrays {
+namespace {
+
+// The module's tolerance for prices.
+constexpr double kEpsilon = 1e-7;
+constexpr double kWvadScale = 1000.0;
+
+bool IsFinite(double x) { return __builtin_isfinite(x); }
+
+// ((Close - Open) / (High - Low)) * Volume, or 0 on a bar whose range is
+// within the tolerance or below it. The module asks !LessEqual(High, Low):
+// a NaN range is not "less or equal", so it gives a NaN term.
+double Term(double open, double high, double low, double close, double volume) {
+    const double range = high - low;
+    const bool equal = range < kEpsilon && range > -kEpsilon;
+    const bool less = range < -kEpsilon;
+    if (equal || less) return 0.0;
+    return ((close - open) / range) * volume;
+}
+
+double Term(const Bar& bar) { return Term(bar.open, bar.high, bar.low, bar.close, bar.volume); }
+
+// The window ending at `bar` summed afresh, as SumFC's warm-up and recovery
+// do: from +0.0, most recent value first, `length` values in all; each bar
+// before bar 0 reads bar 0's value again. at(i) is bar i's value.
+template <class ValueAt>
+double WindowSum(const ValueAt& at, int64_t bar, int32_t length) {
+    const int64_t oldest = bar - length + 1;
+    double sum = 0.0;
+    for (int64_t i = bar; i >= 0 && i >= oldest; --i) sum = sum + at(i);
+    if (oldest < 0) {
+        const double first = at(0);
+        for (int64_t i = oldest; i < 0; ++i) sum = sum + first;
+    }
+    return sum;
+}
+
+// SumFC at `bar`, given the sum the bar before it holds. A moved sum cannot
+// lose a value that is not finite, nor one that entered a sum that was not,
+// so those windows are summed afresh. The entering value is not checked.
+// sumFiniteAt(i): whether bar i's own sum was finite.
+template <class ValueAt, class SumFiniteAt>
+double MovingSum(const ValueAt& at, const SumFiniteAt& sumFiniteAt, int64_t bar, int32_t length,
+                 double previous) {
+    if (bar < length) return WindowSum(at, bar, length);
+    const double entering = at(bar);
+    const double leaving = at(bar - length);
+    if (IsFinite(previous) && IsFinite(leaving) && sumFiniteAt(bar - length)) [[likely]]
+        return (previous + entering) - leaving;
+    return WindowSum(at, bar, length);
+}
+
+// The furthest read before bar 0 is the first bar's warm-up of the longer
+// window, which reaches length - 1 bars back.
+int32_t Lookback(int64_t count, int32_t sumLength, int32_t avgLength) {
+    if (count == 0) return 0;
+    return (sumLength > avgLength ? sumLength : avgLength) - 1;
+}
+
+// A ring of the last `length` final bars of a stream, bar i at slot i mod
+// length; `head` is the forming bar's slot.
+int32_t Slot(int32_t head, int32_t length, int64_t barsBack) {
+    const int64_t slot = head - barsBack;
+    return static_cast<int32_t>(slot < 0 ? slot + length : slot);
+}
+
+int32_t NextSlot(int32_t slot, int32_t length) { return slot + 1 == length ? 0 : slot + 1; }
+
+}  // namespace
+
+int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength, int32_t avgLength,
+                        double* wvad, double* wvadAvg) {
+    if (!IsCoveredLength(sumLength) || !IsCoveredLength(avgLength) || count < 0 || count > kMaxBars)
+        return kRefused;
+    // Terms are computed again where a window needs them, so no memory is
+    // needed beyond the outputs. A sum is finite exactly when its quotient by
+    // 1000 or by a length of at least 1 is, so the outputs tell whether a
+    // past sum was.
+    const auto termAt = [&](int64_t i) {
+        return Term(bars.open[i], bars.high[i], bars.low[i], bars.close[i], bars.volume[i]);
+    };
+    const auto wvadAt = [&](int64_t i) { return wvad[i]; };
+    const auto sumFiniteAt = [&](int64_t i) { return IsFinite(wvad[i]); };
+    const auto avgSumFiniteAt = [&](int64_t i) { return IsFinite(wvadAvg[i]); };
+
+    double sum = 0.0;
+    double avgSum = 0.0;
+    for (int64_t bar = 0; bar < count; ++bar) {
+        sum = MovingSum(termAt, sumFiniteAt, bar, sumLength, sum);
+        wvad[bar] = sum / kWvadScale;
+        avgSum = MovingSum(wvadAt, avgSumFiniteAt, bar, avgLength, avgSum);
+        wvadAvg[bar] = avgSum / static_cast<double>(avgLength);
+    }
+    return Lookback(count, sumLength, avgLength);
+}
+
+uint64_t StreamStateBytes(int32_t sumLength, int32_t avgLength) {
+    if (!IsCoveredLength(sumLength) || !IsCoveredLength(avgLength)) return 0;
+    const uint64_t slots = static_cast<uint64_t>(sumLength) + static_cast<uint64_t>(avgLength);
+    return slots * (sizeof(double) + sizeof(uint8_t));
+}
+
+// Member by member rather than from a fresh Stream, which some compilers
+// copy with memcpy: nothing here may need a library function.
+bool Stream::Start(int32_t sumLength, int32_t avgLength, void* state) {
+    const bool usable = IsCoveredLength(sumLength) && IsCoveredLength(avgLength) && state != nullptr &&
+                        reinterpret_cast<uintptr_t>(state) % alignof(double) == 0;
+    sumLength_ = usable ? sumLength : 0;
+    avgLength_ = usable ? avgLength : 0;
+    bars_ = 0;
+    terms_ = usable ? static_cast<double*>(state) : nullptr;
+    wvads_ = usable ? terms_ + sumLength : nullptr;
+    sumFinite_ = usable ? reinterpret_cast<uint8_t*>(wvads_ + avgLength) : nullptr;
+    avgSumFinite_ = usable ? sumFinite_ + sumLength : nullptr;
+    termSlot_ = 0;
+    wvadSlot_ = 0;
+    finalSum_ = 0.0;
+    finalAvgSum_ = 0.0;
+    term_ = sum_ = wvad_ = avgSum_ = avg_ = 0.0;
+    return usable;
+}
+
+bool Stream::Append(const Bar& bar) {
+    if (sumLength_ == 0 || bars_ == kMaxBars) return false;
+    if (bars_ > 0) CloseFormingBar();
+    ++bars_;
+    EvaluateFormingBar(bar);
+    return true;
+}
+
+bool Stream::Rewrite(const Bar& bar) {
+    if (bars_ == 0) return false;
+    EvaluateFormingBar(bar);
+    return true;
+}
+
+int32_t Stream::MaxLookback() const { return Lookback(bars_, sumLength_, avgLength_); }
+
+// The module evaluates the forming bar once more when the next one arrives,
+// with the prices it last evaluated it with: its values stay as they are.
+void Stream::CloseFormingBar() {
+    terms_[termSlot_] = term_;
+    sumFinite_[termSlot_] = IsFinite(sum_);
+    wvads_[wvadSlot_] = wvad_;
+    avgSumFinite_[wvadSlot_] = IsFinite(avgSum_);
+    finalSum_ = sum_;
+    finalAvgSum_ = avgSum_;
+    termSlot_ = NextSlot(termSlot_, sumLength_);
+    wvadSlot_ = NextSlot(wvadSlot_, avgLength_);
+}
+
+// Reads the final bars and writes only the forming bar's values, so any
+// number of rewrites leaves the final bars as they were.
+void Stream::EvaluateFormingBar(const Bar& bar) {
+    const int64_t forming = bars_ - 1;
+    const auto termAt = [&](int64_t i) {
+        return i == forming ? term_ : terms_[Slot(termSlot_, sumLength_, forming - i)];
+    };
+    const auto sumFiniteAt = [&](int64_t i) { return sumFinite_[Slot(termSlot_, sumLength_, forming - i)] != 0; };
+    const auto wvadAt = [&](int64_t i) {
+        return i == forming ? wvad_ : wvads_[Slot(wvadSlot_, avgLength_, forming - i)];
+    };
+    const auto avgSumFiniteAt = [&](int64_t i) {
+        return avgSumFinite_[Slot(wvadSlot_, avgLength_, forming - i)] != 0;
+    };
+
+    term_ = Term(bar);
+    sum_ = MovingSum(termAt, sumFiniteAt, forming, sumLength_, finalSum_);
+    wvad_ = sum_ / kWvadScale;
+    avgSum_ = MovingSum(wvadAt, avgSumFiniteAt, forming, avgLength_, finalAvgSum_);
+    avg_ = avgSum_ / static_cast<double>(avgLength_);
+}
+
+}  // namespace wvad::arrays
