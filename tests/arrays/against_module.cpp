@@ -1,0 +1,133 @@
+#include "tests/arrays/against_module.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "arrays/wvad_arrays.h"
+#include "module/host/contract.h"
+#include "platform/record/host_record.h"
+#include "tests/support/plot_values.h"
+
+namespace kernel = wvad::arrays;
+
+namespace {
+
+struct Lengths {
+    std::int32_t sum;
+    std::int32_t avg;
+};
+
+// The lengths Execute hands the body for these parameters.
+Lengths LengthsOf(const Parameters& params) {
+    const double sum = params.empty() ? wvad::kDefaultSumLength : params[0];
+    const double avg = params.size() < 2 ? wvad::kDefaultAvgLength : params[1];
+    return {static_cast<std::int32_t>(sum), static_cast<std::int32_t>(avg)};
+}
+
+kernel::Bar KernelBar(const HostBar& bar) { return {bar.Open, bar.High, bar.Low, bar.Close, bar.Volume}; }
+
+// Exact, and NaNs told apart from numbers: the hexadecimal form.
+std::string Shown(double x) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%a", x);
+    return text;
+}
+
+double PlotAt(const HostRecord& host, std::string_view name, std::int32_t bar) {
+    const PlotLine* line = host.FindPlot(name);
+    if (line == nullptr || !line->At(bar)) {
+        ADD_FAILURE() << name << " not plotted on bar " << bar;
+        return 0.0;
+    }
+    return *line->At(bar);
+}
+
+}  // namespace
+
+bool SameValue(double actual, double expected) {
+    if (std::isnan(expected)) return std::isnan(actual);
+    return std::bit_cast<std::uint64_t>(actual) == std::bit_cast<std::uint64_t>(expected);
+}
+
+testing::AssertionResult SameValues(const std::vector<double>& actual, const std::vector<double>& expected) {
+    if (actual.size() != expected.size())
+        return testing::AssertionFailure() << actual.size() << " values against " << expected.size();
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        if (!SameValue(actual[i], expected[i]))
+            return testing::AssertionFailure()
+                   << "bar " << i << ": " << Shown(actual[i]) << " against the module's " << Shown(expected[i]);
+    return testing::AssertionSuccess();
+}
+
+void ExpectHistoryAsModule(const std::vector<HostBar>& bars, const Parameters& params) {
+    HostRecord host;
+    host.SetParameters(params);
+    const Evaluation evaluation = Feed(&Execute, bars, host);
+
+    std::vector<double> open, high, low, close, volume;
+    for (const HostBar& bar : bars) {
+        open.push_back(bar.Open);
+        high.push_back(bar.High);
+        low.push_back(bar.Low);
+        close.push_back(bar.Close);
+        volume.push_back(bar.Volume);
+    }
+    std::vector<double> wvad(bars.size()), avg(bars.size());
+    const Lengths lengths = LengthsOf(params);
+    const std::int32_t lookback =
+        kernel::EvaluateHistory({open.data(), high.data(), low.data(), close.data(), volume.data()},
+                                static_cast<std::int64_t>(bars.size()), lengths.sum, lengths.avg, wvad.data(),
+                                avg.data());
+    EXPECT_EQ(lookback, evaluation.MaxLookback);
+    if (bars.empty()) return;
+    EXPECT_TRUE(SameValues(wvad, PlotValues(host, kWvad))) << kWvad;
+    EXPECT_TRUE(SameValues(avg, PlotValues(host, kWvadAvg))) << kWvadAvg;
+}
+
+void ExpectLiveAsModule(const std::vector<LiveStep>& steps, const Parameters& params) {
+    HostRecord host;
+    host.SetParameters(params);
+    const Lengths lengths = LengthsOf(params);
+    std::vector<double> state((kernel::StreamStateBytes(lengths.sum, lengths.avg) + 7) / 8);
+    kernel::Stream stream;
+    ASSERT_TRUE(stream.Start(lengths.sum, lengths.avg, state.data()));
+
+    std::vector<double> wvad, avg;  // the stream's latest values of each bar
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const LiveStep& step = steps[i];
+        FeedTick(&Execute, step.bar, step.tick, host);
+        if (step.tick == Tick::NewBar) {
+            ASSERT_TRUE(stream.Append(KernelBar(step.bar)));
+            wvad.push_back(0.0);
+            avg.push_back(0.0);
+        } else {
+            ASSERT_TRUE(stream.Rewrite(KernelBar(step.bar)));
+        }
+        wvad.back() = stream.Forming().wvad;
+        avg.back() = stream.Forming().wvadAvg;
+
+        const std::int32_t forming = host.BarCount() - 1;
+        for (std::int32_t bar = std::max(forming - 1, 0); bar <= forming; ++bar) {
+            const auto at = static_cast<std::size_t>(bar);
+            ASSERT_TRUE(SameValue(wvad[at], PlotAt(host, kWvad, bar)))
+                << "step " << i << ", WVAD of bar " << bar << ": " << Shown(wvad[at]);
+            ASSERT_TRUE(SameValue(avg[at], PlotAt(host, kWvadAvg, bar)))
+                << "step " << i << ", WVAD Avg of bar " << bar << ": " << Shown(avg[at]);
+        }
+        ASSERT_EQ(stream.MaxLookback(), host.Record().MaxLookback) << "step " << i;
+    }
+    if (steps.empty()) return;
+    EXPECT_TRUE(SameValues(wvad, PlotValues(host, kWvad))) << kWvad;
+    EXPECT_TRUE(SameValues(avg, PlotValues(host, kWvadAvg))) << kWvadAvg;
+}
+
+std::vector<LiveStep> TickByTick(const std::vector<HostBar>& finals, int ticks) {
+    std::vector<LiveStep> steps;
+    for (const HostBar& final : finals)
+        for (int tick = 1; tick <= ticks; ++tick)
+            steps.push_back({FormingBar(final, tick, ticks), tick == 1 ? Tick::NewBar : Tick::SameBar});
+    return steps;
+}

@@ -1,0 +1,36 @@
+// The array kernel and the module, run over the same bars, compared: every
+// value that is not NaN to the bit, a NaN against any NaN, and the record's
+// MaxLookback. The module runs through the feed, as every front door runs it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/feed/feed.h"
+#include "platform/sysfuncs/host_bar.h"
+
+// The module's parameter list: none, SumLength alone, or both lengths.
+using Parameters = std::vector<double>;
+
+struct LiveStep {
+    HostBar bar;
+    Tick tick;
+};
+
+// Equal to the bit where `expected` is not NaN, NaN where it is.
+bool SameValue(double actual, double expected);
+testing::AssertionResult SameValues(const std::vector<double>& actual, const std::vector<double>& expected);
+
+// One Execute over all the bars against EvaluateHistory.
+void ExpectHistoryAsModule(const std::vector<HostBar>& bars, const Parameters& params);
+
+// Each step a FeedTick against the stream's Append or Rewrite: after every
+// step the forming bar and the bar before it (which the module evaluates
+// again when a bar arrives), at the end every bar.
+void ExpectLiveAsModule(const std::vector<LiveStep>& steps, const Parameters& params);
+
+// Each bar arriving as FormingBar's first state and rewritten towards its
+// final prices, `ticks` states in all.
+std::vector<LiveStep> TickByTick(const std::vector<HostBar>& finals, int ticks);

@@ -1,0 +1,23 @@
+# Fails when the kernel could not be built without a C++ library: a source
+# in SOURCES that includes a system header other than <stdint.h>, or a
+# symbol the library LIBRARY needs from outside (but for the hooks that a
+# sanitizer or stack protector adds to every object).
+file(GLOB sources ${SOURCES}/*.h ${SOURCES}/*.cpp)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+  list(FILTER includes EXCLUDE REGEX "<stdint\\.h>")
+  if(includes)
+    message(FATAL_ERROR "${source} includes more than <stdint.h>: ${includes}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${NM} -u ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} -u ${LIBRARY} failed")
+endif()
+string(REGEX MATCHALL "[ \t]U [^\n]+" undefined "${listing}")
+list(FILTER undefined EXCLUDE REGEX " U (__asan|__ubsan|__tsan|__sanitizer|__stack_chk)")
+if(undefined)
+  string(REPLACE ";" "\n" undefined "${undefined}")
+  message(FATAL_ERROR "the kernel needs symbols from outside:\n${undefined}")
+endif()
