@@ -11,6 +11,8 @@
 #include "platform/record/host_record.h"
 #include "tests/support/plot_values.h"
 
+namespace wvad {
+
 namespace kernel = wvad::arrays;
 
 namespace {
@@ -131,3 +133,5 @@ std::vector<LiveStep> TickByTick(const std::vector<HostBar>& finals, int ticks) 
             steps.push_back({FormingBar(final, tick, ticks), tick == 1 ? Tick::NewBar : Tick::SameBar});
     return steps;
 }
+
+}  // namespace wvad

@@ -11,6 +11,8 @@
 #include "platform/feed/feed.h"
 #include "platform/sysfuncs/host_bar.h"
 
+namespace wvad {
+
 // The module's parameter list: none, SumLength alone, or both lengths.
 using Parameters = std::vector<double>;
 
@@ -34,3 +36,5 @@ void ExpectLiveAsModule(const std::vector<LiveStep>& steps, const Parameters& pa
 // Each bar arriving as FormingBar's first state and rewritten towards its
 // final prices, `ticks` states in all.
 std::vector<LiveStep> TickByTick(const std::vector<HostBar>& finals, int ticks);
+
+}  // namespace wvad

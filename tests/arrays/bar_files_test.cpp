@@ -12,6 +12,8 @@
 #include "program/input/read_bar_file.h"
 #include "tests/arrays/against_module.h"
 
+namespace wvad {
+
 namespace {
 
 const std::filesystem::path kSource = WVAD_SOURCE_DIR;
@@ -81,3 +83,5 @@ TEST(BarFiles, IncludeTheGoldenFile) {
 }
 
 }  // namespace
+
+}  // namespace wvad

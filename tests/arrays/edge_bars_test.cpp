@@ -11,6 +11,8 @@
 #include "tests/arrays/against_module.h"
 #include "testing/bars.h"
 
+namespace wvad {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -129,3 +131,5 @@ TEST(EdgeBars, NoBars) {
 }
 
 }  // namespace
+
+}  // namespace wvad

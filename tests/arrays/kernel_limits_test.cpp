@@ -7,6 +7,8 @@
 #include "tests/arrays/against_module.h"
 #include "testing/bars.h"
 
+namespace wvad {
+
 namespace {
 
 namespace kernel = wvad::arrays;
@@ -60,3 +62,5 @@ TEST(KernelLimits, LongestCoveredLengths) {
 }
 
 }  // namespace
+
+}  // namespace wvad

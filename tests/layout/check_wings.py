@@ -15,9 +15,9 @@ MAY_INCLUDE: dict[str, set[str]] = {
     "module": set(),  # the plug-in sees only itself and the standard library
     "arrays": set(),  # the kernel over plain arrays sees only itself
     "platform": {"module/host"},
-    "program": {"module/host", "platform"},
+    "program": {"module/host", "platform", "arrays"},
     "testing": {"module/host", "platform"},
-    "python": {"module/host", "platform"},
+    "python": {"module/host", "platform", "arrays"},
     "bench": {"module/host", "platform", "testing"},
     "fuzz": {"module", "platform", "program", "testing", "arrays"},
     "tests": {"module", "platform", "program", "testing", "arrays"},

@@ -65,7 +65,6 @@ SEMICOLON = str(DATA / "golden-bars-semicolon.csv")
 SAMPLE = str(ROOT / "data" / "sample-daily.csv")
 PLAIN = SHAPES / "plain.csv"
 PAGE_TEST = ROOT / "page" / "test" / "page-test.mjs"
-MAKE_BARS = ROOT / "page" / "test" / "make-bars.mjs"
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE
 SILENT = r"\A\Z"  # the pattern of an empty standard error
 
@@ -394,11 +393,11 @@ def bars_file(name: Arg, make: Callable[[], str]) -> Callable[[Run], None]:
 
 
 def made_bars(count: int, name: str) -> Callable[[Run], None]:
-    """`count` bars of a seeded random walk, made by page/test/make-bars.mjs."""
+    """`count` one-minute bars of the project's seeded series, written by wvad_make_bars."""
     def prepare(run: Run) -> None:
-        assert run.node is not None
-        if subprocess.run([run.node, str(MAKE_BARS), str(count), str(run.work / name)]).returncode != 0:
-            fail("make-bars.mjs failed")
+        made = run.expand("{make_bars}")
+        if subprocess.run([*run.emulator, made, str(count), str(run.work / name)]).returncode != 0:
+            fail("wvad_make_bars failed")
     return prepare
 
 
@@ -409,21 +408,6 @@ def price_rows(*prices: str, times: Optional[Sequence[str]] = None) -> Callable[
         return "Date,Open,High,Low,Close,Volume\n" + "".join(
             f"{t},{p},{p},{p},{p},10\n" for t, p in zip(stamps, prices))
     return make
-
-
-def million_minutes() -> str:
-    """A million one-minute bars of a seeded random walk, with one spike."""
-    import random
-    random.seed(12)
-    lines = ["Time,Open,High,Low,Close,Volume\n"]
-    price, start = 50.0, 1704186000
-    for i in range(1_000_000):
-        close = max(1.0, price + random.uniform(-0.05, 0.05))
-        high = max(price, close) + (500 if i == 654_321 else 0.01)
-        lines.append(f"{start + 60 * i},{price:.2f},{high:.2f},{min(price, close) - 0.01:.2f},{close:.2f},"
-                     f"{random.randint(1, 5000)}\n")
-        price = close
-    return "".join(lines)
 
 
 # --- checks of what a run wrote ----------------------------------------------
@@ -679,7 +663,7 @@ CASES: list[Case] = [
                                                "-9223372036854775808,1,2,1,2,10\n9223372036854775807,1,2,1,2,10\n"),
          args=["{work}/ends.csv", *CHART_ONLY],
          check=svg_axes(">-292277022657-01-27 08:29<", "no label for the earliest time"), timeout=600),
-    Case("chart_million_bars", prepare=bars_file("million.csv", million_minutes),
+    Case("chart_million_bars", prepare=made_bars(1_000_000, "million.csv"),
          args=["{work}/million.csv", *CHART_ONLY], check=svg_axes(), timeout=600),
     Case("chart_latin1_name", prepare=bars_file(b"caf\xe9\x01<&>.csv", price_rows("10", "11", "12")),
          args=[b"{work}/caf\xe9\x01<&>.csv", *CHART_ONLY],

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the bar files of tests/host_program/reader.cmake: the same twelve
+"""Writes the bar files of the reader's cases in tests/program/cases.py: the same twelve
 bars in the shapes that terminals, brokers, exchanges, data sites and
 spreadsheets export, and plainly (plain.csv). Run it from this folder."""
 from datetime import datetime, timedelta, timezone
