@@ -1,5 +1,6 @@
 // wvad: the indicator module over bar files, loaded and fed as the platform
-// does it, with the plots written as CSV and, on request, as a chart.
+// does it (or, on request, the array kernel in its place), with the plots
+// written as CSV and, on request, as a chart.
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "program/engine_choice.h"
 #include "program/executable_path.h"
 #include "program/file_names.h"
 #include "program/interrupt_cleanup.h"
@@ -82,13 +84,18 @@ int Run(int argc, char** argv) {
     OutputSet outputs;
     PlanRun(options, jobs, outputs);
 
+    const EngineChoice engine = ChooseEngine(options.Evaluation, context.Settings.Parameters, options.Module);
+    for (const std::string& note : engine.Notes) std::cerr << "wvad: " << note << '\n';
+    context.Kernel = engine.Kernel;
     std::unique_ptr<LoadedModule> module;
-    try {
-        module = std::make_unique<LoadedModule>(ModulePath(options));
-    } catch (const ModuleLoadError& error) {
-        throw UsageError(error.what());
+    if (!context.Kernel) {
+        try {
+            module = std::make_unique<LoadedModule>(ModulePath(options));
+        } catch (const ModuleLoadError& error) {
+            throw UsageError(error.what());
+        }
+        context.Execute = module->Execute();
     }
-    context.Execute = module->Execute();
     context.Reading = options.Reading;
     context.Digits = options.Digits;
     context.Outputs = &outputs;

@@ -125,7 +125,7 @@ void CheckLength(const std::optional<double>& value, const char* option, Options
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    std::string live, jobs, columns, encoding, dateOrder;
+    std::string live, jobs, columns, encoding, dateOrder, engine;
     CLI::App app{"Evaluates the WVAD indicator module over price bars, as the platform does.", "wvad"};
     app.formatter(std::make_shared<PlainFormatter>());
     app.set_version_flag("--version", std::string("wvad ") + WVAD_VERSION);
@@ -168,6 +168,10 @@ Options ParseOptions(int argc, char** argv) {
     app.add_option("--jobs", jobs, "Inputs evaluated at once (default: the number of cores)")->option_text("N");
     app.add_flag("--sample", options.Sample, "Evaluate the bundled sample (synthetic daily bars)");
     app.add_flag("-v,--verbose", options.Verbose, "Tell how each file was read and evaluated");
+    app.add_option("--engine", engine,
+                   "Evaluate through the module (default, as the platform runs it) or the array kernel, which gives "
+                   "the same values")
+        ->option_text("module|arrays");
     app.add_option("--module", options.Module, "Module to load instead of the one beside wvad")->option_text("PATH");
 
     auto args = SpellOutLive(argc, argv);
@@ -207,6 +211,16 @@ Options ParseOptions(int argc, char** argv) {
             options.Reading.Order = DateOrder::MonthFirst;
         else
             throw UsageError("--date-order " + dateOrder + ": give dmy (day first) or mdy (month first)");
+    }
+
+    if (!engine.empty()) {
+        const std::string name = NormalColumnName(engine);
+        if (name == "module")
+            options.Evaluation = Engine::Module;
+        else if (name == "arrays")
+            options.Evaluation = Engine::Arrays;
+        else
+            throw UsageError("--engine " + engine + ": give module or arrays");
     }
 
     if (!options.Out.empty() && !options.OutDir.empty())

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "program/engine_choice.h"
 #include "program/input/reader_settings.h"
 
 namespace wvad {
@@ -33,6 +34,7 @@ struct Options {
     int Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool Sample = false;   // --sample: the bundled sample bars
     bool Verbose = false;  // --verbose: how each file was read and evaluated
+    Engine Evaluation = Engine::Module;  // --engine
     ReaderSettings Reading;
     std::vector<std::string> Warnings;  // options that run but mean little
 };

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "program/file_names.h"
+#include "program/evaluate_with_arrays.h"
 #include "program/input/read_bar_file.h"
 #include "program/interrupt_cleanup.h"
 #include "program/output/html_page.h"
@@ -26,16 +27,30 @@ namespace {
 // Checked as it is read; see input/read_bar_file.h.
 BarFile ReadInput(const Job& job, const ReaderSettings& reading) { return ReadBarFile(job.Input, job.Name, reading); }
 
-// What the evaluation did, in words, for --verbose.
-std::string DescribeEvaluation(const std::string& name, std::size_t bars, const Evaluation& evaluation) {
-    std::string out = name + ": evaluated " + std::to_string(bars) + (bars == 1 ? " bar" : " bars") + " in " +
-                      std::to_string(evaluation.Calls) + (evaluation.Calls == 1 ? " call" : " calls") + " of Execute; ";
-    if (evaluation.MaxLookback > 0)
-        out += "warm-up: the first values read up to " + std::to_string(evaluation.MaxLookback) +
-               (evaluation.MaxLookback == 1 ? " bar" : " bars") + " before the first bar";
+std::string Counted(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What the evaluation did, in words, for --verbose: `how`, then the warm-up,
+// told the same way whichever evaluation ran.
+std::string DescribeEvaluation(const std::string& name, std::size_t bars, const std::string& how,
+                               std::int32_t maxLookback) {
+    std::string out = name + ": evaluated " + Counted(static_cast<std::int64_t>(bars), "bar", "bars") + " " + how + "; ";
+    if (maxLookback > 0)
+        out += "warm-up: the first values read up to " + Counted(maxLookback, "bar", "bars") + " before the first bar";
     else
         out += "no value read a bar before the first";
     return out;
+}
+
+std::string ModuleCalls(const Evaluation& evaluation) {
+    return "in " + Counted(evaluation.Calls, "call", "calls") + " of Execute";
+}
+
+std::string KernelSteps(const KernelEvaluation& evaluation) {
+    if (evaluation.Updates == 0) return "with the array kernel, the whole history in one pass";
+    return "with the array kernel's stream, in " + Counted(evaluation.Updates, "update", "updates") +
+           " of the forming bar";
 }
 
 std::string ChartTitle(const std::string& name, const RunSettings& settings) {
@@ -81,6 +96,16 @@ Evaluation EvaluateReporting(const Job& job, BarFile& file, const RunContext& co
     }
 }
 
+KernelEvaluation EvaluateWithKernelReporting(const Job& job, const BarFile& file, const RunContext& context) {
+    try {
+        return EvaluateWithArrays(file.Bars, *context.Kernel, context.Settings.LiveTicks);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw UsageError(job.Name + ": the array kernel failed: " + error.what());
+    }
+}
+
 // The charts read the bars as the file gave them, which the record holds
 // unchanged after a run of the module.
 void TakeBarsBack(BarFile& file, const HostRecord& record) {
@@ -88,25 +113,40 @@ void TakeBarsBack(BarFile& file, const HostRecord& record) {
     for (std::int32_t i = 0; i < record.BarCount(); ++i) file.Bars.push_back(record.Bar(i));
 }
 
+// The CSV first, then the charts, which need the file's bars (`takeBarsBack`
+// gives them back where the record holds them).
+template <typename TakeBarsBack>
+void WriteOutputs(const Job& job, BarFile& file, const PlotTable& plots, const RunContext& context,
+                  TakeBarsBack takeBarsBack) {
+    if (job.Csv) {
+        PlotCsvWriter csv(file, plots, context.Digits);
+        context.Outputs->WriteInPieces(*job.Csv, [&] { return csv.Next(); });
+    }
+    if (job.Chart || job.Html) takeBarsBack();
+    if (job.Chart) context.Outputs->Write(*job.Chart, SvgChart(file, plots, ChartTitle(job.Name, context.Settings)));
+    if (job.Html)
+        context.Outputs->Write(*job.Html, HtmlPage(file, plots, ChartTitle(job.Name, context.Settings),
+                                                   InstalledPageLibrary()));
+}
+
 std::uint64_t RunJob(Job& job, const RunContext& context) {
     try {
         BarFile file = ReadInput(job, context.Reading);
         job.Notes = std::move(file.Notes);
         job.HowRead = std::move(file.HowRead);
+        if (context.Kernel) {
+            // The file keeps its bars: the kernel reads them, the charts too.
+            const KernelEvaluation evaluation = EvaluateWithKernelReporting(job, file, context);
+            const std::size_t bars = file.Bars.size();
+            WriteOutputs(job, file, evaluation.Plots(), context, [] {});
+            job.Stats = DescribeEvaluation(job.Name, bars, KernelSteps(evaluation), evaluation.MaxLookback);
+            return bars;
+        }
         HostRecord record;
         const Evaluation evaluation = EvaluateReporting(job, file, context, record);
         const auto bars = static_cast<std::size_t>(record.BarCount());
-        if (job.Csv) {
-            PlotCsvWriter csv(file, record, context.Digits);
-            context.Outputs->WriteInPieces(*job.Csv, [&] { return csv.Next(); });
-        }
-        if (job.Chart || job.Html) TakeBarsBack(file, record);
-        if (job.Chart)
-            context.Outputs->Write(*job.Chart, SvgChart(file, record, ChartTitle(job.Name, context.Settings)));
-        if (job.Html)
-            context.Outputs->Write(*job.Html, HtmlPage(file, record, ChartTitle(job.Name, context.Settings),
-                                                       InstalledPageLibrary()));
-        job.Stats = DescribeEvaluation(job.Name, bars, evaluation);
+        WriteOutputs(job, file, PlotsOf(record), context, [&] { TakeBarsBack(file, record); });
+        job.Stats = DescribeEvaluation(job.Name, bars, ModuleCalls(evaluation), evaluation.MaxLookback);
         return bars;
     } catch (const std::bad_alloc&) {
         job.Error = job.Name + ": out of memory";

@@ -11,6 +11,7 @@
 
 #include "module/host/contract.h"
 #include "platform/feed/feed.h"
+#include "program/engine_choice.h"
 #include "program/input/reader_settings.h"
 #include "program/output/output_set.h"
 
@@ -39,7 +40,8 @@ struct Job {
 };
 
 struct RunContext {
-    ExecuteFunction Execute = nullptr;
+    ExecuteFunction Execute = nullptr;  // the module's, when it evaluates
+    std::optional<KernelLengths> Kernel;  // set: the array kernel evaluates instead, with these lengths
     RunSettings Settings;
     ReaderSettings Reading;
     int Digits = 0;                    // 0: the shortest text for each value

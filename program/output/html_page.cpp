@@ -97,7 +97,7 @@ void AppendColumn(std::string& out, std::string_view name, const std::vector<Hos
 }
 
 // The bars and plots as columns, the Unix seconds of each bar as its time.
-std::string PageData(const BarFile& file, const HostRecord& record) {
+std::string PageData(const BarFile& file, const PlotTable& plots) {
     const auto& bars = file.Bars;
     std::string out = "{";
     const bool daily = std::all_of(bars.begin(), bars.end(), [](const HostBar& b) { return b.Time % 86400 == 0; });
@@ -115,7 +115,7 @@ std::string PageData(const BarFile& file, const HostRecord& record) {
     AppendColumn(out, "volume", bars, [](std::string& o, const HostBar& b) { AppendJsonNumber(o, b.Volume); });
     out += "\"plots\":[";
     bool first = true;
-    for (const PlotLine& line : record.Plots()) {
+    for (const PlotLine& line : plots.Lines) {
         out += first ? "\n{\"name\":" : ",\n{\"name\":";
         first = false;
         AppendJsonString(out, PlotNameForPeople(line.Name()));
@@ -135,7 +135,7 @@ std::string PageData(const BarFile& file, const HostRecord& record) {
 
 }  // namespace
 
-std::string HtmlPage(const BarFile& file, const HostRecord& record, const std::string& title,
+std::string HtmlPage(const BarFile& file, const PlotTable& plots, const std::string& title,
                      const PageLibrary& library) {
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
@@ -149,7 +149,7 @@ std::string HtmlPage(const BarFile& file, const HostRecord& record, const std::s
     page += "</pre></details></footer>\n<script>\n";
     page += ScriptText(library.Script);
     page += "\n</script>\n<script type=\"application/json\" id=\"wvad-bars\">\n";
-    page += PageData(file, record);
+    page += PageData(file, plots);
     page += "\n</script>\n<script>\n";
     page += kPageScript;
     page += "</script>\n</body>\n</html>\n";

@@ -7,10 +7,15 @@
 #include "program/input/csv_bars.h"
 #include "program/output/page_library.h"
 #include "platform/record/host_record.h"
+#include "program/output/plot_table.h"
 
 namespace wvad {
 
-std::string HtmlPage(const BarFile& file, const HostRecord& record, const std::string& title,
+std::string HtmlPage(const BarFile& file, const PlotTable& plots, const std::string& title,
                      const PageLibrary& library);
+inline std::string HtmlPage(const BarFile& file, const HostRecord& record, const std::string& title,
+                            const PageLibrary& library) {
+    return HtmlPage(file, PlotsOf(record), title, library);
+}
 
 }  // namespace wvad

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -14,7 +15,13 @@ namespace wvad {
 inline constexpr std::size_t kMaxNumberText = 32;
 
 // Writes at `at`, which has room for kMaxNumberText characters; returns the end.
+// Every NaN is "nan": std::to_chars writes "-nan" for one with its sign bit
+// set, and neither the sign nor the payload of a NaN is part of a value.
 inline char* WriteShortest(char* at, double value) {
+    if (std::isnan(value)) {
+        std::memcpy(at, "nan", 3);
+        return at + 3;
+    }
     return std::to_chars(at, at + kMaxNumberText, value).ptr;
 }
 

@@ -31,9 +31,9 @@ void AppendField(std::string& out, std::string_view text) {
 
 }  // namespace
 
-PlotCsvWriter::PlotCsvWriter(const BarFile& file, const HostRecord& record, int digits)
+PlotCsvWriter::PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits)
     : file_(file), digits_(digits) {
-    for (const PlotLine& line : record.Plots()) lines_.push_back(&line);
+    for (const PlotLine& line : plots.Lines) lines_.push_back(&line);
 }
 
 void PlotCsvWriter::AppendHeader(std::string& out) const {
@@ -98,9 +98,9 @@ void PlotCsvWriter::AppendRest(std::string& out) {
     AppendRows(out, static_cast<std::size_t>(-1));
 }
 
-std::string PlotCsv(const BarFile& file, const HostRecord& record, int digits) {
+std::string PlotCsv(const BarFile& file, const PlotTable& plots, int digits) {
     std::string out;
-    PlotCsvWriter(file, record, digits).AppendRest(out);
+    PlotCsvWriter(file, plots, digits).AppendRest(out);
     return out;
 }
 

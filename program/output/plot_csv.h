@@ -9,6 +9,7 @@
 
 #include "program/input/csv_bars.h"
 #include "platform/record/host_record.h"
+#include "program/output/plot_table.h"
 
 namespace wvad {
 
@@ -18,10 +19,12 @@ inline constexpr int kShortestDigits = 0;
 inline constexpr int kMaxDigits = 17;
 
 // The CSV text in pieces, for a caller that writes a long output as it goes.
-// `file` and `record` must outlive the writer.
+// `file` and the plot lines must outlive the writer.
 class PlotCsvWriter {
 public:
-    PlotCsvWriter(const BarFile& file, const HostRecord& record, int digits = kShortestDigits);
+    PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits = kShortestDigits);
+    PlotCsvWriter(const BarFile& file, const HostRecord& record, int digits = kShortestDigits)
+        : PlotCsvWriter(file, PlotsOf(record), digits) {}
 
     // The next piece of the text, about `bytes` long (whole rows, at least
     // one); empty once everything is written. Valid until the next call.
@@ -44,6 +47,9 @@ private:
 };
 
 // The whole text at once.
-std::string PlotCsv(const BarFile& file, const HostRecord& record, int digits = kShortestDigits);
+std::string PlotCsv(const BarFile& file, const PlotTable& plots, int digits = kShortestDigits);
+inline std::string PlotCsv(const BarFile& file, const HostRecord& record, int digits = kShortestDigits) {
+    return PlotCsv(file, PlotsOf(record), digits);
+}
 
 }  // namespace wvad

@@ -89,7 +89,7 @@ Columned PlaceColumns(const std::vector<HostBar>& bars, double left, double righ
 
 }  // namespace
 
-std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title) {
+std::string SvgChart(const BarFile& file, const PlotTable& table, const std::string& title) {
     const auto& bars = file.Bars;
     Range prices, plotted;
     for (const HostBar& bar : bars) {
@@ -97,7 +97,7 @@ std::string SvgChart(const BarFile& file, const HostRecord& record, const std::s
         prices.Add(bar.High);
     }
     std::vector<PlotInfo> plots;
-    for (const PlotLine& line : record.Plots()) {
+    for (const PlotLine& line : table.Lines) {
         bool flat = true;
         for (std::int32_t i = 0; i < line.Size(); ++i)
             if (const auto v = line.At(i)) {
@@ -137,7 +137,7 @@ std::string SvgChart(const BarFile& file, const HostRecord& record, const std::s
 
     for (const Pane* pane : panes) DrawValueGrid(svg, *pane, area);
     DrawTimeGrid(svg, TimeTicks(bars, area.Columns), panes, area);
-    const auto warmUp = static_cast<std::size_t>(std::max(0, record.Record().MaxLookback));
+    const auto warmUp = static_cast<std::size_t>(std::max(0, table.MaxLookback));
     DrawWarmUp(svg, warmUp, panes, area);
     svg += "<text class=\"axis\" x=\"";
     AppendCoordinate(svg, (area.Left + area.Right) / 2);

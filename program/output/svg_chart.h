@@ -8,11 +8,15 @@
 
 #include "program/input/csv_bars.h"
 #include "platform/record/host_record.h"
+#include "program/output/plot_table.h"
 
 namespace wvad {
 
-// The first `record.Record().MaxLookback` bars are shaded as the warm-up:
-// at those bars the module's deepest read reached before the first bar.
-std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title);
+// The first `plots.MaxLookback` bars are shaded as the warm-up: at those
+// bars the module's deepest read reached before the first bar.
+std::string SvgChart(const BarFile& file, const PlotTable& plots, const std::string& title);
+inline std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title) {
+    return SvgChart(file, PlotsOf(record), title);
+}
 
 }  // namespace wvad

@@ -1,0 +1,47 @@
+#include "program/engine_choice.h"
+
+#include <cmath>
+
+#include "arrays/wvad_arrays.h"
+#include "module/host/contract.h"
+#include "program/output/number_text.h"
+
+namespace wvad {
+
+namespace {
+
+// Compared as doubles before any conversion: a length past int32 is not one.
+std::optional<std::int32_t> CoveredLength(double length) {
+    if (!(length >= arrays::kMinLength && length <= arrays::kMaxLength) || length != std::floor(length))
+        return std::nullopt;
+    return static_cast<std::int32_t>(length);
+}
+
+}  // namespace
+
+std::optional<KernelLengths> CoveredLengths(const std::vector<double>& parameters) {
+    const double sum = parameters.empty() ? kDefaultSumLength : parameters[0];
+    const double avg = parameters.size() < 2 ? kDefaultAvgLength : parameters[1];
+    const auto coveredSum = CoveredLength(sum), coveredAvg = CoveredLength(avg);
+    if (!coveredSum || !coveredAvg) return std::nullopt;
+    return KernelLengths{*coveredSum, *coveredAvg};
+}
+
+EngineChoice ChooseEngine(Engine asked, const std::vector<double>& parameters, const std::string& modulePath) {
+    EngineChoice choice;
+    if (asked == Engine::Module) return choice;
+    choice.Kernel = CoveredLengths(parameters);
+    if (!choice.Kernel) {
+        std::string lengths = "SumLength ";
+        AppendShortest(lengths, parameters.empty() ? kDefaultSumLength : parameters[0]);
+        lengths += ", AvgLength ";
+        AppendShortest(lengths, parameters.size() < 2 ? kDefaultAvgLength : parameters[1]);
+        choice.Notes.push_back("note: --engine arrays takes whole lengths from 1 to 10000000, not " + lengths +
+                               "; the module evaluates instead");
+    } else if (!modulePath.empty()) {
+        choice.Notes.push_back("note: --module " + modulePath + " is not loaded: --engine arrays evaluates without it");
+    }
+    return choice;
+}
+
+}  // namespace wvad
