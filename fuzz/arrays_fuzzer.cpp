@@ -21,6 +21,8 @@
 #include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
 
+using namespace wvad;
+
 namespace {
 
 namespace kernel = wvad::arrays;
