@@ -559,6 +559,43 @@ def unicode_names(run: Run) -> None:
         fail(f"temporary files left: {temporary}")
 
 
+def engines_agree(*args: str) -> Callable[[Run], None]:
+    """wvad with `args` under the default engine and under --engine arrays,
+    "{out}" a folder of each run's own: the same standard output and the same
+    files in it, byte for byte. Standard error must match the case's stderr
+    under the kernel if the case gives one, else be the default's."""
+    def procedure(run: Run) -> None:
+        written = []
+        for folder, engine in (("default", []), ("arrays", ["--engine", "arrays"])):
+            out = run.work / folder
+            out.mkdir()
+            result = run.succeed([*engine, *(arg.replace("{out}", "{work}/" + folder) for arg in args)])
+            files = {path.relative_to(out).as_posix(): path.read_bytes() for path in sorted(out.rglob("*"))
+                     if path.is_file()}
+            written.append((result, files))
+        (default, default_files), (arrays, arrays_files) = written
+        if not default.stdout and not default_files:
+            fail("the run wrote nothing to compare")
+        compare_bytes("--engine arrays' standard output", arrays.stdout, default.stdout, "the default's")
+        if sorted(arrays_files) != sorted(default_files):
+            fail(f"--engine arrays wrote {sorted(arrays_files)}, the default {sorted(default_files)}")
+        for name, data in default_files.items():
+            compare_bytes(f"--engine arrays' {name}", arrays_files[name], data, f"the default's {name}")
+        if run.case.stderr is not None:
+            if not matches(run.case.stderr, arrays.stderr):
+                fail(f"stderr does not match {run.case.stderr!r}:\n{text(arrays.stderr)}")
+        elif arrays.stderr != default.stderr:
+            fail(f"stderr differs:\n{text(arrays.stderr)}\n--- the default's:\n{text(default.stderr)}")
+    return procedure
+
+
+def nan_written_plainly(run: Run) -> None:
+    """The last run's CSV holds a NaN, written "nan" whatever its sign."""
+    assert run.result is not None
+    if b",nan," not in run.result.stdout or b"-nan" in run.result.stdout:
+        fail(f"expected NaN as nan:\n{text(run.result.stdout)}")
+
+
 def outputs_case(function: Callable[[], None], labels: tuple[str, ...] = ()) -> Case:
     """A case of output_cases.py, named after its function: POSIX only."""
     def procedure(run: Run) -> None:
@@ -601,6 +638,49 @@ CASES: list[Case] = [
                                   ["--live", "--sum", "10", "--avg", "3", GOLDEN]]),
     Case("live_fractional_parameters", runs=[["--sum", "7.5", "--avg", "2.4", SAMPLE],
                                              ["--live", "5", "--sum", "7.5", "--avg", "2.4", SAMPLE]]),
+    # --engine arrays: the array kernel in the module's place writes every
+    # output byte for byte as the module does, batch or live; lengths it does
+    # not take go to the module, with a note.
+    *(Case(f"engine_arrays_{plots.name.removesuffix('.wvad.csv')}",
+           args=["--engine", "arrays", str(plots.with_name(plots.name.removesuffix(".wvad.csv") + ".csv"))],
+           stdout=plots, stderr=SILENT)
+      for plots in sorted(DATA.glob("*.wvad.csv"))
+      if plots.with_name(plots.name.removesuffix(".wvad.csv") + ".csv").is_file()),
+    *(Case(f"engine_arrays_{name}", procedure=engines_agree(*args), when=when)
+      for name, args, when in (
+          ("sample", ["--sample", "--out", "{out}/plots.csv", "--chart", "{out}/chart.svg"], ALWAYS),
+          ("sample_live", ["--sample", "--live", "3", "--out", "{out}/plots.csv", "--chart", "{out}/chart.svg"],
+           ALWAYS),
+          ("parameters", ["--sum", "10", "--avg", "3", "--chart", "{out}/chart.svg", GOLDEN], ALWAYS),
+          ("parameters_live", ["--live", "3", "--sum", "10", "--avg", "3", SAMPLE], ALWAYS),
+          ("batch", ["--jobs", "3", "--chart", "--out-dir", "{out}", *MANY], ALWAYS),
+          ("batch_live", ["--live", "3", "--jobs", "2", "--out-dir", "{out}", *MANY], ALWAYS),
+          ("page", ["--html", "{out}/page.html", SAMPLE], PAGE),
+          ("page_live", ["--live", "3", "--html", "{out}/page.html", "--sum", "10", "--avg", "3", SAMPLE], PAGE))),
+    # Volumes so large that the sums overflow to infinities of both signs, whose
+    # sum is a NaN with its sign bit set: written "nan" by both.
+    Case("engine_arrays_nan", prepare=bars_file("nan.csv", lambda: "Date,Open,High,Low,Close,Volume\n"
+                                                                  "2024-01-02,1,2,1,3,1e308\n"
+                                                                  "2024-01-03,3,2,1,1,1e308\n"
+                                                                  "2024-01-04,1,2,1,2,10\n"),
+         procedure=engines_agree("--sum", "2", "--avg", "2", "{work}/nan.csv"), check=nan_written_plainly),
+    Case("engine_arrays_verbose", args=["--engine", "arrays", "--sample", "--verbose"],
+         stderr=r"sample-daily.csv: evaluated 1038 bars with the array kernel, the whole history in one pass; "
+                r"warm-up: the first values read up to 23 bars before the first bar\n\Z"),
+    Case("engine_arrays_live_verbose", args=["--engine", "arrays", "--live", "3", "--verbose", GOLDEN],
+         stderr=r"evaluated 30 bars with the array kernel's stream, in 90 updates of the forming bar; "
+                r"warm-up: the first values read up to 23 bars before the first bar\n\Z"),
+    *(Case(f"engine_arrays_falls_back_{name}", procedure=engines_agree(*args, "--verbose", GOLDEN),
+           stderr=r"\Awvad: warning: [^\n]*\nwvad: note: --engine arrays takes whole lengths from 1 to 10000000, not "
+                  + lengths + r"; the module evaluates instead\n.*evaluated 30 bars in \d+ calls? of Execute")
+      for name, args, lengths in (
+          ("fractional", ["--sum", "2.5"], r"SumLength 2\.5, AvgLength 6"),
+          ("zero", ["--live", "2", "--avg", "0"], r"SumLength 24, AvgLength 0"))),
+    # The kernel needs no module: a --module given is not loaded, and said so.
+    Case("engine_arrays_loads_no_module", args=["--engine", "arrays", "--module", GOLDEN, GOLDEN],
+         stdout=GOLDEN_PLOTS, stderr=r"\Awvad: note: --module [^\n]*golden-bars\.csv is not loaded: --engine arrays "
+                                     r"evaluates without it\n\Z"),
+
     # One parameter given sets both, the other at its default: the defaults' plots.
     Case("one_parameter_sets_both", runs=[[GOLDEN], ["--sum", "24", GOLDEN], ["--avg", "6", GOLDEN]]),
 
@@ -763,6 +843,7 @@ CASES: list[Case] = [
           ("binary_after_good_rows", [bad("binary-late.csv")],
            r'binary-late\.csv:3: binary data: byte "\\x00" at column 16; not a text file\?'),
           ("jobs_zero", ["--jobs", "0", str(PLAIN)], r"--jobs 0: give 1 or more inputs at once"),
+          ("engine_unknown", ["--engine", "kernel", str(PLAIN)], r"--engine kernel: give module or arrays"),
           ("live_zero", ["--live", "0", str(PLAIN)], r"--live 0: give from 1 to 1000000 ticks per bar"),
           ("live_too_many", ["--live", "1000001", str(PLAIN)], r"--live 1000001: give from 1 to 1000000 ticks per bar"),
           ("warm_up_too_long", ["--avg", "20000000", str(PLAIN)],
