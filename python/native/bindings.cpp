@@ -1,5 +1,6 @@
-// The extension module wvad._wvad: the stand-in host's one evaluation, reached
-// from Python. The package's Python code checks and shapes the arguments.
+// The extension module wvad._wvad: the stand-in host's evaluation of the
+// module, and the array kernel beside it (kernel_bindings.cpp), reached from
+// Python. The package's Python code checks and shapes the arguments.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "python/native/bar_arrays.h"
+#include "python/native/kernel_bindings.h"
 #include "python/native/live_stream.h"
 #include "python/native/plot_arrays.h"
 #include "platform/feed/feed.h"
@@ -153,4 +155,6 @@ PYBIND11_MODULE(_wvad, m) {
         .def("bars", [](const LiveStream& s) { return BarsToTable(s.Bars()); }, "The bars as an (n, 5) table.")
         .def("lookback", &LiveStream::Lookback, "(max_lookback, lookback_exceeded)")
         .def("__len__", &LiveStream::BarCount);
+
+    BindKernel(m);
 }

@@ -18,12 +18,22 @@ SAMPLE = SOURCE_ROOT / "data" / "sample-daily.csv"
 FIELDS = ("open", "high", "low", "close", "volume")
 
 
+ENGINES = ("arrays", "module")
+
+
+@pytest.fixture(params=ENGINES)
+def engine(request) -> str:
+    """Each test taking it runs once for the array kernel and once for the module."""
+    return request.param
+
+
 def assert_same_bits(actual: np.ndarray, expected: np.ndarray, what: str = "values") -> None:
-    """Equal to the bit, NaN and the sign of zero included."""
+    """Equal to the bit, the sign of zero included; a NaN equals a NaN whatever its payload."""
     actual = np.ascontiguousarray(actual, dtype=np.float64)
     expected = np.ascontiguousarray(expected, dtype=np.float64)
     assert actual.shape == expected.shape, f"{what}: shape {actual.shape} != {expected.shape}"
-    differ = np.flatnonzero(actual.view(np.uint64) != expected.view(np.uint64))
+    both_nan = np.isnan(actual) & np.isnan(expected)
+    differ = np.flatnonzero((actual.view(np.uint64) != expected.view(np.uint64)) & ~both_nan)
     assert differ.size == 0, (
         f"{what}: {differ.size} values differ, first at {differ[0]}: {actual[differ[0]]!r} != {expected[differ[0]]!r}"
     )

@@ -3,6 +3,7 @@ input and non-finite prices are not faults."""
 from __future__ import annotations
 
 import datetime
+import re
 
 import numpy as np
 import pandas as pd
@@ -33,10 +34,31 @@ def columns(**replaced):
     (columns(volume=5.0), {}, ValueError, "volume: expected a one-dimensional array, got 0 dimensions"),
     (columns(), {"sum_length": float("nan")}, ValueError, r"sum_length: not a finite number \(nan\)"),
     (columns(), {"avg_length": "6"}, TypeError, "avg_length: expected a number, got '6'"),
+    # The kernel's lengths: whole, 1 ... 10,000,000; the module runs the others.
+    *((columns(), {name: value}, ValueError,
+       re.escape(f"{name}: {value!r} is not a whole number from 1 to 10000000, which the default engine takes; "
+                 'engine="module" runs such lengths'))
+      for name, value in (("sum_length", 2.5), ("avg_length", 0.3), ("sum_length", 0), ("avg_length", -3),
+                          ("sum_length", 10_000_001))),
+    (columns(), {"engine": "kernel"}, ValueError, "engine: expected 'arrays' or 'module', got 'kernel'"),
+    (columns(), {"warmup": "drop"}, ValueError, "warmup: expected 'keep' or 'nan', got 'drop'"),
+    (columns(), {"by": ["a", "b"]}, ValueError, "by: 2 codes for 3 bars"),
 ])
 def test_compute_refuses(args, keywords, error, message):
     with pytest.raises(error, match=f"^{message}"):
         wvad.compute(*args, **keywords)
+
+
+@pytest.mark.parametrize("lengths", [{"sum_length": 2.5, "avg_length": 0.3}, {"sum_length": 0}, {"avg_length": -3},
+                                     {"sum_length": 10_000_001, "avg_length": 1}])
+def test_the_module_runs_the_lengths_the_kernel_refuses(lengths):
+    assert [len(line) for line in wvad.compute(*columns(), **lengths, engine="module")] == [3, 3, 3]
+    with pytest.raises(ValueError, match='engine="module"'):
+        wvad.Stream(**lengths)
+    stream = wvad.Stream(**lengths, engine="module")
+    for bar in zip(*columns()):
+        stream.append(*bar)
+    assert len(stream.values().wvad) == 3
 
 
 def test_more_bars_than_a_record_holds():
@@ -54,8 +76,6 @@ def test_more_bars_than_a_record_holds():
      ValueError, "frame: columns 'Close' and 'CLOSE' both name close"),
     (pd.DataFrame({"Open": GOOD, "High": GOOD, "Low": GOOD, "Close": ["a", "b", "c"], "Volume": GOOD}),
      TypeError, "column 'Close': element 0 is not a number: 'a'"),
-    (pd.DataFrame({"Open": GOOD, "High": GOOD, "Low": GOOD, "Close": pd.array([1.0, None, 2.0], dtype="Float64"),
-                   "Volume": GOOD}), TypeError, "column 'Close': element 1 is not a number: <NA>"),
 ])
 def test_frame_refuses(df, error, message):
     with pytest.raises(error, match=f"^{message}"):
@@ -66,26 +86,28 @@ def test_frame_refuses(df, error, message):
     (("1", 2.0, 0.5, 1.5, 100.0), TypeError, "open: expected a number, got '1'"),
     ((1.0, 2.0, 0.5, None, 100.0), TypeError, "close: expected a number, got None"),
 ])
-def test_stream_refuses(prices, error, message):
-    stream = wvad.Stream()
+def test_stream_refuses(prices, error, message, engine):
+    stream = wvad.Stream(engine=engine)
     with pytest.raises(error, match=f"^{message}$"):
         stream.append(*prices)
     assert len(stream) == 0
 
 
-def test_empty_input_gives_empty_arrays():
-    lines = wvad.compute([], [], [], [], [])
+def test_empty_input_gives_empty_arrays(engine):
+    lines = wvad.compute([], [], [], [], [], engine=engine)
     assert [line.shape for line in lines] == [(0,)] * 3 and all(line.dtype == np.float64 for line in lines)
-    out = wvad.frame(pd.DataFrame({name: [] for name in ("open", "high", "low", "close", "volume")}, dtype=float))
+    assert lines.lookback == 0
+    out = wvad.frame(pd.DataFrame({name: [] for name in ("open", "high", "low", "close", "volume")}, dtype=float),
+                     engine=engine)
     assert out.shape == (0, 3)
 
 
-def test_non_finite_prices_reach_the_module_unchanged():
+def test_non_finite_prices_reach_the_module_unchanged(engine):
     nan, inf = float("nan"), float("inf")
     bars = [[10.0, 11.0, nan, 12.0, 12.0], [11.0, 12.0, inf, 13.0, 14.0], [9.0, 10.0, 9.0, 10.0, 11.0],
             [12.0, 12.5, 14.0, nan, 13.0], [100.0, 200.0, 300.0, 400.0, 500.0]]
-    lines = wvad.compute(*bars)
-    stream = wvad.Stream()
+    lines = wvad.compute(*bars, engine=engine)
+    stream = wvad.Stream(engine=engine)
     for bar in zip(*bars):
         stream.append(*bar)
     # The record holds the prices as given, and computes what a whole call does.

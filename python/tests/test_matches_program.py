@@ -14,9 +14,12 @@ import pandas as pd
 import pytest
 
 import wvad
-from conftest import SAMPLE, SOURCE_ROOT, assert_same_bits
+from conftest import ENGINES, SAMPLE, SOURCE_ROOT, assert_same_bits
 
 LENGTHS = [None, (10, 3), (2.5, 0.3)]
+# The kernel takes whole lengths only; the module runs the fractional ones.
+ENGINE_LENGTHS = [pytest.param(engine, lengths, id=f"{engine}-" + ("defaults" if lengths is None else "%s/%s" % lengths))
+                  for engine in ENGINES for lengths in LENGTHS if engine == "module" or lengths != (2.5, 0.3)]
 
 
 def program_plots(program: Path, lengths) -> dict:
@@ -31,10 +34,11 @@ def program_plots(program: Path, lengths) -> dict:
             for i, name in enumerate(rows[0][1:])}
 
 
-@pytest.mark.parametrize("lengths", LENGTHS, ids=lambda lengths: "defaults" if lengths is None else "%s/%s" % lengths)
-def test_compute_and_frame_equal_the_program(wvad_program, sample_bars, lengths):
+@pytest.mark.parametrize("engine, lengths", ENGINE_LENGTHS)
+def test_compute_and_frame_equal_the_program(wvad_program, sample_bars, engine, lengths):
     expected = program_plots(wvad_program, lengths)
-    keywords = {} if lengths is None else {"sum_length": lengths[0], "avg_length": lengths[1]}
+    keywords = {"engine": engine} if lengths is None else {"sum_length": lengths[0], "avg_length": lengths[1],
+                                                           "engine": engine}
 
     lines = wvad.compute(*sample_bars.values(), **keywords)
     for name, values in zip(wvad.PLOT_NAMES, lines):
@@ -50,24 +54,24 @@ def test_compute_and_frame_equal_the_program(wvad_program, sample_bars, lengths)
         assert_same_bits(out[name].to_numpy(), expected[name], name)
 
 
-def test_one_length_sets_both_with_the_other_default(sample_bars):
-    assert_same_bits(wvad.compute(*sample_bars.values(), sum_length=12).wvad_avg,
-                     wvad.compute(*sample_bars.values(), sum_length=12, avg_length=6).wvad_avg)
-    assert_same_bits(wvad.compute(*sample_bars.values(), avg_length=6).wvad,
-                     wvad.compute(*sample_bars.values()).wvad)
+def test_one_length_sets_both_with_the_other_default(sample_bars, engine):
+    bars = sample_bars.values()
+    assert_same_bits(wvad.compute(*bars, sum_length=12, engine=engine).wvad_avg,
+                     wvad.compute(*bars, sum_length=12, avg_length=6, engine=engine).wvad_avg)
+    assert_same_bits(wvad.compute(*bars, avg_length=6, engine=engine).wvad, wvad.compute(*bars, engine=engine).wvad)
 
 
-def test_any_array_like_gives_the_same_values(sample_bars):
+def test_any_array_like_gives_the_same_values(sample_bars, engine):
     """Lists, integers and strided views are converted; the values do not move."""
-    expected = wvad.compute(*sample_bars.values()).wvad
+    expected = wvad.compute(*sample_bars.values(), engine=engine).wvad
     as_lists = [list(values) for values in sample_bars.values()]
-    assert_same_bits(wvad.compute(*as_lists).wvad, expected)
+    assert_same_bits(wvad.compute(*as_lists, engine=engine).wvad, expected)
     strided = [np.repeat(values, 2)[::2] for values in sample_bars.values()]
     assert not strided[0].flags.c_contiguous
-    assert_same_bits(wvad.compute(*strided).wvad, expected)
+    assert_same_bits(wvad.compute(*strided, engine=engine).wvad, expected)
     whole = {k: np.round(v) for k, v in sample_bars.items()}
-    assert_same_bits(wvad.compute(*(v.astype(np.int64) for v in whole.values())).wvad,
-                     wvad.compute(*whole.values()).wvad)
+    assert_same_bits(wvad.compute(*(v.astype(np.int64) for v in whole.values()), engine=engine).wvad,
+                     wvad.compute(*whole.values(), engine=engine).wvad)
 
 
 def test_installed_package_with_the_project_version():

@@ -9,7 +9,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import wvad
-from conftest import FIELDS, assert_same_bits, daily_bars
+from conftest import ENGINES, FIELDS, assert_same_bits, daily_bars
 
 TICKS = 3  # updates after the append that starts a bar
 
@@ -44,20 +44,27 @@ def assert_same_lines(actual, expected):
         assert_same_bits(a, e, name)
 
 
-@pytest.mark.parametrize("lengths", [{}, {"sum_length": 10, "avg_length": 3}, {"sum_length": 2.5, "avg_length": 0.3}])
-def test_stream_equals_compute(sample_bars, lengths):
-    stream = wvad.Stream(**lengths)
+@pytest.mark.parametrize("engine, lengths", [
+    *((engine, lengths) for engine in ENGINES for lengths in ({}, {"sum_length": 10, "avg_length": 3})),
+    ("module", {"sum_length": 2.5, "avg_length": 0.3}),  # the kernel refuses fractional lengths
+])
+def test_stream_equals_compute(sample_bars, engine, lengths):
+    stream = wvad.Stream(**lengths, engine=engine)
     feed(stream, sample_bars)
     assert len(stream) == len(sample_bars["open"])
-    assert_same_lines(stream.values(), wvad.compute(*sample_bars.values(), **lengths))
+    values = stream.values()
+    expected = wvad.compute(*sample_bars.values(), **lengths, engine=engine)
+    assert_same_lines(values, expected)
+    assert values.lookback == expected.lookback == stream.lookback.max_lookback
 
 
-def test_pickled_stream_goes_on_identically(random_bars):
-    stream = wvad.Stream(sum_length=12, avg_length=4)
+def test_pickled_stream_goes_on_identically(random_bars, engine):
+    stream = wvad.Stream(sum_length=12, avg_length=4, engine=engine)
     feed(stream, random_bars, 0, 150)
     stream.append(*forming(bar_at(random_bars, 150), 1))  # stored with a bar still forming
 
     for restored in (pickle.loads(pickle.dumps(stream)), copy.deepcopy(stream)):
+        assert restored.engine == engine
         assert_same_lines(restored.values(), stream.values())
         assert restored.lookback == stream.lookback
     restored = pickle.loads(pickle.dumps(stream))
@@ -66,26 +73,29 @@ def test_pickled_stream_goes_on_identically(random_bars):
         feed(s, random_bars, 151)
     assert_same_lines(restored.values(), stream.values())
     assert restored.lookback == stream.lookback
-    assert_same_lines(restored.values(), wvad.compute(*random_bars.values(), sum_length=12, avg_length=4))
+    assert_same_lines(restored.values(), wvad.compute(*random_bars.values(), sum_length=12, avg_length=4,
+                                                      engine=engine))
 
 
-def test_empty_stream():
-    stream = wvad.Stream()
+def test_empty_stream(engine):
+    stream = wvad.Stream(engine=engine)
     assert all(len(line) == 0 for line in stream.values())
     assert len(pickle.loads(pickle.dumps(stream))) == 0
     with pytest.raises(ValueError, match="append one first"):
         stream.update(1.0, 2.0, 0.5, 1.5, 100.0)
 
 
-def test_streams_on_separate_threads():
+# 5000 makes the kernel's stream release the interpreter lock on its ticks.
+@pytest.mark.parametrize("engine, lengths", [("arrays", {}), ("arrays", {"sum_length": 5000}), ("module", {})])
+def test_streams_on_separate_threads(engine, lengths):
     symbols = [daily_bars(400, seed) for seed in range(8)]
 
     def run(bars):
-        stream = wvad.Stream()
+        stream = wvad.Stream(**lengths, engine=engine)
         feed(stream, bars)
         return stream.values()
 
     with ThreadPoolExecutor(max_workers=len(symbols)) as pool:
         results = list(pool.map(run, symbols))
     for bars, lines in zip(symbols, results):
-        assert_same_lines(lines, wvad.compute(*bars.values()))
+        assert_same_lines(lines, wvad.compute(*bars.values(), **lengths, engine=engine))

@@ -1,12 +1,15 @@
 """wvad: the WVAD indicator's values from Python, each one the module's own.
 
-The package loads the indicator module built with it (libwvad.so, beside this
-file) and feeds it through the stand-in host, as the ``wvad`` program does; it
-never computes WVAD another way.
+By default the package evaluates through the array kernel linked into its
+extension, which gives the module's very doubles for whole lengths from 1 to
+10,000,000; ``engine="module"`` loads the indicator module built with it
+(libwvad.so, beside this file) and feeds it through the stand-in host, as the
+``wvad`` program does, for any length the module takes.
 
-    compute(open, high, low, close, volume, sum_length=None, avg_length=None) -> WvadLines
-    frame(df, sum_length=None, avg_length=None) -> pandas.DataFrame
-    Stream(sum_length=None, avg_length=None)  .append(...) .update(...) .values() .lookback
+    compute(open, high, low, close, volume, sum_length=None, avg_length=None, *,
+            engine="arrays", warmup="keep", by=None) -> WvadLines (.lookback)
+    frame(df, sum_length=None, avg_length=None, *, engine, warmup, by=None, level=None, sort=False)
+    Stream(sum_length=None, avg_length=None, *, engine="arrays")  .append .update .values() .lookback
 
 numpy is required; pandas only for ``frame``.
 """

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import math
 import numbers
+import sys
 from typing import Any, List, Optional, Sequence, Tuple
 
 import numpy as np
@@ -12,6 +13,8 @@ from . import _wvad
 
 MAX_BARS = 2_147_483_647  # the record counts its bars in 32 bits
 PRICE_FIELDS = ("open", "high", "low", "close", "volume")
+ENGINES = ("arrays", "module")
+WARMUPS = ("keep", "nan")
 
 
 def _is_number(value: Any) -> bool:
@@ -23,20 +26,42 @@ def _describe(value: Any) -> str:
     return text if len(text) <= 40 else text[:37] + "..."
 
 
+def _pandas_na() -> Any:
+    """pandas.NA when pandas is loaded (nothing can hold it otherwise)."""
+    pandas = sys.modules.get("pandas")
+    return None if pandas is None else pandas.NA
+
+
+def _nullable_numbers(values: Any) -> Any:
+    """A pandas column of a nullable numeric dtype (Float64, Int64, ...) as
+    float64, pd.NA read as NaN; anything else as it is."""
+    pandas = sys.modules.get("pandas")
+    if pandas is None:
+        return values
+    dtype = getattr(values, "dtype", None)
+    if isinstance(dtype, pandas.api.extensions.ExtensionDtype) and dtype.kind in "iuf" and hasattr(values, "to_numpy"):
+        return values.to_numpy(dtype=np.float64, na_value=np.nan)
+    return values
+
+
 def price_column(name: str, values: Any) -> np.ndarray:
     """`values` as a one-dimensional float64 array, read in place when it is
-    one already (contiguous float64); NaN and infinities are kept."""
+    one already (contiguous float64); NaN and infinities are kept, pd.NA is
+    read as NaN."""
     try:
-        array = np.asarray(values)
+        array = np.asarray(_nullable_numbers(values))
     except Exception as error:  # e.g. ragged nested lists
         raise TypeError(f"{name}: not an array of numbers ({error})") from None
     if array.ndim != 1:
         raise ValueError(f"{name}: expected a one-dimensional array, got {array.ndim} dimensions {array.shape}")
     kind = array.dtype.kind
     if kind == "O":
+        na = _pandas_na()
         for index, item in enumerate(array):
-            if not _is_number(item):
+            if not _is_number(item) and (na is None or item is not na):
                 raise TypeError(f"{name}: element {index} is not a number: {_describe(item)}")
+        if na is not None:
+            array = np.array([math.nan if item is na else item for item in array], dtype=np.float64)
     elif kind not in "iuf":
         raise TypeError(f"{name}: expected numbers, got {array.dtype} data")
     return array
@@ -59,7 +84,9 @@ def price_columns(columns: Sequence[Tuple[str, Any]]) -> List[np.ndarray]:
 
 
 def price(name: str, value: Any) -> float:
-    """One price of a Stream's bar; NaN and infinities are kept."""
+    """One price of a Stream's bar; NaN and infinities are kept, pd.NA is read as NaN."""
+    if value is _pandas_na() and value is not None:
+        return math.nan
     if not _is_number(value):
         raise TypeError(f"{name}: expected a number, got {_describe(value)}")
     return float(value)
@@ -83,3 +110,39 @@ def parameters(sum_length: Optional[float], avg_length: Optional[float]) -> List
         _wvad.DEFAULT_SUM_LENGTH if sum_length is None else _length("sum_length", sum_length),
         _wvad.DEFAULT_AVG_LENGTH if avg_length is None else _length("avg_length", avg_length),
     ]
+
+
+def engine(value: Any) -> str:
+    """The evaluation asked for: "arrays" (the kernel) or "module"."""
+    if not isinstance(value, str) or value not in ENGINES:
+        raise ValueError(f"engine: expected 'arrays' or 'module', got {_describe(value)}")
+    return value
+
+
+def warmup(value: Any) -> str:
+    """What the warm-up bars show: "keep" (the module's values) or "nan"."""
+    if not isinstance(value, str) or value not in WARMUPS:
+        raise ValueError(f"warmup: expected 'keep' or 'nan', got {_describe(value)}")
+    return value
+
+
+def _kernel_length(name: str, value: Optional[float], default: float) -> int:
+    number = default if value is None else _length(name, value)
+    if not (number.is_integer() and _wvad.KERNEL_MIN_LENGTH <= number <= _wvad.KERNEL_MAX_LENGTH):
+        raise ValueError(f"{name}: {_describe(value)} is not a whole number from {_wvad.KERNEL_MIN_LENGTH} to "
+                         f"{_wvad.KERNEL_MAX_LENGTH}, which the default engine takes; engine=\"module\" runs "
+                         "such lengths")
+    return int(number)
+
+
+def kernel_lengths(sum_length: Optional[float], avg_length: Optional[float]) -> Tuple[int, int]:
+    """The kernel's whole lengths: a length not given at its default."""
+    return (_kernel_length("sum_length", sum_length, _wvad.DEFAULT_SUM_LENGTH),
+            _kernel_length("avg_length", avg_length, _wvad.DEFAULT_AVG_LENGTH))
+
+
+def average_window(avg_length: Optional[float]) -> int:
+    """Bars in one average, as the module counts its warm-up window: the
+    length rounded half up, at least 1."""
+    number = _wvad.DEFAULT_AVG_LENGTH if avg_length is None else float(avg_length)
+    return max(1, math.floor(number + 0.5))

@@ -3,8 +3,11 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING, Any, Dict, Optional
 
+import numpy as np
+
 from . import _checks
 from ._compute import compute_named
+from ._groups import Groups, by_ids, group_ids
 from ._native import PLOT_NAMES
 
 if TYPE_CHECKING:
@@ -38,33 +41,140 @@ def _price_labels(df: "pandas.DataFrame") -> Dict[str, Any]:
     return found
 
 
+def _is_time_like(index: "pandas.Index") -> bool:
+    """Times or numbers, which must run in order; other labels (symbols,
+    text) are taken as they stand."""
+    if getattr(index, "nlevels", 1) > 1:
+        return all(_is_time_like(index.get_level_values(level)) for level in range(index.nlevels))
+    return index.dtype.kind in "iufmM" or type(index).__name__ == "PeriodIndex"
+
+
+def _time_ranks(times: "pandas.Index") -> np.ndarray:
+    """Each row's rank among the times: equal times equal ranks."""
+    pandas = _pandas()
+    ranks, _ = pandas.factorize(times, sort=True)
+    return ranks.astype(np.int64, copy=False)
+
+
+def _shown(label: Any) -> str:
+    """A time as people write it: a day without its midnight."""
+    text = str(label)
+    return text[:-9] if text.endswith(" 00:00:00") else text
+
+
+def _check_times(times: "pandas.Index", ranks: np.ndarray, groups: Groups, per_symbol: str) -> None:
+    """ValueError at the first row (in the input's order) whose time is not
+    after the one before it in its group."""
+    ordered = ranks if groups.order is None else ranks[groups.order]
+    step = np.diff(ordered)
+    same_group = np.ones(len(step), dtype=bool)
+    same_group[groups.bounds[1:-1] - 1] = False
+    for faulty, what in ((step < 0, "decreases"), (step == 0, "repeats")):
+        rows = np.flatnonzero(faulty & same_group) + 1
+        if rows.size == 0:
+            continue
+        at = rows if groups.order is None else groups.order[rows]
+        before = at - 1 if groups.order is None else groups.order[rows - 1]
+        first = int(np.argmin(at))
+        position, previous = int(at[first]), int(before[first])
+        if what == "decreases":
+            raise ValueError(f"frame: the index decreases at position {position} ({_shown(times[position])} after "
+                             f"{_shown(times[previous])} at position {previous}){per_symbol}; the rows must be in time "
+                             "order: pass sort=True to sort them")
+        raise ValueError(f"frame: the index repeats {_shown(times[position])} at position {position} (as at position "
+                         f"{previous}){per_symbol}; each time may hold one bar")
+
+
+def _groups(df: "pandas.DataFrame", by: Optional[Any], level: Optional[Any], sort: bool) -> Groups:
+    """The rows' groups (one without by=/level=), the index checked for time
+    order (sorted when `sort`), each symbol on its own."""
+    count = len(df)
+    if by is not None and level is not None:
+        raise ValueError("frame: give by= or level=, not both")
+    index = df.index
+    if by is not None:
+        if by not in df.columns:
+            raise ValueError(f"frame: by={by!r} is not a column (columns: {', '.join(map(repr, df.columns))})")
+        ids: Optional[np.ndarray] = group_ids(f"column {by!r}", df[by].to_numpy(), count)
+        times = index
+    elif level is not None:
+        if index.nlevels < 2:
+            raise ValueError(f"frame: level={level!r} needs an index of several levels, this one has one")
+        try:
+            codes = index.get_level_values(level)
+        except (KeyError, IndexError):
+            raise ValueError(f"frame: level={level!r} is not a level of the index "
+                             f"(levels: {list(index.names)})") from None
+        ids = group_ids(f"level {level!r}", codes.to_numpy(), count)
+        times = index.droplevel(level)
+    else:
+        if index.nlevels > 1:
+            raise ValueError(f"frame: the index has {index.nlevels} levels {list(index.names)}: name the symbol "
+                             "with by= (a column) or level= (an index level), so each symbol is evaluated on its "
+                             "own")
+        ids, times = None, index
+    per_symbol = "" if ids is None else " within its symbol"
+    if not _is_time_like(times) or count == 0:
+        return Groups.whole(count) if ids is None else by_ids(ids)
+    ranks = _time_ranks(times)
+    if ids is None:
+        ids = np.zeros(count, dtype=np.int64)
+    groups = by_ids(ids, ranks if sort else None)
+    _check_times(times, ranks, groups, per_symbol)
+    return groups
+
+
 def frame(
     df: "pandas.DataFrame",
     sum_length: Optional[float] = None,
     avg_length: Optional[float] = None,
+    *,
+    engine: str = "arrays",
+    warmup: str = "keep",
+    by: Optional[Any] = None,
+    level: Optional[Any] = None,
+    sort: bool = False,
 ) -> "pandas.DataFrame":
-    """frame(df, sum_length=None, avg_length=None) -> pandas.DataFrame
+    """frame(df, sum_length=None, avg_length=None, *, engine="arrays", warmup="keep",
+    by=None, level=None, sort=False) -> pandas.DataFrame
 
-    Evaluates the WVAD module over the bars of a DataFrame, one bar per row,
-    as ``wvad.compute`` does.
+    Evaluates WVAD over the bars of a DataFrame, one bar per row, as
+    ``wvad.compute`` does (the same ÷1000 scaling, 1e-7 range tolerance and
+    warm-up).
 
     df
         A DataFrame with open, high, low, close and volume columns, their
-        names in any letter case; other columns are ignored.
-    sum_length, avg_length
+        names in any letter case; other columns are ignored. An index of
+        times or numbers is the bars' time: it must increase, as the ``wvad``
+        program requires of a file's rows. An index of other labels (symbols,
+        text) is taken as it stands.
+    sum_length, avg_length, engine, warmup
         As for ``compute``.
+    by, level
+        The column (``by=``) or index level (``level=``) naming each row's
+        symbol: each symbol's rows are evaluated on their own, on threads,
+        their times checked (and sorted) within the symbol; the rest of the
+        index is then the time. An index of several levels needs one of them.
+    sort
+        Sort each symbol's rows by time before evaluating, in place of
+        refusing rows out of order. The result keeps the input's row order.
 
     Returns a DataFrame with the input's index and one column per plot, named
     as the module names them: ``WVAD``, ``WVAD Avg`` and ``零线`` (the zero
-    line).
+    line). ``result.attrs["lookback"]`` is the record's MaxLookback.
 
-    Raises TypeError when ``df`` is not a DataFrame or a column is not numeric,
-    ValueError when a price column is missing or named twice.
+    Raises TypeError when ``df`` is not a DataFrame or a column is not
+    numeric; ValueError when a price column is missing or named twice, when
+    the times decrease (without ``sort=True``) or repeat, naming the first
+    such position, or for an index of several levels without by=/level=.
     """
     pandas = _pandas()
     if not isinstance(df, pandas.DataFrame):
         raise TypeError(f"frame: expected a pandas DataFrame, got {type(df).__name__}")
     labels = _price_labels(df)
-    columns = [(f"column {labels[field]!r}", df[labels[field]].to_numpy()) for field in _checks.PRICE_FIELDS]
-    lines = compute_named(columns, sum_length, avg_length)
-    return pandas.DataFrame(dict(zip(PLOT_NAMES, lines)), index=df.index)
+    columns = [(f"column {labels[field]!r}", df[labels[field]]) for field in _checks.PRICE_FIELDS]
+    groups = _groups(df, by, level, bool(sort))
+    lines = compute_named(columns, sum_length, avg_length, engine=engine, warmup=warmup, groups=groups)
+    out = pandas.DataFrame(dict(zip(PLOT_NAMES, lines)), index=df.index)
+    out.attrs["lookback"] = lines.lookback
+    return out

@@ -23,7 +23,7 @@ class Lookback(NamedTuple):
     exceeded: int
 
 
-def _bar_values(plotted: List[Tuple[bytes, float]]) -> BarValues:
+def _module_values(plotted: List[Tuple[bytes, float]]) -> BarValues:
     by_name = dict(plotted)
     return BarValues(by_name.get(PLOT_KEYS[0], float("nan")), by_name.get(PLOT_KEYS[1], float("nan")))
 
@@ -39,77 +39,140 @@ def _bar(open: Any, high: Any, low: Any, close: Any, volume: Any) -> Tuple[Any, 
     return tuple(_checks.price(name, value) for name, value in zip(_checks.PRICE_FIELDS, prices))
 
 
+class _ModuleFeed:
+    """The module's record fed through the stand-in host, one run per tick."""
+
+    def __init__(self, sum_length: Optional[float], avg_length: Optional[float],
+                 bars: Optional[np.ndarray] = None) -> None:
+        parameters = _checks.parameters(sum_length, avg_length)
+        self.native = (_wvad.LiveStream(MODULE, parameters) if bars is None
+                       else _wvad.LiveStream(MODULE, parameters, bars))
+
+    def append(self, *prices: Any) -> BarValues:
+        return _module_values(self.native.append(*prices))
+
+    def update(self, *prices: Any) -> BarValues:
+        return _module_values(self.native.update(*prices))
+
+    def lines(self) -> WvadLines:
+        lookback, _ = self.native.lookback()
+        return WvadLines(*lines_from_plots(self.native.plots(), len(self.native)), lookback=lookback)
+
+    def lookback(self) -> Lookback:
+        return Lookback(*self.native.lookback())
+
+
+class _KernelFeed:
+    """The array kernel's stream, its state held on the C++ side."""
+
+    def __init__(self, sum_length: Optional[float], avg_length: Optional[float],
+                 bars: Optional[np.ndarray] = None) -> None:
+        lengths = _checks.kernel_lengths(sum_length, avg_length)
+        self.native = _wvad.KernelStream(*lengths) if bars is None else _wvad.KernelStream(*lengths, bars)
+
+    def append(self, *prices: Any) -> BarValues:
+        return BarValues(*self.native.append(*prices))
+
+    def update(self, *prices: Any) -> BarValues:
+        return BarValues(*self.native.update(*prices))
+
+    def lines(self) -> WvadLines:
+        wvad, wvad_avg = self.native.lines()
+        return WvadLines(wvad, wvad_avg, np.zeros(len(wvad)), lookback=self.native.max_lookback())
+
+    def lookback(self) -> Lookback:
+        # The record notes a read before the first bar whenever MaxLookback rises.
+        most = self.native.max_lookback()
+        return Lookback(most, int(most > 0))
+
+
+_FEEDS = {"arrays": _KernelFeed, "module": _ModuleFeed}
+
+
 class Stream:
-    """Stream(sum_length=None, avg_length=None)
+    """Stream(sum_length=None, avg_length=None, *, engine="arrays")
 
-    One record fed as the platform feeds a live chart: ``append`` starts a new
-    bar, ``update`` rewrites the bar still forming, and each runs the module
-    once. After any sequence of appends and updates, ``values()`` equals
-    ``wvad.compute`` over the final bars, to the bit.
+    A live feed: ``append`` starts a new bar, ``update`` rewrites the bar
+    still forming, and each gives that bar's values as the platform's module
+    plots them after the same tick. After any sequence of appends and
+    updates, ``values()`` equals ``wvad.compute`` over the final bars, to the
+    bit (the same ÷1000 scaling and 1e-7 range tolerance).
 
-    sum_length, avg_length
-        As for ``wvad.compute``.
+    sum_length, avg_length, engine
+        As for ``wvad.compute``. With the default engine a tick costs the
+        same whatever the history's length; ``engine="module"`` runs the
+        module once per tick, through its record.
 
-    A Stream can be pickled: it carries its bars and lengths and is rebuilt
-    on load, evaluated again over its bars, and goes on as before. Separate
+    A Stream can be pickled: it carries its bars, lengths and engine and is
+    rebuilt on load by replaying its bars, then goes on as before. Separate
     Streams may be used from separate threads at once; the interpreter lock is
-    released while the module runs.
+    released while the module runs, and while the kernel's stream runs a tick
+    that may sum a long window (lengths of 4096 and more); a shorter tick
+    keeps it, as releasing it would cost more than the tick.
     """
 
-    def __init__(self, sum_length: Optional[float] = None, avg_length: Optional[float] = None) -> None:
-        self._parameters = _checks.parameters(sum_length, avg_length)
+    def __init__(self, sum_length: Optional[float] = None, avg_length: Optional[float] = None, *,
+                 engine: str = "arrays") -> None:
+        self._engine = _checks.engine(engine)
         self._lengths = (sum_length, avg_length)
-        self._native = _wvad.LiveStream(MODULE, self._parameters)
+        self._feed = _FEEDS[self._engine](sum_length, avg_length)
 
     @classmethod
-    def _restore(cls, sum_length: Optional[float], avg_length: Optional[float], bars: np.ndarray) -> "Stream":
+    def _restore(cls, sum_length: Optional[float], avg_length: Optional[float], bars: np.ndarray,
+                 engine: str = "module") -> "Stream":
         stream = cls.__new__(cls)
-        stream._parameters = _checks.parameters(sum_length, avg_length)
+        stream._engine = _checks.engine(engine)
         stream._lengths = (sum_length, avg_length)
         table = np.ascontiguousarray(bars, dtype=np.float64).reshape(-1, 5)
-        stream._native = _wvad.LiveStream(MODULE, stream._parameters, table)
+        stream._feed = _FEEDS[stream._engine](sum_length, avg_length, table)
         return stream
 
     def __reduce__(self) -> Tuple[Any, ...]:
-        return (Stream._restore, (*self._lengths, self._native.bars()))
+        return (Stream._restore, (*self._lengths, self._feed.native.bars(), self._engine))
 
     def append(self, open: float, high: float, low: float, close: float, volume: float) -> BarValues:
         """append(open, high, low, close, volume) -> BarValues
 
-        Starts a new bar with these prices and runs the module: the new bar's
-        ``(wvad, wvad_avg)``. NaN and infinities reach the module unchanged.
+        Starts a new bar with these prices: the new bar's ``(wvad, wvad_avg)``.
+        NaN and infinities are evaluated as they are; pd.NA is read as NaN.
         """
-        return _bar_values(self._native.append(*_bar(open, high, low, close, volume)))
+        return self._feed.append(*_bar(open, high, low, close, volume))
 
     def update(self, open: float, high: float, low: float, close: float, volume: float) -> BarValues:
         """update(open, high, low, close, volume) -> BarValues
 
-        Rewrites the forming (last) bar with these prices and runs the module:
-        that bar's ``(wvad, wvad_avg)``. ValueError before the first append.
+        Rewrites the forming (last) bar with these prices: that bar's
+        ``(wvad, wvad_avg)``. ValueError before the first append.
         """
         prices = _bar(open, high, low, close, volume)
         try:
-            return _bar_values(self._native.update(*prices))
-        except IndexError:  # the record has no bar to rewrite
+            return self._feed.update(*prices)
+        except IndexError:  # no bar to rewrite
             raise ValueError("update: the stream has no bar yet; append one first") from None
 
     def values(self) -> WvadLines:
         """values() -> WvadLines
 
         The named tuple ``(wvad, wvad_avg, zero)`` of float64 arrays over the
-        bars so far, as ``wvad.compute`` gives them.
+        bars so far, with ``lookback``, as ``wvad.compute`` gives them.
         """
-        return lines_from_plots(self._native.plots(), len(self._native))
+        return self._feed.lines()
 
     @property
     def lookback(self) -> Lookback:
-        """``(max_lookback, exceeded)``: the most bars back the module read, and
-        how many of its reads reached before the first bar."""
-        return Lookback(*self._native.lookback())
+        """``(max_lookback, exceeded)``: the most bars before the first bar the
+        values read, and 1 once any read did (0 before)."""
+        return self._feed.lookback()
+
+    @property
+    def engine(self) -> str:
+        """The engine this stream runs on: "arrays" or "module"."""
+        return self._engine
 
     def __len__(self) -> int:
-        return len(self._native)
+        return len(self._feed.native)
 
     def __repr__(self) -> str:
         sum_length, avg_length = self._lengths
-        return f"Stream(sum_length={sum_length!r}, avg_length={avg_length!r}) with {len(self)} bars"
+        return (f"Stream(sum_length={sum_length!r}, avg_length={avg_length!r}, engine={self._engine!r}) "
+                f"with {len(self)} bars")

@@ -1,0 +1,143 @@
+#include "python/native/kernel_bindings.h"
+
+#include <pybind11/numpy.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "arrays/wvad_arrays.h"
+#include "python/native/kernel_history.h"
+#include "python/native/kernel_stream.h"
+
+namespace wvad {
+
+namespace py = pybind11;
+
+namespace {
+
+using Prices = py::array_t<double, py::array::c_style>;
+using Bounds = py::array_t<std::int64_t, py::array::c_style>;
+
+// The package's Python code refuses uncovered lengths with its own message;
+// this only keeps the kernel from being called with them.
+void CheckLengths(std::int32_t sumLength, std::int32_t avgLength) {
+    if (!arrays::IsCoveredLength(sumLength) || !arrays::IsCoveredLength(avgLength))
+        throw py::value_error("the kernel's lengths are whole numbers from 1 to 10000000");
+}
+
+// (wvad, wvad_avg, max_lookback) of every group of bars evaluated on its own;
+// bounds [0, n] is one history.
+py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& low, const Prices& close,
+                        const Prices& volume, const Bounds& bounds, std::int32_t sumLength, std::int32_t avgLength) {
+    CheckLengths(sumLength, avgLength);
+    const py::ssize_t count = open.size();
+    for (const Prices* column : {&high, &low, &close, &volume})
+        if (column->size() != count) throw py::value_error("price columns differ in length");
+    if (count > arrays::kMaxBars) throw py::value_error("more than 2147483647 bars");
+    const std::span<const std::int64_t> edges(bounds.data(), static_cast<std::size_t>(bounds.size()));
+    if (edges.empty() || edges.front() != 0 || edges.back() != count)
+        throw py::value_error("group bounds must run from 0 to the bar count");
+    for (std::size_t g = 1; g < edges.size(); ++g)
+        if (edges[g] <= edges[g - 1]) throw py::value_error("group bounds must increase");
+
+    Prices wvad(count), wvadAvg(count);
+    const arrays::BarColumns columns{open.data(), high.data(), low.data(), close.data(), volume.data()};
+    double* wvadOut = wvad.mutable_data();
+    double* avgOut = wvadAvg.mutable_data();
+    std::int32_t lookback = 0;
+    {
+        // The caller's frame keeps every array referenced while the lock is released.
+        py::gil_scoped_release released;
+        lookback = EvaluateGroups(columns, edges, sumLength, avgLength, wvadOut, avgOut,
+                                  ThreadsFor(count, edges.size() - 1));
+    }
+    return py::make_tuple(wvad, wvadAvg, lookback);
+}
+
+arrays::Bar MakeBar(double open, double high, double low, double close, double volume) {
+    return {open, high, low, close, volume};
+}
+
+py::tuple Tick(KernelStream& stream, bool newBar, const arrays::Bar& bar) {
+    arrays::Values values{};
+    if (stream.LongSteps()) {
+        py::gil_scoped_release released;
+        values = newBar ? stream.Append(bar) : stream.Rewrite(bar);
+    } else {
+        values = newBar ? stream.Append(bar) : stream.Rewrite(bar);
+    }
+    return py::make_tuple(values.wvad, values.wvadAvg);
+}
+
+std::unique_ptr<KernelStream> Replayed(std::int32_t sumLength, std::int32_t avgLength, const Prices& table) {
+    CheckLengths(sumLength, avgLength);
+    if (table.ndim() != 2 || (table.shape(0) > 0 && table.shape(1) != 5))
+        throw py::value_error("bars must be a table of 5 columns: open, high, low, close, volume");
+    auto stream = std::make_unique<KernelStream>(sumLength, avgLength);
+    const double* row = table.data();
+    const py::ssize_t rows = table.shape(0);
+    py::gil_scoped_release released;
+    for (py::ssize_t i = 0; i < rows; ++i, row += 5) stream->Append(MakeBar(row[0], row[1], row[2], row[3], row[4]));
+    return stream;
+}
+
+}  // namespace
+
+void BindKernel(py::module_& m) {
+    m.attr("KERNEL_MIN_LENGTH") = arrays::kMinLength;
+    m.attr("KERNEL_MAX_LENGTH") = arrays::kMaxLength;
+
+    m.def("kernel_compute", &ComputeGroups, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"),
+          py::arg("volume"), py::arg("bounds"), py::arg("sum_length"), py::arg("avg_length"),
+          "(wvad, wvad_avg, max_lookback): each group [bounds[g], bounds[g+1]) evaluated by the kernel on its own, "
+          "on threads, without the interpreter lock.");
+
+    py::class_<KernelStream>(m, "KernelStream")
+        .def(py::init([](std::int32_t sumLength, std::int32_t avgLength) {
+                 CheckLengths(sumLength, avgLength);
+                 return std::make_unique<KernelStream>(sumLength, avgLength);
+             }),
+             py::arg("sum_length"), py::arg("avg_length"))
+        .def(py::init(&Replayed), py::arg("sum_length"), py::arg("avg_length"), py::arg("bars"),
+             "A stream fed `bars` (an (n, 5) table) one append each.")
+        .def(
+            "append",
+            [](KernelStream& s, double o, double h, double l, double c, double v) {
+                return Tick(s, true, MakeBar(o, h, l, c, v));
+            },
+            "Starts a new bar: (wvad, wvad_avg) of that bar.")
+        .def(
+            "update",
+            [](KernelStream& s, double o, double h, double l, double c, double v) {
+                return Tick(s, false, MakeBar(o, h, l, c, v));
+            },
+            "Rewrites the forming bar: (wvad, wvad_avg) of that bar.")
+        .def(
+            "lines",
+            [](const KernelStream& s) {
+                const std::int64_t count = s.BarCount();
+                Prices wvad(count), wvadAvg(count);
+                s.CopyValues(count, wvad.mutable_data(), wvadAvg.mutable_data());
+                return py::make_tuple(wvad, wvadAvg);
+            },
+            "(wvad, wvad_avg) arrays over the bars so far.")
+        .def(
+            "bars",
+            [](const KernelStream& s) {
+                const std::vector<std::array<double, 5>> bars = s.Bars();
+                py::array_t<double> table({static_cast<py::ssize_t>(bars.size()), py::ssize_t{5}});
+                double* out = table.mutable_data();
+                for (const auto& bar : bars)
+                    for (double price : bar) *out++ = price;
+                return table;
+            },
+            "The bars as an (n, 5) table.")
+        .def("max_lookback", &KernelStream::MaxLookback)
+        .def("__len__", &KernelStream::BarCount);
+}
+
+}  // namespace wvad

@@ -1,0 +1,24 @@
+// Histories evaluated by the array kernel: one, or many symbols' histories
+// side by side, each group on its own, spread over threads.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "arrays/wvad_arrays.h"
+
+namespace wvad {
+
+// Group g is bars [bounds[g], bounds[g + 1]), evaluated as if it were the
+// whole history. `wvad` and `wvadAvg` hold bounds.back() values each. Lengths
+// must be covered (arrays::IsCoveredLength). Returns the largest look-back of
+// any group (0 without bars). Needs no interpreter lock; uses at most
+// `threads` threads, the calling one among them.
+std::int32_t EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,
+                            std::int32_t sumLength, std::int32_t avgLength, double* wvad, double* wvadAvg,
+                            unsigned threads);
+
+// Threads worth starting for `bars` bars in `groups` groups on this machine.
+unsigned ThreadsFor(std::int64_t bars, std::size_t groups);
+
+}  // namespace wvad

@@ -1,0 +1,68 @@
+#include "python/native/kernel_stream.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+
+namespace wvad {
+
+namespace {
+
+// A window of this many values summed afresh takes some microseconds; a
+// shorter step takes less than releasing and taking back the lock.
+constexpr std::int32_t kLongWindow = 4096;
+
+}  // namespace
+
+KernelStream::KernelStream(std::int32_t sumLength, std::int32_t avgLength)
+    : longSteps_(std::max(sumLength, avgLength) >= kLongWindow) {
+    const std::uint64_t bytes = arrays::StreamStateBytes(sumLength, avgLength);
+    if (bytes == 0) throw std::invalid_argument("lengths outside 1 ... 10000000");
+    // Doubles, so the memory is aligned for one.
+    state_ = std::make_unique<double[]>((bytes + sizeof(double) - 1) / sizeof(double));
+    if (!stream_.Start(sumLength, avgLength, state_.get())) throw std::invalid_argument("the kernel's stream refused to start");
+}
+
+arrays::Values KernelStream::Append(const arrays::Bar& bar) {
+    const std::lock_guard lock(mutex_);
+    if (!stream_.Append(bar)) throw std::length_error("more than 2147483647 bars");
+    const arrays::Values values = stream_.Forming();
+    bars_.push_back({bar.open, bar.high, bar.low, bar.close, bar.volume});
+    wvad_.push_back(values.wvad);
+    wvadAvg_.push_back(values.wvadAvg);
+    return values;
+}
+
+arrays::Values KernelStream::Rewrite(const arrays::Bar& bar) {
+    const std::lock_guard lock(mutex_);
+    if (!stream_.Rewrite(bar)) throw std::out_of_range("no bar to rewrite");
+    const arrays::Values values = stream_.Forming();
+    bars_.back() = {bar.open, bar.high, bar.low, bar.close, bar.volume};
+    wvad_.back() = values.wvad;
+    wvadAvg_.back() = values.wvadAvg;
+    return values;
+}
+
+std::vector<std::array<double, 5>> KernelStream::Bars() const {
+    const std::lock_guard lock(mutex_);
+    return bars_;
+}
+
+void KernelStream::CopyValues(std::int64_t count, double* wvad, double* wvadAvg) const {
+    const std::lock_guard lock(mutex_);
+    const auto n = static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(wvad_.size())));
+    std::copy(wvad_.begin(), wvad_.begin() + n, wvad);
+    std::copy(wvadAvg_.begin(), wvadAvg_.begin() + n, wvadAvg);
+}
+
+std::int64_t KernelStream::BarCount() const {
+    const std::lock_guard lock(mutex_);
+    return stream_.BarCount();
+}
+
+std::int32_t KernelStream::MaxLookback() const {
+    const std::lock_guard lock(mutex_);
+    return stream_.MaxLookback();
+}
+
+}  // namespace wvad

@@ -1,0 +1,85 @@
+"""Rows of many symbols: each symbol's rows as one contiguous group, the
+groups in the order their symbols first appear, each group's rows in their
+order (or in time order)."""
+from __future__ import annotations
+
+import sys
+from typing import Any, NamedTuple, Optional
+
+import numpy as np
+
+
+class Groups(NamedTuple):
+    """Row ``order[k]`` of the input is row ``k`` of the grouped bars (``order``
+    None: the rows as they stand); group g is grouped rows
+    ``[bounds[g], bounds[g + 1])``."""
+
+    order: Optional[np.ndarray]
+    bounds: np.ndarray
+
+    @classmethod
+    def whole(cls, count: int) -> "Groups":
+        """All rows one history."""
+        return cls(None, np.array([0, count] if count else [0], dtype=np.int64))
+
+    def starts(self, count: int) -> np.ndarray:
+        """For each grouped row, the grouped row its group starts at."""
+        sizes = np.diff(self.bounds)
+        return np.repeat(self.bounds[:-1], sizes) if count else np.zeros(0, dtype=np.int64)
+
+
+def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
+    """Each row's group number, numbered in the order the codes first appear."""
+    try:
+        array = np.asarray(codes)
+    except Exception as error:
+        raise TypeError(f"{name}: not an array of symbols ({error})") from None
+    if array.ndim != 1:
+        raise ValueError(f"{name}: expected a one-dimensional array, got {array.ndim} dimensions {array.shape}")
+    if len(array) != count:
+        raise ValueError(f"{name}: {len(array)} codes for {count} bars")
+    pandas = sys.modules.get("pandas")
+    if pandas is not None:
+        ids, _ = pandas.factorize(array)
+        missing = np.flatnonzero(ids < 0)
+        if missing.size:
+            raise ValueError(f"{name}: element {missing[0]} is missing ({array[missing[0]]!r})")
+        return ids.astype(np.int64, copy=False)
+    try:
+        _, first, inverse = np.unique(array, return_index=True, return_inverse=True)
+    except TypeError as error:
+        raise TypeError(f"{name}: codes that cannot be compared ({error})") from None
+    rank = np.empty(len(first), dtype=np.int64)
+    rank[np.argsort(first, kind="stable")] = np.arange(len(first))
+    return rank[inverse.reshape(-1)]
+
+
+def by_ids(ids: np.ndarray, times: Optional[np.ndarray] = None) -> Groups:
+    """Groups of equal ids, each group's rows in their order, or in the order
+    of `times` (ranks, ties kept in their order) when given."""
+    count = len(ids)
+    if count == 0:
+        return Groups.whole(0)
+    if times is None:
+        order = np.argsort(ids, kind="stable")
+    else:
+        order = np.lexsort((times, ids))
+    sizes = np.bincount(ids)
+    bounds = np.concatenate(([0], np.cumsum(sizes[sizes > 0]))).astype(np.int64)
+    if np.array_equal(order, np.arange(count)):
+        return Groups(None, bounds)
+    return Groups(order, bounds)
+
+
+def gathered(groups: Groups, array: np.ndarray) -> np.ndarray:
+    """`array` in the groups' row order, contiguous."""
+    return array if groups.order is None else np.ascontiguousarray(array[groups.order])
+
+
+def scattered(groups: Groups, array: np.ndarray) -> np.ndarray:
+    """Values in the groups' row order put back in the input's order."""
+    if groups.order is None:
+        return array
+    out = np.empty_like(array)
+    out[groups.order] = array
+    return out
