@@ -107,21 +107,26 @@ def main() -> None:
 
     bars = synthetic_bars(BARS)
     columns = list(bars.values())
-    wvad.compute(*columns)  # the module loaded and the allocator warm
+    wvad.compute(*columns, engine="module")  # the module loaded and the allocator warm
+    wvad.compute(*columns)
     log = lambda text: print(f"bench_python: {text}", file=sys.stderr, flush=True)  # noqa: E731
 
-    overhead, against_pandas = [], []
+    overhead, module_against_pandas, kernel_against_pandas = [], [], []
     for _ in range(args.runs):
         module = module_full_history(args.wvad_bench)
-        ours = seconds(lambda: wvad.compute(*columns))
+        through_module = seconds(lambda: wvad.compute(*columns, engine="module"))
+        through_kernel = seconds(lambda: wvad.compute(*columns))
         theirs = seconds(lambda: pandas_wvad(bars))
-        log(f"compute {ours * 1e3:.1f} ms, module full history {module * 1e3:.1f} ms, pandas {theirs * 1e3:.1f} ms")
-        overhead.append(ours / module)
-        against_pandas.append(ours / theirs)
-    line("python compute / module full history, 1M bars", overhead, "<= 1.10", 1.10)
-    line("python compute / pandas rolling, 1M bars", against_pandas)
+        log(f"compute {through_kernel * 1e3:.1f} ms (engine module {through_module * 1e3:.1f} ms), "
+            f"module full history {module * 1e3:.1f} ms, pandas {theirs * 1e3:.1f} ms")
+        overhead.append(through_module / module)
+        module_against_pandas.append(through_module / theirs)
+        kernel_against_pandas.append(through_kernel / theirs)
+    line("python compute, engine module / module full history, 1M bars", overhead, "<= 1.10", 1.10)
+    line("python compute, engine module / pandas rolling, 1M bars", module_against_pandas)
+    line("python compute (array kernel) / pandas rolling, 1M bars", kernel_against_pandas, "<= 0.125", 0.125)
 
-    stream = wvad.Stream._restore(None, None, np.column_stack(columns))
+    stream = wvad.Stream._restore(None, None, np.column_stack(columns), engine="arrays")
     ticks = []
     for _ in range(args.runs):
         tick = stream_tick(stream, bars, 2000)
