@@ -1,5 +1,7 @@
-"""WVAD of many symbols on a Dask cluster: the bars indexed by symbol, each
-symbol in one partition, each symbol's bars through wvad.frame on a worker.
+"""WVAD of many symbols on a Dask cluster: the bars arrive day by day, all
+symbols' bars of one day before the next day's, and wvad.dask.frame brings
+each symbol into one partition and evaluates its whole history, in time
+order, on a worker.
 
     python3 python/examples/dask_symbols.py [SYMBOLS [BARS [WORKERS]]]
 
@@ -14,10 +16,12 @@ import numpy as np
 import pandas as pd
 
 import wvad
+import wvad.dask
 
 
 def synthetic_bars(symbols: int, bars: int, seed: int = 7) -> pd.DataFrame:
-    """Random-walk daily bars, one symbol after another, each in time order."""
+    """Random-walk daily bars of `symbols` symbols, ordered by date as a
+    daily feed delivers them: every symbol's bar of a day, then the next day."""
     rng = np.random.default_rng(seed)
     parts = []
     for number in range(symbols):
@@ -32,19 +36,20 @@ def synthetic_bars(symbols: int, bars: int, seed: int = 7) -> pd.DataFrame:
             "close": close,
             "volume": np.round(rng.uniform(1e4, 1e6, bars)),
         }))
-    return pd.concat(parts, ignore_index=True)
+    by_symbol = pd.concat(parts, ignore_index=True)
+    return by_symbol.sort_values("date", kind="stable", ignore_index=True)
 
 
 def wvad_by_symbol(bars: pd.DataFrame, partitions: int, **lengths: float) -> dd.DataFrame:
-    """The lazy Dask frame of every symbol's WVAD lines, indexed by symbol.
+    """The lazy Dask frame of every symbol's WVAD lines, with each row's
+    symbol and date.
 
-    Indexed by symbol with known divisions, a symbol never spans two
-    partitions, so the groupby needs no shuffle and keeps each symbol's bars
-    in time order, as the module must see them."""
-    by_symbol = dd.from_pandas(bars.set_index("symbol"), npartitions=partitions, sort=True)
-    meta = pd.DataFrame({name: pd.Series(dtype="float64") for name in wvad.PLOT_NAMES},
-                        index=pd.Index([], dtype="object", name="symbol"))
-    return by_symbol.groupby("symbol", group_keys=False).apply(wvad.frame, meta=meta, **lengths)
+    wvad.dask.frame shuffles the rows so that each symbol lies in one
+    partition and sorts each symbol's rows by date before evaluating them:
+    an index set on the symbol alone (set_index, or from_pandas(sort=True))
+    would not keep each symbol's days in order, as the module must see them."""
+    return wvad.dask.frame(dd.from_pandas(bars, npartitions=partitions, sort=False), by="symbol", time="date",
+                           **lengths)
 
 
 def main(argv: list[str]) -> None:
@@ -55,8 +60,8 @@ def main(argv: list[str]) -> None:
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
             Client(cluster):
         lines = wvad_by_symbol(bars, partitions=4 * workers).compute()
-    lines.insert(0, "date", bars["date"].to_numpy())  # the rows come back in the input's order
-    print(lines.groupby(level=0).tail(1).to_string())
+    last = lines.sort_values(["symbol", "date"], kind="stable").groupby("symbol").tail(1)
+    print(last.to_string(index=False))
 
 
 if __name__ == "__main__":

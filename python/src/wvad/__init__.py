@@ -11,8 +11,12 @@ extension, which gives the module's very doubles for whole lengths from 1 to
     frame(df, sum_length=None, avg_length=None, *, engine, warmup, by=None, level=None, sort=False)
     Stream(sum_length=None, avg_length=None, *, engine="arrays")  .append .update .values() .lookback
 
-numpy is required; pandas only for ``frame``.
+    wvad.dask.frame(ddf, by="symbol", time="date", ...)   many symbols on Dask
+
+numpy is required; pandas only for ``frame``; Dask only for ``wvad.dask``,
+imported when it is called.
 """
+from . import dask
 from ._compute import compute
 from ._frame import frame
 from ._native import PLOT_NAMES, WvadLines
