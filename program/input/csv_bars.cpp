@@ -50,6 +50,7 @@ BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSe
     TimeForm times(settings.Order, layout.TimeLabel(), messages);
 
     BarFile file;
+    file.Notes = layout.Notes;
     BarRows rows(layout, mark, times, messages, file);
     rows.ReadAll(lines);
     times.Finish(file.Bars, file.Times);

@@ -35,6 +35,28 @@ void AdoptColumns(FileLayout& layout, const RoleColumns& column) {
         layout.TickVolumeIgnored = layout.Labels[at(Role::TickVolume)];
 }
 
+// A market-data library's saved download: field names on the first row
+// (Price heading the date column), then a row "Ticker,SYM,SYM,..." and a row
+// "Date,,,...". Gives the ticker and leaves `lines` after the third row; or
+// nothing, with `lines` as it was.
+std::optional<std::string> TickerRows(BarLines& lines, const FieldSplitter& splitter, std::size_t width) {
+    BarLines ahead = lines;
+    FieldSplitter split = splitter;
+    std::vector<std::string_view> fields;
+    std::string fault;
+    if (!ahead.Next() || !split.Split(ahead.Line(), fields, fault) || fields.size() != width ||
+        NormalColumnName(fields[0]) != "ticker")
+        return std::nullopt;
+    std::string ticker(TrimBlanks(fields.size() > 1 ? fields[1] : std::string_view()));
+    if (!ahead.Next() || !split.Split(ahead.Line(), fields, fault) || fields.size() != width ||
+        NormalColumnName(fields[0]) != "date")
+        return std::nullopt;
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        if (!TrimBlanks(fields[i]).empty()) return std::nullopt;
+    lines = ahead;
+    return ticker;
+}
+
 // The first of the first few lines that names every part; the lines above
 // it are titles.
 FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const ReaderMessages& messages) {
@@ -59,12 +81,26 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
         }
         HeaderMapping map = MapHeaderNames(fields, settings.Columns);
         if (!map.Fault.empty() && map.Recognised >= 2) messages.Fail(lines.Number(), map.Fault);
+        const std::size_t lineNumber = lines.Number();
+        std::optional<std::string> ticker;
+        auto& priceColumn = map.Column[static_cast<std::size_t>(Role::Price)];
+        if (map.Missing == " Date" && map.Fault.empty() && priceColumn == 0 &&
+            map.Column[static_cast<std::size_t>(Role::Close)] != kNone &&
+            (ticker = TickerRows(lines, splitter, fields.size()))) {
+            map.Column[static_cast<std::size_t>(Role::Date)] = priceColumn;
+            priceColumn = kNone;
+            map.Missing.clear();
+        }
         if (map.Missing.empty() && map.Fault.empty()) {
             FileLayout layout;
             layout.Splitter = splitter;
-            layout.HeaderLine = lines.Number();
+            layout.HeaderLine = lineNumber;
             layout.Width = fields.size();
             for (const std::string_view label : fields) layout.Labels.emplace_back(TrimBlanks(label));
+            if (ticker) {
+                layout.Labels[0] = "Date";
+                layout.Notes.push_back(messages.TickerRowsNote(layout.HeaderLine, *ticker));
+            }
             AdoptColumns(layout, map.Column);
             for (const std::size_t title : skipped)
                 layout.TitleLines += (layout.TitleLines.empty() ? "" : ", ") + std::to_string(title);

@@ -28,6 +28,7 @@ struct FileLayout {
     std::vector<std::size_t> TimeColumns;         // the time, or the date and the time of day
     std::array<std::size_t, kBarValues> Value{};  // each value's column
     std::string TickVolumeIgnored;                // a tick-volume column beside the volume
+    std::vector<std::string> Notes;               // what the header's shape tells the person
 
     // "Date", or "Date/Time" for a date and a time of day.
     std::string TimeLabel() const;

@@ -132,6 +132,11 @@ void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, st
 
 // --- Notes and warnings -----------------------------------------------------
 
+std::string ReaderMessages::TickerRowsNote(std::size_t line, std::string_view ticker) const {
+    return At(line) + "note: lines " + std::to_string(line + 1) + " and " + std::to_string(line + 2) +
+           " (Ticker " + Shown(ticker) + ", Date) are part of the header; the first column is the date";
+}
+
 std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {
     return At(line) + "note: the last line " + Shown(text) + " has no separator; read as a note, not as a bar";
 }

@@ -67,6 +67,8 @@ public:
                                      std::string_view previous, bool newestFirst) const;
 
     // Notes and warnings, one line each.
+    // Lines 2 and 3 below the header `line` ("Ticker,SYM,..." and "Date,,,").
+    std::string TickerRowsNote(std::size_t line, std::string_view ticker) const;
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;

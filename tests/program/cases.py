@@ -785,6 +785,9 @@ CASES: list[Case] = [
     Case("shape_tick_volume", args=[shape("tick-volume.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_time_chosen", args=["--columns", "time=Datetime", shape("date-and-datetime.csv")], plain=PLAIN,
          stderr=SILENT),
+    Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
+         stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
+                r"the header; the first column is the date\n\Z"),
 
     # Standard input is read when no file is named and bars are piped in.
     Case("no_file_reads_piped_bars", stdin=GOLDEN, stdout=GOLDEN_PLOTS, stderr=SILENT),

@@ -120,3 +120,9 @@ write("tick-volume.csv", "Date,Open,High,Low,Close,Tick Volume\n" +
 
 write("date-and-datetime.csv", "Date,Datetime,Open,High,Low,Close,Volume\n" + "".join(
     f"{d:%Y-%m-%d},{d:%Y-%m-%d} 15:00,{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+
+# A market-data library's saved download: field names, then a row of the
+# ticker and a row naming the date column, above the bars.
+write("three-row-header.csv", "Price,Adj Close,Close,High,Low,Open,Volume\nTicker,XMPL,XMPL,XMPL,XMPL,XMPL,XMPL\n"
+      "Date,,,,,,\n" + "".join(f"{d:%Y-%m-%d},{float(c) * 0.98:.6f},{c},{h},{l},{o},{v}\n"
+                               for d, (o, h, l, c, v) in rows))
