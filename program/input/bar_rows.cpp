@@ -62,7 +62,7 @@ void BarRows::Read(const BarLines& lines) {
     for (std::size_t k = 0; k < kBarValues; ++k) {
         const NumberResult result = ParseBarNumber(fields_[value_[k]], marks_, k == kVolume, *values[k]);
         if (result != NumberResult::Ok) {
-            if (NumberFault(k, result, number)) return;  // a row without values
+            if (NumberFault(k, result, number, *values[k])) return;  // a row without values
         }
     }
     bar.Time = time;
@@ -80,7 +80,7 @@ void BarRows::Read(const BarLines& lines) {
     lines_.push_back(static_cast<std::uint32_t>(number));
 }
 
-bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line) {
+bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, double& value) {
     const std::string_view text = fields_[value_[k]];
     const std::string& label = layout_.Labels[value_[k]];
     if (result == NumberResult::Missing) {
@@ -89,6 +89,12 @@ bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line) 
         if (none) {
             if (skippedCount_++ == 0) skippedLine_ = line;
             return true;
+        }
+        // Data sites leave the volume out where they have none.
+        if (k == kVolume && (text.empty() || text == "-")) {
+            if (noVolumeCount_++ == 0) noVolumeLine_ = line, noVolumeText_ = std::string(text);
+            value = 0;
+            return false;
         }
         messages_.ValueMissing(line, label, text);
     }
@@ -102,6 +108,8 @@ bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line) 
 
 RowSpan BarRows::Finish() {
     auto& bars = file_.Bars;
+    if (noVolumeCount_ == bars.size())
+        messages_.NoVolume(noVolumeLine_, layout_.ValueLabel(kVolume), noVolumeText_);
     RowSpan span;
     span.NewestFirst = bars.size() >= 2 && bars[1].Time < bars[0].Time;
     for (std::size_t i = 1; i < bars.size(); ++i) {
@@ -119,6 +127,7 @@ RowSpan BarRows::Finish() {
         file_.Notes.push_back(messages_.NewestFirstNote());
     }
     if (skippedCount_ > 0) file_.Notes.push_back(messages_.SkippedRowsNote(skippedLine_, skippedCount_));
+    if (noVolumeCount_ > 0) file_.Notes.push_back(messages_.NoVolumeNote(noVolumeLine_, noVolumeCount_));
     if (outsideCount_ > 0) file_.Notes.push_back(messages_.OutsideRangeWarning(outsideLine_, outsideCount_));
     if (allZeroVolume_) file_.Notes.push_back(messages_.ZeroVolumeWarning(layout_.ValueLabel(kVolume)));
     return span;

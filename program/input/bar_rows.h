@@ -49,8 +49,9 @@ public:
 
 private:
     void Read(const BarLines& lines);
-    // True when the row holds no values at all: not a bar, skipped.
-    bool NumberFault(std::size_t k, NumberResult result, std::size_t line);
+    // True when the row holds no values at all: not a bar, skipped. A volume
+    // left empty is read into `value` as 0.
+    bool NumberFault(std::size_t k, NumberResult result, std::size_t line, double& value);
 
     const FileLayout& layout_;
     const DecimalMark& mark_;
@@ -71,6 +72,8 @@ private:
     std::vector<std::uint32_t> lines_;  // each bar's line
     std::size_t skippedCount_ = 0, skippedLine_ = 0;
     std::size_t outsideCount_ = 0, outsideLine_ = 0;
+    std::size_t noVolumeCount_ = 0, noVolumeLine_ = 0;
+    std::string noVolumeText_;
     bool allZeroVolume_ = true;
 };
 

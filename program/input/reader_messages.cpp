@@ -123,6 +123,12 @@ void ReaderMessages::OnlyRowsWithoutValues(std::size_t firstLine) const {
     Fail(firstLine, "no bars: every row after the header lacks prices and volume");
 }
 
+void ReaderMessages::NoVolume(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) + ": " + Shown(text) +
+                   " here and empty or \"-\" on every row: WVAD needs a volume; this file has none (export the bars with their "
+                   "volume, or name the volume column with --columns volume=NAME)");
+}
+
 void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, std::string_view text,
                                     std::string_view previous, bool newestFirst) const {
     Fail(line, std::string(label) + ": " + Shown(text) + " is not " + (newestFirst ? "before" : "after") +
@@ -148,6 +154,11 @@ std::string ReaderMessages::NewestFirstNote() const {
 std::string ReaderMessages::SkippedRowsNote(std::size_t firstLine, std::size_t count) const {
     return At(firstLine) + "note: " + Plural(count, "row without prices or volume", "rows without prices or volume") +
            " (empty, null, NaN or -) skipped, the first on this line";
+}
+
+std::string ReaderMessages::NoVolumeNote(std::size_t firstLine, std::size_t count) const {
+    return At(firstLine) + "note: " + Plural(count, "row has", "rows have") +
+           " no volume (empty or -), read as 0, the first on this line";
 }
 
 std::string ReaderMessages::OutsideRangeWarning(std::size_t firstLine, std::size_t count) const {

@@ -785,6 +785,9 @@ CASES: list[Case] = [
     Case("shape_tick_volume", args=[shape("tick-volume.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_time_chosen", args=["--columns", "time=Datetime", shape("date-and-datetime.csv")], plain=PLAIN,
          stderr=SILENT),
+    Case("shape_empty_volumes", args=[shape("datasite-empty-volume.csv")], plain=SHAPES / "plain-volume-0.csv",
+         stderr=r"^wvad: [^\n]*datasite-empty-volume\.csv:4: note: 2 rows have no volume \(empty or -\), read as 0, "
+                r"the first on this line\n\Z"),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),
@@ -840,6 +843,9 @@ CASES: list[Case] = [
           ("mixed_decimal_marks", [bad("mixed-marks.csv")],
            r'''mixed-marks\.csv:3: Open: "1\.25" has '\.' as its decimal mark, but line 2 writes "1,5" with ','; '''
            r"the file mixes decimal marks"),
+          ("no_volume", [bad("no-volume.csv")],
+           r'no-volume\.csv:2: Vol\.: "" here and empty or "-" on every row: WVAD needs a volume; this file has none '
+           r"\(export the bars with their volume, or name the volume column with --columns volume=NAME\)"),
           ("thousands_not_by_three", [bad("bad-grouping.csv")],
            r'bad-grouping\.csv:2: Volume: not a number: "1,87,0906"'),
           ("plus_minus", [bad("plus-minus.csv")], r'plus-minus\.csv:2: Open: not a number: "\+-1"'),

@@ -126,3 +126,12 @@ write("date-and-datetime.csv", "Date,Datetime,Open,High,Low,Close,Volume\n" + ""
 write("three-row-header.csv", "Price,Adj Close,Close,High,Low,Open,Volume\nTicker,XMPL,XMPL,XMPL,XMPL,XMPL,XMPL\n"
       "Date,,,,,,\n" + "".join(f"{d:%Y-%m-%d},{float(c) * 0.98:.6f},{c},{h},{l},{o},{v}\n"
                                for d, (o, h, l, c, v) in rows))
+
+# A data site's export that leaves the volume empty on some days; its plain
+# twin writes 0 there.
+EMPTY_VOLUME = {2, 7}
+write("plain-volume-0.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(
+    f"{d:%Y-%m-%d},{o},{h},{l},{c},{0 if i in EMPTY_VOLUME else v}\n" for i, (d, (o, h, l, c, v)) in enumerate(rows)))
+write("datasite-empty-volume.csv", '"Date","Price","Open","High","Low","Vol.","Change %"\n' + "".join(
+    f'"{d:%m/%d/%Y}","{c}","{o}","{h}","{l}","{"" if i in EMPTY_VOLUME else suffixed(v)}","0.10%"\n'
+    for i, (d, (o, h, l, c, v)) in enumerate(rows)))
