@@ -125,7 +125,7 @@ void CheckLength(const std::optional<double>& value, const char* option, Options
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    std::string live, jobs, columns, encoding, dateOrder, engine;
+    std::string live, jobs, columns, encoding, dateOrder, decimal, engine;
     CLI::App app{"Evaluates the WVAD indicator module over price bars, as the platform does.", "wvad"};
     app.formatter(std::make_shared<PlainFormatter>());
     app.set_version_flag("--version", std::string("wvad ") + WVAD_VERSION);
@@ -162,6 +162,9 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("NAME");
     app.add_option("--date-order", dateOrder, "Dates with the year last: dmy (31.01.2024) or mdy (01/31/2024)")
         ->option_text("dmy|mdy");
+    app.add_option("--decimal", decimal,
+                   "The prices' decimal mark, where the file leaves it open: ',' (1.646,5) or '.' (1,646.5)")
+        ->option_text(", | .");
     app.add_option("--digits", options.Digits, "Round the CSV's values to N significant digits (1 to 17)")
         ->option_text("N")
         ->check(CLI::Range(1, 17));
@@ -211,6 +214,12 @@ Options ParseOptions(int argc, char** argv) {
             options.Reading.Order = DateOrder::MonthFirst;
         else
             throw UsageError("--date-order " + dateOrder + ": give dmy (day first) or mdy (month first)");
+    }
+
+    if (!decimal.empty()) {
+        if (decimal != "," && decimal != ".")
+            throw UsageError("--decimal " + decimal + ": give , (decimal comma) or . (decimal point)");
+        options.Reading.Decimal = decimal[0];
     }
 
     if (!engine.empty()) {

@@ -99,10 +99,13 @@ bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, 
         messages_.ValueMissing(line, label, text);
     }
     if (result == NumberResult::OutOfRange) messages_.OutOfRange(line, label, text);
+    // A price that reads with the marks the other way round: the file mixes them.
     double ignored = 0;
-    if (mark_.CommaLine != 0 && k != kVolume && text.find('.') != std::string_view::npos &&
-        ParseBarNumber(text, {'.', ','}, false, ignored) == NumberResult::Ok)
-        messages_.MixedDecimalMarks(line, label, text, mark_.CommaLine, mark_.CommaText);
+    const NumberMarks other = {marks_.Group, marks_.Decimal};
+    if (mark_.DecidingLine != 0 && k != kVolume && text != mark_.DecidingText &&
+        text.find(other.Decimal) != std::string_view::npos &&
+        ParseBarNumber(text, other, false, ignored) == NumberResult::Ok)
+        messages_.MixedDecimalMarks(line, label, text, other.Decimal, mark_.DecidingLine, mark_.DecidingText);
     messages_.NotANumber(line, label, text);
 }
 

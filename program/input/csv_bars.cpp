@@ -46,7 +46,7 @@ BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSe
     const ReaderMessages messages(name);
     BarLines lines(text, messages);
     const FileLayout layout = FindLayout(lines, settings, messages);
-    const DecimalMark mark = DecideDecimalMark(lines, layout);
+    const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages);
     TimeForm times(settings.Order, layout.TimeLabel(), messages);
 
     BarFile file;

@@ -1,6 +1,10 @@
-// The decimal mark of a file's prices, one for the whole file: in ';' and
-// tab files a comma in any price of a row makes the comma the decimal mark,
-// and '.' then groups thousands; otherwise the point, with ',' grouping.
+// The decimal mark of a file's prices, one for the whole file, decided by
+// the first price that shows it: a price with both ',' and '.' has the last
+// of the two as its decimal mark; in ';' and tab files a comma in a price
+// makes the comma the decimal mark; in ',' files, where only a quoted price
+// can hold a comma, "1,5" or "1.646.000" say the comma and "10.25" the
+// point, while "141.264" could be either and leaves it to the other rows.
+// The other mark groups thousands. --decimal decides instead.
 #pragma once
 
 #include <cstddef>
@@ -9,17 +13,20 @@
 #include "program/input/bar_lines.h"
 #include "program/input/bar_number.h"
 #include "program/input/file_layout.h"
+#include "program/input/reader_messages.h"
 
 namespace wvad {
 
 struct DecimalMark {
-    NumberMarks Marks;          // {'.', ','} or {',', '.'}
-    std::size_t CommaLine = 0;  // the row that decided for the comma; 0 if none did
-    std::string CommaText;      // its price, as written
+    NumberMarks Marks;             // {'.', ','} or {',', '.'}
+    std::size_t DecidingLine = 0;  // the row that decided; 0 if none did (or --decimal)
+    std::string DecidingText;      // its price, as written
 };
 
 // Looks through the rows from `lines` on (a copy: the reader stays where it
 // is). Rows that do not split into the layout's width are passed over.
-DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout);
+// `given` is --decimal's mark, or 0. Raises CsvError when every price in a
+// ',' file could be read either way.
+DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout, char given, const ReaderMessages& messages);
 
 }  // namespace wvad

@@ -73,11 +73,18 @@ void ReaderMessages::OutOfRange(std::size_t line, std::string_view label, std::s
     Fail(line, std::string(label) + ": out of range: " + Shown(text));
 }
 
-void ReaderMessages::MixedDecimalMarks(std::size_t line, std::string_view label, std::string_view text,
-                                       std::size_t commaLine, std::string_view commaText) const {
-    Fail(line, std::string(label) + ": " + Shown(text) + " has '.' as its decimal mark, but line " +
-                   std::to_string(commaLine) + " writes " + Shown(commaText) +
-                   " with ','; the file mixes decimal marks: write every price one way");
+void ReaderMessages::MixedDecimalMarks(std::size_t line, std::string_view label, std::string_view text, char mark,
+                                       std::size_t decidingLine, std::string_view decidingText) const {
+    const char other = mark == '.' ? ',' : '.';
+    Fail(line, std::string(label) + ": " + Shown(text) + " has '" + mark + "' as its decimal mark, but line " +
+                   std::to_string(decidingLine) + " writes " + Shown(decidingText) + " with '" + other +
+                   "'; the file mixes decimal marks: write every price one way");
+}
+
+void ReaderMessages::AmbiguousDecimalMark(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) + ": " + Shown(text) +
+                   " could have '.' as its decimal mark or as a thousands separator, and no price of the file "
+                   "decides; give --decimal . or --decimal ,");
 }
 
 void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::string_view text) const {
@@ -125,8 +132,8 @@ void ReaderMessages::OnlyRowsWithoutValues(std::size_t firstLine) const {
 
 void ReaderMessages::NoVolume(std::size_t line, std::string_view label, std::string_view text) const {
     Fail(line, std::string(label) + ": " + Shown(text) +
-                   " here and empty or \"-\" on every row: WVAD needs a volume; this file has none (export the bars with their "
-                   "volume, or name the volume column with --columns volume=NAME)");
+                   " here and empty or \"-\" on every row: WVAD needs a volume; this file has none "
+                   "(export the bars with their volume, or name the volume column with --columns volume=NAME)");
 }
 
 void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, std::string_view text,

@@ -44,9 +44,11 @@ public:
     // Empty, "-", "null" or "NaN" among values.
     [[noreturn]] void ValueMissing(std::size_t line, std::string_view label, std::string_view text) const;
     [[noreturn]] void OutOfRange(std::size_t line, std::string_view label, std::string_view text) const;
-    // A point in `text`, a comma in `commaText` on `commaLine`.
-    [[noreturn]] void MixedDecimalMarks(std::size_t line, std::string_view label, std::string_view text,
-                                        std::size_t commaLine, std::string_view commaText) const;
+    // `mark` the decimal mark in `text`, the other one in `decidingText` on `decidingLine`.
+    [[noreturn]] void MixedDecimalMarks(std::size_t line, std::string_view label, std::string_view text, char mark,
+                                        std::size_t decidingLine, std::string_view decidingText) const;
+    // A price such as "141.264", and no price of the file says which mark is the decimal one.
+    [[noreturn]] void AmbiguousDecimalMark(std::size_t line, std::string_view label, std::string_view text) const;
     [[noreturn]] void NotANumber(std::size_t line, std::string_view label, std::string_view text) const;
 
     // Times.

@@ -13,6 +13,7 @@ struct ReaderSettings {
     TextEncoding Encoding = TextEncoding::Detect;  // --encoding
     DateOrder Order = DateOrder::Undecided;        // --date-order
     std::vector<ColumnChoice> Columns;             // --columns
+    char Decimal = 0;                              // --decimal: ',' or '.'; 0 decides from the file
 };
 
 }  // namespace wvad

@@ -788,6 +788,10 @@ CASES: list[Case] = [
     Case("shape_empty_volumes", args=[shape("datasite-empty-volume.csv")], plain=SHAPES / "plain-volume-0.csv",
          stderr=r"^wvad: [^\n]*datasite-empty-volume\.csv:4: note: 2 rows have no volume \(empty or -\), read as 0, "
                 r"the first on this line\n\Z"),
+    Case("shape_us_numbers_semicolons", args=[shape("us-semicolon.csv")], plain=SHAPES / "plain-thousands.csv",
+         stderr=SILENT),
+    Case("shape_data_site_european", args=[shape("datasite-european.csv")], plain=SHAPES / "plain-thousands.csv",
+         stderr=r"^wvad: [^\n]*datasite-european\.csv: note: the rows are newest first[^\n]*\n\Z"),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),
@@ -846,6 +850,11 @@ CASES: list[Case] = [
           ("no_volume", [bad("no-volume.csv")],
            r'no-volume\.csv:2: Vol\.: "" here and empty or "-" on every row: WVAD needs a volume; this file has none '
            r"\(export the bars with their volume, or name the volume column with --columns volume=NAME\)"),
+          ("decimal_mark_undecided", [bad("ambiguous-decimal.csv")],
+           r'ambiguous-decimal\.csv:2: Open: "141\.100" could have ' r"'\.' as its decimal mark or as a thousands "
+           r"separator, and no price of the file decides; give --decimal \. or --decimal ,"),
+          ("decimal_unknown", ["--decimal", "x", str(PLAIN)], r"--decimal x: give , \(decimal comma\) or \. "
+                                                                r"\(decimal point\)"),
           ("thousands_not_by_three", [bad("bad-grouping.csv")],
            r'bad-grouping\.csv:2: Volume: not a number: "1,87,0906"'),
           ("plus_minus", [bad("plus-minus.csv")], r'plus-minus\.csv:2: Open: not a number: "\+-1"'),

@@ -50,30 +50,44 @@ TEST(FileLayout, HeaderOrFirstBar) {
     }
 }
 
-TEST(DecimalMark, CommaOnlyInSemicolonOrTabFilesPrices) {
+TEST(DecimalMark, TheFirstPriceThatShowsItDecides) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
+        char given;  // --decimal
         char decimal;
-        std::size_t commaLine;
+        std::size_t decidingLine;
     };
+    const std::string commas = "Date,Open,High,Low,Close,Volume\n", semicolons = "Date;Open;High;Low;Close;Volume\n";
     const Case cases[] = {
-        {"',' separates: never", "Date,Open,High,Low,Close,Volume\n2024-01-02,\"1,5\",2,1,1,5\n", '.', 0},
-        {"points only", "Date;Open;High;Low;Close;Volume\n2024-01-02;1.5;2;1;1.5;5\n", '.', 0},
-        {"a comma in the volume only", "Date;Open;High;Low;Close;Volume\n2024-01-02;1.5;2;1;1.5;1,000\n", '.', 0},
-        {"a comma in a later row's price",
-         "Date;Open;High;Low;Close;Volume\n2024-01-02;1;2;1;1;5\n2024-01-03;1;2;1;1,5;5\n", ',', 3},
-        {"tab separates", "Date\tOpen\tHigh\tLow\tClose\tVolume\n2024-01-02\t1,5\t2\t1\t1\t5\n", ',', 2},
-        {"a row of another width passed over",
-         "Date;Open;High;Low;Close;Volume\n2024-01-02;1,5;2\n2024-01-03;1;2;1,25;2;5\n", ',', 3},
+        {"',' separates, no quotes: the point", commas + "2024-01-02,1.5,2,1,1,5\n", 0, '.', 0},
+        {"points only", semicolons + "2024-01-02;1.5;2;1;1.5;5\n", 0, '.', 0},
+        {"a comma in the volume only", semicolons + "2024-01-02;1.5;2;1;1.5;1,000\n", 0, '.', 0},
+        {"a comma in a later row's price", semicolons + "2024-01-02;1;2;1;1;5\n2024-01-03;1;2;1;1,5;5\n", 0, ',', 3},
+        {"tab separates", "Date\tOpen\tHigh\tLow\tClose\tVolume\n2024-01-02\t1,5\t2\t1\t1\t5\n", 0, ',', 2},
+        {"a row of another width passed over", semicolons + "2024-01-02;1,5;2\n2024-01-03;1;2;1,25;2;5\n", 0, ',', 3},
+        {"both marks: the last is the decimal one",
+         semicolons + "2024-01-02;1,721.80;1,722;1,700.5;1,721.80;1,000\n", 0, '.', 2},
+        {"a quoted decimal comma", commas + "2024-01-02,\"1,5\",2,1,1,5\n", 0, ',', 2},
+        {"a quoted price with both marks", commas + "2024-01-02,\"1.646,0\",\"1.700\",1,1,5\n", 0, ',', 2},
+        {"either way, then a later row says the point",
+         commas + "2024-01-02,\"141.264\",\"141.300\",1,1,5\n2024-01-03,\"141.26\",\"141.3\",1,1,5\n", 0, '.', 3},
+        {"either way, then a later row says the comma",
+         commas + "2024-01-02,\"141.264\",\"141.300\",1,1,5\n2024-01-03,\"1.646,0\",\"1.7\",1,1,5\n", 0, ',', 3},
+        {"dots in groups of three", commas + "2024-01-02,\"1.646.264\",2,1,1,5\n", 0, ',', 2},
+        {"unquoted: a ',' file's point, as ever", commas + "2024-01-02,141.264,141.300,1,1,5\n", 0, '.', 0},
+        {"quoted thousands, as ever", commas + "2024-01-02,\"1,646\",\"1,700\",1,1,5\n", 0, '.', 0},
+        {"--decimal , where nothing decides", commas + "2024-01-02,\"141.264\",\"141.300\",1,1,5\n", ',', ',', 0},
+        {"--decimal . against the rows",
+         semicolons + "2024-01-02;1,721.80;1,722;1,700.5;1,721.80;1,000\n", '.', '.', 0},
     };
     for (const Case& c : cases) {
         BarLines lines(c.text, kMessages);
         const FileLayout layout = FindLayout(lines, {}, kMessages);
-        const DecimalMark mark = DecideDecimalMark(lines, layout);
+        const DecimalMark mark = DecideDecimalMark(lines, layout, c.given, kMessages);
         EXPECT_EQ(mark.Marks.Decimal, c.decimal) << c.name;
         EXPECT_EQ(mark.Marks.Group, c.decimal == ',' ? '.' : ',') << c.name;
-        EXPECT_EQ(mark.CommaLine, c.commaLine) << c.name;
+        EXPECT_EQ(mark.DecidingLine, c.decidingLine) << c.name;
         EXPECT_EQ(lines.Number(), layout.HeaderLine) << c.name << ": the reader stays before the first row";
     }
 }

@@ -135,3 +135,32 @@ write("plain-volume-0.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(
 write("datasite-empty-volume.csv", '"Date","Price","Open","High","Low","Vol.","Change %"\n' + "".join(
     f'"{d:%m/%d/%Y}","{c}","{o}","{h}","{l}","{"" if i in EMPTY_VOLUME else suffixed(v)}","0.10%"\n'
     for i, (d, (o, h, l, c, v)) in enumerate(rows)))
+
+
+def thousand_more(price):
+    """1000 more, as text: "9.95" is "1009.95"."""
+    return "1" + price.zfill(6)
+
+
+def us_grouped(price):
+    return price[0] + "," + price[1:]
+
+
+def european(price):
+    return us_grouped(price).translate(str.maketrans(",.", ".,"))
+
+
+# Prices in the thousands, for the shapes that group them: their plain twin,
+# ';'-separated US numbers (both marks in a price: the last is the decimal
+# one), and a data site's export in a European locale: quoted prices with
+# decimal commas and grouping dots, volumes "1.870.906" or "3,46M".
+big = [(d, tuple(map(thousand_more, (o, h, l, c))), v) for d, (o, h, l, c, v) in rows]
+write("plain-thousands.csv", "Date,Open,High,Low,Close,Volume\n" +
+      "".join(f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c), v in big))
+write("us-semicolon.csv", "Date;Open;High;Low;Close;Volume\n" + "".join(
+    f"{d:%Y-%m-%d};{us_grouped(o)};{us_grouped(h)};{us_grouped(l)};{us_grouped(c)};{v:,}\n"
+    for d, (o, h, l, c), v in big))
+write("datasite-european.csv", '"Date","Price","Open","High","Low","Vol.","Change %"\n' + "".join(
+    f'"{d:%d.%m.%Y}","{european(c)}","{european(o)}","{european(h)}","{european(l)}",'
+    f'"{comma_decimal(suffixed(v)) if suffixed(v)[-1].isalpha() else dotted(v)}","0,10%"\n'
+    for d, (o, h, l, c), v in reversed(big)))
