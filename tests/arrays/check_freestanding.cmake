@@ -1,7 +1,8 @@
 # Fails when the kernel could not be built without a C++ library: a source
 # in SOURCES that includes a system header other than <stdint.h>, or a
 # symbol the library LIBRARY needs from outside (but for the hooks that a
-# sanitizer or stack protector adds to every object).
+# sanitizer or stack protector adds to every object, and the linker's own
+# table of position-independent code, which such hooks are reached through).
 file(GLOB sources ${SOURCES}/*.h ${SOURCES}/*.cpp)
 foreach(source IN LISTS sources)
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
@@ -16,7 +17,7 @@ if(failed)
   message(FATAL_ERROR "${NM} -u ${LIBRARY} failed")
 endif()
 string(REGEX MATCHALL "[ \t]U [^\n]+" undefined "${listing}")
-list(FILTER undefined EXCLUDE REGEX " U (__asan|__ubsan|__tsan|__sanitizer|__stack_chk)")
+list(FILTER undefined EXCLUDE REGEX " U (__asan|__ubsan|__tsan|__sanitizer|__stack_chk|_GLOBAL_OFFSET_TABLE_$)")
 if(undefined)
   string(REPLACE ";" "\n" undefined "${undefined}")
   message(FATAL_ERROR "the kernel needs symbols from outside:\n${undefined}")
