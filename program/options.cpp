@@ -73,9 +73,11 @@ Input: bar files as terminals, brokers, exchanges, data sites and spreadsheets
 export them. A header row (title lines above it are skipped) names the time
 (Date, Time, Datetime, Timestamp, 日期, 时间; a Date and a Time column are read
 as one time), Open, High, Low, Close (or Price) and Volume (Vol, Vol., or
-TickVol when there is no Volume), in English in any letter case or in Chinese
-(开盘, 最高, 最低, 收盘, 成交量), with or without <...> or quotes; other columns are
-ignored. --columns names other headers, or gives 1-based positions for a file
+TickVol when there is no Volume), in English in any letter case, in Chinese
+(开盘, 最高, 最低, 收盘, 成交量) or as data sites and terminals name them in
+Portuguese, Spanish, French, Italian, German, Polish, Russian, Turkish,
+Japanese and Korean (docs/input-formats.md), with or without <...> or quotes;
+other columns are ignored. --columns names other headers, or gives 1-based positions for a file
 without one. Separator ',', ';' or tab; in ';' and tab files a decimal comma
 (1.234,5) is read. Volumes may be "1,870,906" or 3.46M (K, M, B). Encoding
 UTF-8, UTF-16 with a byte-order mark, or GBK, detected. Times: YYYY-MM-DD,

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "program/input/header_names.h"
 #include "program/usage_error.h"
 
 namespace wvad {
@@ -14,37 +15,29 @@ constexpr std::pair<std::string_view, Role> kOptionRoles[] = {
     {"low", Role::Low},   {"close", Role::Close}, {"volume", Role::Volume},
 };
 
-constexpr std::pair<std::string_view, Role> kHeaderNames[] = {
-    {"datetime", Role::Time},
-    {"date/time", Role::Time},
-    {"date time", Role::Time},
-    {"timestamp", Role::Time},
-    {"date", Role::Date},
-    {"\xE6\x97\xA5\xE6\x9C\x9F", Role::Date},  // 日期
-    {"time", Role::Clock},
-    {"\xE6\x97\xB6\xE9\x97\xB4", Role::Clock},  // 时间
-    {"open", Role::Open},
-    {"\xE5\xBC\x80\xE7\x9B\x98", Role::Open},              // 开盘
-    {"\xE5\xBC\x80\xE7\x9B\x98\xE4\xBB\xB7", Role::Open},  // 开盘价
-    {"high", Role::High},
-    {"\xE6\x9C\x80\xE9\xAB\x98", Role::High},              // 最高
-    {"\xE6\x9C\x80\xE9\xAB\x98\xE4\xBB\xB7", Role::High},  // 最高价
-    {"low", Role::Low},
-    {"\xE6\x9C\x80\xE4\xBD\x8E", Role::Low},              // 最低
-    {"\xE6\x9C\x80\xE4\xBD\x8E\xE4\xBB\xB7", Role::Low},  // 最低价
-    {"close", Role::Close},
-    {"\xE6\x94\xB6\xE7\x9B\x98", Role::Close},              // 收盘
-    {"\xE6\x94\xB6\xE7\x9B\x98\xE4\xBB\xB7", Role::Close},  // 收盘价
-    {"price", Role::Price},
-    {"volume", Role::Volume},
-    {"vol", Role::Volume},
-    {"vol.", Role::Volume},
-    {"\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F", Role::Volume},  // 成交量
-    {"tickvol", Role::TickVolume},
-    {"tick volume", Role::TickVolume},
-    {"tick_volume", Role::TickVolume},
-    {"tickvolume", Role::TickVolume},
-};
+
+// The capitals of the Latin and Cyrillic letters that column names in
+// European languages begin with ("Último", "Цена", "Şimdi") in small letters,
+// so that names compare in any letter case. Both bytes of a two-byte UTF-8
+// letter, changed in place.
+void LowerTwoByteLetter(char& lead, char& next) {
+    const auto a = static_cast<unsigned char>(lead), b = static_cast<unsigned char>(next);
+    if (a < 0xC2 || a > 0xDF || (b & 0xC0) != 0x80) return;
+    const unsigned code = (a & 0x1Fu) << 6 | (b & 0x3Fu);
+    unsigned lower = code;
+    if (code >= 0xC0 && code <= 0xDE && code != 0xD7)
+        lower = code + 0x20;  // Latin-1: À to Þ
+    else if ((code >= 0x100 && code <= 0x137) || (code >= 0x14A && code <= 0x177))
+        lower = code | 1;  // Latin Extended-A: capitals even
+    else if ((code >= 0x139 && code <= 0x148) || (code >= 0x179 && code <= 0x17E))
+        lower = code + (code & 1);  // capitals odd
+    else if (code >= 0x410 && code <= 0x42F)
+        lower = code + 0x20;  // Cyrillic А to Я
+    else if (code >= 0x400 && code <= 0x40F)
+        lower = code + 0x50;  // Ѐ to Џ
+    lead = static_cast<char>(0xC0 | (lower >> 6));
+    next = static_cast<char>(0x80 | (lower & 0x3F));
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -62,8 +55,11 @@ std::string NormalColumnName(std::string_view name) {
         if (stripped) name = Trim(name.substr(1, name.size() - 2));
     }
     std::string out(name);
-    for (char& c : out)
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        char& c = out[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (i + 1 < out.size()) LowerTwoByteLetter(out[i], out[i + 1]);
+    }
     return out;
 }
 

@@ -792,6 +792,9 @@ CASES: list[Case] = [
          stderr=SILENT),
     Case("shape_data_site_european", args=[shape("datasite-european.csv")], plain=SHAPES / "plain-thousands.csv",
          stderr=r"^wvad: [^\n]*datasite-european\.csv: note: the rows are newest first[^\n]*\n\Z"),
+    # Column names in the languages traders use, without --columns.
+    *(Case(f"shape_names_{language}", args=[shape(f"names-{language}.csv")], plain=PLAIN, stderr=SILENT)
+      for language in ("pt", "es", "fr", "it", "de", "pl", "ru", "tr", "ja", "ko")),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "program/input/bar_lines.h"
+#include "program/input/columns.h"
 #include "program/input/csv_bars.h"
 #include "program/input/decimal_mark.h"
 #include "program/input/file_layout.h"
@@ -48,6 +50,17 @@ TEST(FileLayout, HeaderOrFirstBar) {
         ASSERT_TRUE(lines.Next()) << c.text;
         EXPECT_EQ(lines.Number(), c.firstRow) << c.text;
     }
+}
+
+TEST(Columns, NamesInAnyLetterCaseAndTheCloseBeforeAPriceLikeName) {
+    const std::pair<const char*, Role> names[] = {
+        {"\"ÚLTIMO\"", Role::Price}, {"Цена", Role::Price},       {"ZAMKNIĘCIE", Role::Close},
+        {"Najwyższy", Role::High},    {"<Plus Haut>", Role::High}, {"ОБЪЁМ", Role::Volume},
+        {"Açılış", Role::Open},       {"出来高", Role::Volume},    {"Schlusskurs", Role::Close},
+    };
+    for (const auto& [name, role] : names) EXPECT_EQ(RoleOfName(NormalColumnName(name)), role) << name;
+    BarLines lines("Data;\xC3\x9Altimo;Abertura;M\xC3\xA1xima;M\xC3\xADnima;Close;Vol.\n", kMessages);
+    EXPECT_EQ(FindLayout(lines, {}, kMessages).ValueLabel(kClose), "Close");
 }
 
 TEST(DecimalMark, TheFirstPriceThatShowsItDecides) {

@@ -164,3 +164,30 @@ write("datasite-european.csv", '"Date","Price","Open","High","Low","Vol.","Chang
     f'"{d:%d.%m.%Y}","{european(c)}","{european(o)}","{european(h)}","{european(l)}",'
     f'"{comma_decimal(suffixed(v)) if suffixed(v)[-1].isalpha() else dotted(v)}","0,10%"\n'
     for d, (o, h, l, c), v in reversed(big)))
+
+# Column names in the languages traders use, read without --columns: data
+# sites' exports (quoted, day-first dates, decimal commas, a Price-like close
+# beside no Close), and terminals' and brokers' (';' with decimal commas, or
+# year-first dates).
+SITE_NAMES = {
+    "pt": ("Data", "Último", "Abertura", "Máxima", "Mínima", "Vol.", "Var%"),
+    "es": ("Fecha", "Último", "Apertura", "Máximo", "Mínimo", "Vol.", "% var."),
+    "fr": ("Date", "Dernier", "Ouv.", "Plus Haut", "Plus Bas", "Vol.", "Variation %"),
+    "it": ("Data", "Ultimo", "Apertura", "Massimo", "Minimo", "Vol.", "Var. %"),
+    "ru": ("Дата", "Цена", "Откр.", "Макс.", "Мин.", "Объём", "Изм. %"),
+    "tr": ("Tarih", "Şimdi", "Açılış", "Yüksek", "Düşük", "Hac.", "Fark %"),
+}
+for language, names in SITE_NAMES.items():
+    write(f"names-{language}.csv", ",".join(f'"{n}"' for n in names) + "\n" + "".join(
+        f'"{d:%d.%m.%Y}","{comma_decimal(c)}","{comma_decimal(o)}","{comma_decimal(h)}","{comma_decimal(l)}",'
+        f'"{comma_decimal(suffixed(v)) if suffixed(v)[-1].isalpha() else dotted(v)}","0,10%"\n'
+        for d, (o, h, l, c, v) in rows))
+for language, names in {"de": ("Datum", "Eröffnung", "Hoch", "Tief", "Schlusskurs", "Volumen"),
+                        "pl": ("Data", "Otwarcie", "Najwyzszy", "Najnizszy", "Zamkniecie", "Wolumen")}.items():
+    write(f"names-{language}.csv", ";".join(names) + "\n" + "".join(
+        f"{d:%Y-%m-%d};{comma_decimal(o)};{comma_decimal(h)};{comma_decimal(l)};{comma_decimal(c)};{v}\n"
+        for d, (o, h, l, c, v) in rows))
+for language, names in {"ja": ("日付け", "終値", "始値", "高値", "安値", "出来高"),
+                        "ko": ("날짜", "종가", "시가", "고가", "저가", "거래량")}.items():
+    write(f"names-{language}.csv", ",".join(names) + "\n" + "".join(
+        f"{d:%Y/%m/%d},{c},{o},{h},{l},{v}\n" for d, (o, h, l, c, v) in rows))
