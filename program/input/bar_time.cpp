@@ -142,7 +142,32 @@ bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds) {
 
     Cursor zone = c;
     zone.SkipSpaces();
-    if (zone.Take('Z')) {
+    const bool named = zone.end - zone.at >= 3 && (std::string_view(zone.at, 3) == "GMT" ||
+                                                   std::string_view(zone.at, 3) == "UTC");
+    if (named) {
+        // "GMT-0500", "UTC+8", "GMT+05:30", or the name alone.
+        zone.at += 3;
+        shape.HasZone = true;
+        c = zone;
+        if (zone.Peek() != '+' && zone.Peek() != '-') {
+            shape.HasClock = true;
+            return true;
+        }
+        const bool east = *zone.at++ == '+';
+        unsigned zh = 0, zm = 0;
+        const Cursor hours = zone;
+        if (!zone.Number(1, 4, zh)) return false;
+        const auto digits = zone.at - hours.at;
+        if (digits == 4) {
+            zm = zh % 100, zh /= 100;
+        } else if (digits == 3 || (zone.Take(':') && !zone.Number(2, 2, zm))) {
+            return false;
+        }
+        if (zh > 23 || zm > 59) return false;
+        const std::int64_t offset = zh * 3600 + zm * 60;
+        seconds -= east ? offset : -offset;
+        c = zone;
+    } else if (zone.Take('Z')) {
         shape.HasZone = true;
         c = zone;
     } else if (zone.Peek() == '+' || zone.Peek() == '-') {

@@ -191,3 +191,11 @@ for language, names in {"ja": ("日付け", "終値", "始値", "高値", "安�
                         "ko": ("날짜", "종가", "시가", "고가", "저가", "거래량")}.items():
     write(f"names-{language}.csv", ",".join(names) + "\n" + "".join(
         f"{d:%Y/%m/%d},{c},{o},{h},{l},{v}\n" for d, (o, h, l, c, v) in rows))
+
+# A terminal's export with zones written "GMT-0500" and "UTC+8" after the
+# time: the same instants in several zones.
+gmt = []
+for i, (d, (o, h, l, c, v)) in enumerate(rows):
+    zone, shift = [("GMT-0500", -5), ("GMT+0300", 3), ("UTC+8", 8), ("GMT", 0)][i % 4]
+    gmt.append(f"{d + timedelta(hours=shift):%d.%m.%Y %H:%M:%S}.000 {zone},{o},{h},{l},{c},{v}\n")
+write("zones-gmt.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(gmt))
