@@ -113,11 +113,26 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
     return true;
 }
 
-// "HH:MM[:SS[.fff]][ AM|PM][Z|±HH:MM]"; the offset east of UTC goes to `zone`.
-bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds) {
+// "HH:MM[:SS[.fff]][ AM|PM][Z|±HH:MM]", or with `compact` "HHMM[SS]" too;
+// the zone's offset is taken off.
+bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact) {
     unsigned hour = 0, minute = 0, second = 0;
-    if (!c.Number(1, 2, hour) || !c.Take(':') || !c.Number(2, 2, minute) || minute > 59) return false;
-    if (c.Take(':')) {
+    Cursor digits = c;
+    unsigned packed = 0;
+    const bool packedRead = compact && digits.Number(4, 6, packed) && !IsDigit(digits.Peek()) &&
+                            digits.Peek() != ':' && digits.at - c.at != 5;
+    if (packedRead) {
+        const bool withSeconds = digits.at - c.at == 6;
+        if (withSeconds) second = packed % 100, packed /= 100;
+        hour = packed / 100, minute = packed % 100;
+        if (minute > 59 || second > 59) return false;
+        shape.HasSeconds = withSeconds;
+        shape.CompactClock = true;
+        c = digits;
+    } else if (!c.Number(1, 2, hour) || !c.Take(':') || !c.Number(2, 2, minute) || minute > 59) {
+        return false;
+    }
+    if (!packedRead && c.Take(':')) {
         if (!c.Number(2, 2, second) || second > 59) return false;
         shape.HasSeconds = true;
         if (c.Take('.')) {
@@ -185,7 +200,7 @@ bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds) {
 
 }  // namespace
 
-std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order) {
+std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order, bool compactClock) {
     if (text.empty()) return std::nullopt;
     const bool digitsOnly = AllDigits(text);
     if ((digitsOnly && text.size() != 8) || (text[0] == '-' && AllDigits(text.substr(1)))) return Integer(text);
@@ -205,7 +220,7 @@ std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order) {
         c.SkipSpaces();
     }
     std::int64_t clock = 0;
-    if (!ReadClock(c, time.Shape, clock) || !c.Done()) return std::nullopt;
+    if (!ReadClock(c, time.Shape, clock, compactClock) || !c.Done()) return std::nullopt;
     time.Seconds += clock;
     return time;
 }
@@ -224,8 +239,8 @@ std::string DescribeTimeShape(const TimeShape& shape, DateOrder order) {
             break;
     }
     if (shape.HasClock) {
-        out += " HH:MM";
-        if (shape.HasSeconds) out += ":SS";
+        out += shape.CompactClock ? " HHMM" : " HH:MM";
+        if (shape.HasSeconds) out += shape.CompactClock ? "SS" : ":SS";
         if (shape.HasFraction) out += ".fff";
         if (shape.TwelveHour) out += " AM/PM";
         if (shape.HasZone) out += " with a zone";

@@ -24,6 +24,7 @@ struct TimeShape {
     DateStyle Style = DateStyle::YearFirst;
     char DateSeparator = '-';
     bool HasClock = false, HasSeconds = false, HasFraction = false, TwelveHour = false, HasZone = false;
+    bool CompactClock = false;  // HHMM or HHMMSS
     // A year-last date whose day and month are both 12 or less reads either way.
     bool DayFirstPossible = false, MonthFirstPossible = false;
     // Only digits, eight of them, a valid YYYYMMDD: Unix seconds too, if the
@@ -37,8 +38,11 @@ struct BarTime {
 };
 
 // Any accepted form (see --help); a year-last date is read in `order`, day
-// first when undecided. Nothing when the text is none of them.
-std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order = DateOrder::Undecided);
+// first when undecided. `compactClock` takes "HHMM" and "HHMMSS" after the
+// date too: the time of day from a column of its own, never a whole time.
+// Nothing when the text is none of them.
+std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order = DateOrder::Undecided,
+                                    bool compactClock = false);
 
 // "YYYY-MM-DD HH:MM" and the like, for --verbose.
 std::string DescribeTimeShape(const TimeShape& shape, DateOrder order);

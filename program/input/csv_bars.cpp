@@ -47,7 +47,7 @@ BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSe
     BarLines lines(text, messages);
     const FileLayout layout = FindLayout(lines, settings, messages);
     const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages);
-    TimeForm times(settings.Order, layout.TimeLabel(), messages);
+    TimeForm times(settings.Order, layout.TimeLabel(), messages, layout.TimeColumns.size() == 2);
 
     BarFile file;
     file.Notes = layout.Notes;

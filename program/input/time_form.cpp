@@ -17,7 +17,7 @@ void TimeForm::Weigh(const TimeShape& shape, std::string_view text, std::size_t 
 }
 
 void TimeForm::Refuse(std::string_view text, std::size_t line) const {
-    const auto either = ParseBarTime(text, DateOrder::Undecided);
+    const auto either = ParseBarTime(text, DateOrder::Undecided, compactClock_);
     if (either && either->Shape.Style == DateStyle::YearLast) {
         if (given_ != DateOrder::Undecided) messages_.NotInGivenOrder(line, label_, text, given_);
         messages_.MixedDateOrders(line, label_, text, order_, decidingLine_, decidingText_);
@@ -30,7 +30,7 @@ void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
         messages_.AmbiguousDateOrder(ambiguousLine_, label_, ambiguousText_);
     // Rows read before the deciding row were taken day first.
     if (order_ == DateOrder::MonthFirst && given_ == DateOrder::Undecided)
-        for (std::size_t i = 0; i < decidingIndex_; ++i) bars[i].Time = ParseBarTime(times[i], order_)->Seconds;
+        for (std::size_t i = 0; i < decidingIndex_; ++i) bars[i].Time = ParseBarTime(times[i], order_, compactClock_)->Seconds;
     // Eight digits are dates only when every such time is a valid date.
     if (compactSeen_ && unixSeen_) {
         for (std::size_t i = 0; i < bars.size(); ++i)

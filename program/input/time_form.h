@@ -22,15 +22,16 @@ namespace wvad {
 
 class TimeForm {
 public:
-    // `given` is --date-order's; `label` names the time column(s) in messages.
-    TimeForm(DateOrder given, std::string label, const ReaderMessages& messages)
-        : given_(given), order_(given), label_(std::move(label)), messages_(messages) {}
+    // `given` is --date-order's; `label` names the time column(s) in messages;
+    // `besideDate`: the times are a date and a time of day from two columns.
+    TimeForm(DateOrder given, std::string label, const ReaderMessages& messages, bool besideDate = false)
+        : given_(given), order_(given), label_(std::move(label)), messages_(messages), compactClock_(besideDate) {}
 
     // The instant of the time `text` on `line`, for the bar `index` (the
     // bars read so far). Raises CsvError for what is no time, or a date in
     // the other order.
     std::int64_t Read(std::string_view text, std::size_t line, std::size_t index) {
-        const auto time = ParseBarTime(text, order_);
+        const auto time = ParseBarTime(text, order_, compactClock_);
         if (!time) Refuse(text, line);
         const TimeShape& shape = time->Shape;
         if (index == 0) firstShape_ = shape;
@@ -65,6 +66,7 @@ private:
     std::size_t decidingLine_ = 0, decidingIndex_ = 0, ambiguousLine_ = 0;
     std::string decidingText_, ambiguousText_;
     TimeShape firstShape_;
+    const bool compactClock_;
     bool compactSeen_ = false, unixSeen_ = false;
 };
 

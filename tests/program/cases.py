@@ -782,6 +782,8 @@ CASES: list[Case] = [
     Case("shape_month_first_am_pm", args=["--date-order", "mdy", shape("us-ampm.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_time_zones", args=[shape("zones.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_time_zones_gmt", args=[shape("zones-gmt.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_date_and_hhmm", args=[shape("date-hhmm.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_date_and_hhmmss", args=[shape("date-hhmmss.txt")], plain=PLAIN, stderr=SILENT),
     Case("shape_cr_line_ends", args=[shape("cr-only.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_tick_volume", args=[shape("tick-volume.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_time_chosen", args=["--columns", "time=Datetime", shape("date-and-datetime.csv")], plain=PLAIN,

@@ -146,6 +146,26 @@ TEST(BarTime, WhatIsNoTimeIsRefused) {
     EXPECT_FALSE(ParseBarTime("13/01/2024", DateOrder::MonthFirst));
 }
 
+TEST(BarTime, CompactTimesOfDayOnlyBesideADate) {
+    constexpr std::int64_t kJan2 = 1704153600;
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"2024-01-02 0931", kJan2 + 34260},
+        {"20240102 093015", kJan2 + 34215},
+        {"20240102 000000", kJan2},
+        {"2024-01-02 09:31", kJan2 + 34260},
+    };
+    for (const auto& [text, seconds] : cases) {
+        const auto time = ParseBarTime(text, DateOrder::Undecided, true);
+        ASSERT_TRUE(time) << text;
+        EXPECT_EQ(time->Seconds, seconds) << text;
+    }
+    const auto bare = ParseBarTime("0931", DateOrder::Undecided, true);
+    EXPECT_TRUE(!bare || !bare->Shape.HasClock) << "a bare HHMM is never a time of day";
+    for (const char* text : {"2024-01-02 09315", "2024-01-02 2400", "2024-01-02 0960", "2024-01-02 093061"})
+        EXPECT_FALSE(ParseBarTime(text, DateOrder::Undecided, true)) << text;
+    EXPECT_FALSE(ParseBarTime("2024-01-02 0931")) << "a whole time has its colons";
+}
+
 TEST(BarTime, EightDigitsAreADateOrUnixSeconds) {
     const auto date = ParseBarTime("20240102");
     ASSERT_TRUE(date);

@@ -199,3 +199,11 @@ for i, (d, (o, h, l, c, v)) in enumerate(rows):
     zone, shift = [("GMT-0500", -5), ("GMT+0300", 3), ("UTC+8", 8), ("GMT", 0)][i % 4]
     gmt.append(f"{d + timedelta(hours=shift):%d.%m.%Y %H:%M:%S}.000 {zone},{o},{h},{l},{c},{v}\n")
 write("zones-gmt.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(gmt))
+
+# Compact times of day beside a date column: HHMM in a plain file, HHMMSS
+# (midnight "000000" too) in a terminal's export.
+write("date-hhmm.csv", "Date,Time,Open,High,Low,Close,Volume\n" + "".join(
+    f"{d:%Y-%m-%d},{'0931' if i % 2 else '1600'},{o},{h},{l},{c},{v}\n" for i, (d, (o, h, l, c, v)) in enumerate(rows)))
+write("date-hhmmss.txt", "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\t<VOL>\n" + "".join(
+    f"{d:%Y%m%d}\t{'000000' if i % 2 else '093000'}\t{o}\t{h}\t{l}\t{c}\t{v}\n"
+    for i, (d, (o, h, l, c, v)) in enumerate(rows)))
