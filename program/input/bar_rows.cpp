@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "program/input/header_roles.h"
 
@@ -109,17 +110,50 @@ bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, 
     messages_.NotANumber(line, label, text);
 }
 
+bool BarRows::SameValues(const HostBar& a, const HostBar& b) {
+    return a.Open == b.Open && a.High == b.High && a.Low == b.Low && a.Close == b.Close && a.Volume == b.Volume;
+}
+
+void BarRows::DropRepeats() {
+    auto& bars = file_.Bars;
+    TimeTexts kept;
+    kept.reserve(bars.size());
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (i > 0 && bars[i].Time == bars[i - 1].Time) continue;
+        kept.push_back(file_.Times[i]);
+        bars[to] = bars[i];
+        lines_[to++] = lines_[i];
+    }
+    bars.resize(to);
+    lines_.resize(to);
+    file_.Times = std::move(kept);
+}
+
 RowSpan BarRows::Finish() {
     auto& bars = file_.Bars;
     if (noVolumeCount_ == bars.size())
         messages_.NoVolume(noVolumeLine_, layout_.ValueLabel(kVolume), noVolumeText_);
     RowSpan span;
-    span.NewestFirst = bars.size() >= 2 && bars[1].Time < bars[0].Time;
+    // The way the file runs: the first two times that differ.
     for (std::size_t i = 1; i < bars.size(); ++i) {
+        if (bars[i].Time == bars[i - 1].Time) continue;
+        span.NewestFirst = bars[i].Time < bars[i - 1].Time;
+        break;
+    }
+    std::size_t duplicates = 0, duplicateLine = 0;
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        if (bars[i].Time == bars[i - 1].Time) {
+            if (!SameValues(bars[i], bars[i - 1]))
+                messages_.SameTimeOtherValues(lines_[i], times_.Label(), file_.Times[i], lines_[i - 1]);
+            if (duplicates++ == 0) duplicateLine = lines_[i];
+            continue;
+        }
         const bool inOrder = span.NewestFirst ? bars[i].Time < bars[i - 1].Time : bars[i].Time > bars[i - 1].Time;
         if (!inOrder)
             messages_.OutOfTimeOrder(lines_[i], times_.Label(), file_.Times[i], file_.Times[i - 1], span.NewestFirst);
     }
+    if (duplicates > 0) DropRepeats();
     span.FirstLine = lines_.front();
     span.LastLine = lines_.back();
     lines_ = {};
@@ -130,6 +164,7 @@ RowSpan BarRows::Finish() {
         file_.Notes.push_back(messages_.NewestFirstNote());
     }
     if (skippedCount_ > 0) file_.Notes.push_back(messages_.SkippedRowsNote(skippedLine_, skippedCount_));
+    if (duplicates > 0) file_.Notes.push_back(messages_.RepeatedRowsNote(duplicateLine, duplicates));
     if (noVolumeCount_ > 0) file_.Notes.push_back(messages_.NoVolumeNote(noVolumeLine_, noVolumeCount_));
     if (outsideCount_ > 0) file_.Notes.push_back(messages_.OutsideRangeWarning(outsideLine_, outsideCount_));
     if (allZeroVolume_) file_.Notes.push_back(messages_.ZeroVolumeWarning(layout_.ValueLabel(kVolume)));

@@ -44,7 +44,8 @@ public:
     void ReadAll(BarLines& lines);
 
     // Once the times are final (TimeForm::Finish): raises CsvError for a row
-    // out of time order, puts newest-first bars oldest first, adds the notes.
+    // out of time order or one that repeats a time with other values, drops
+    // exact repeats, puts newest-first bars oldest first, adds the notes.
     RowSpan Finish();
 
 private:
@@ -52,6 +53,10 @@ private:
     // True when the row holds no values at all: not a bar, skipped. A volume
     // left empty is read into `value` as 0.
     bool NumberFault(std::size_t k, NumberResult result, std::size_t line, double& value);
+
+    static bool SameValues(const HostBar& a, const HostBar& b);
+    // Leaves one of each run of rows with one time (and the same values).
+    void DropRepeats();
 
     const FileLayout& layout_;
     const DecimalMark& mark_;

@@ -136,6 +136,12 @@ void ReaderMessages::NoVolume(std::size_t line, std::string_view label, std::str
                    "(export the bars with their volume, or name the volume column with --columns volume=NAME)");
 }
 
+void ReaderMessages::SameTimeOtherValues(std::size_t line, std::string_view label, std::string_view text,
+                                         std::size_t previousLine) const {
+    Fail(line, std::string(label) + ": " + Shown(text) + " is line " + std::to_string(previousLine) +
+                   "'s time too, with other values; one bar per time: delete the row that is wrong");
+}
+
 void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, std::string_view text,
                                     std::string_view previous, bool newestFirst) const {
     Fail(line, std::string(label) + ": " + Shown(text) + " is not " + (newestFirst ? "before" : "after") +
@@ -161,6 +167,11 @@ std::string ReaderMessages::NewestFirstNote() const {
 std::string ReaderMessages::SkippedRowsNote(std::size_t firstLine, std::size_t count) const {
     return At(firstLine) + "note: " + Plural(count, "row without prices or volume", "rows without prices or volume") +
            " (empty, null, NaN or -) skipped, the first on this line";
+}
+
+std::string ReaderMessages::RepeatedRowsNote(std::size_t firstLine, std::size_t count) const {
+    return At(firstLine) + "note: " + Plural(count, "row repeats", "rows repeat") +
+           " the row before exactly (same time, same values), dropped, the first on this line";
 }
 
 std::string ReaderMessages::NoVolumeNote(std::size_t firstLine, std::size_t count) const {

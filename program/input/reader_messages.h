@@ -67,6 +67,9 @@ public:
     [[noreturn]] void OnlyRowsWithoutValues(std::size_t firstLine) const;
     // Every row's volume empty or "-", the first on `line`.
     [[noreturn]] void NoVolume(std::size_t line, std::string_view label, std::string_view text) const;
+    // `line` has the time of `previousLine`, but other values.
+    [[noreturn]] void SameTimeOtherValues(std::size_t line, std::string_view label, std::string_view text,
+                                          std::size_t previousLine) const;
     [[noreturn]] void OutOfTimeOrder(std::size_t line, std::string_view label, std::string_view text,
                                      std::string_view previous, bool newestFirst) const;
 
@@ -76,6 +79,7 @@ public:
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;
+    std::string RepeatedRowsNote(std::size_t firstLine, std::size_t count) const;
     std::string NoVolumeNote(std::size_t firstLine, std::size_t count) const;
     std::string OutsideRangeWarning(std::size_t firstLine, std::size_t count) const;
     std::string ZeroVolumeWarning(std::string_view volumeLabel) const;

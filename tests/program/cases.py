@@ -784,6 +784,9 @@ CASES: list[Case] = [
     Case("shape_time_zones_gmt", args=[shape("zones-gmt.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_date_and_hhmm", args=[shape("date-hhmm.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_date_and_hhmmss", args=[shape("date-hhmmss.txt")], plain=PLAIN, stderr=SILENT),
+    Case("shape_repeated_rows", args=[shape("repeated-rows.csv")], plain=PLAIN,
+         stderr=r"^wvad: [^\n]*repeated-rows\.csv:3: note: 4 rows repeat the row before exactly \(same time, same "
+                r"values\), dropped, the first on this line\n\Z"),
     Case("shape_cr_line_ends", args=[shape("cr-only.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_tick_volume", args=[shape("tick-volume.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_time_chosen", args=["--columns", "time=Datetime", shape("date-and-datetime.csv")], plain=PLAIN,
@@ -861,6 +864,9 @@ CASES: list[Case] = [
            r"separator, and no price of the file decides; give --decimal \. or --decimal ,"),
           ("decimal_unknown", ["--decimal", "x", str(PLAIN)], r"--decimal x: give , \(decimal comma\) or \. "
                                                                 r"\(decimal point\)"),
+          ("same_time_other_values", [bad("same-time.csv")],
+           r'same-time\.csv:4: Date: "2024-01-03" is line 3\'s time too, with other values; one bar per time: '
+           r"delete the row that is wrong"),
           ("thousands_not_by_three", [bad("bad-grouping.csv")],
            r'bad-grouping\.csv:2: Volume: not a number: "1,87,0906"'),
           ("plus_minus", [bad("plus-minus.csv")], r'plus-minus\.csv:2: Open: not a number: "\+-1"'),

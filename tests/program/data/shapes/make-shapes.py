@@ -207,3 +207,8 @@ write("date-hhmm.csv", "Date,Time,Open,High,Low,Close,Volume\n" + "".join(
 write("date-hhmmss.txt", "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\t<VOL>\n" + "".join(
     f"{d:%Y%m%d}\t{'000000' if i % 2 else '093000'}\t{o}\t{h}\t{l}\t{c}\t{v}\n"
     for i, (d, (o, h, l, c, v)) in enumerate(rows)))
+
+# Rows written twice over, exactly: dropped.
+write("repeated-rows.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(
+    f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" * (3 if i == 4 else 2 if i in (0, 9) else 1)
+    for i, (d, (o, h, l, c, v)) in enumerate(rows)))
