@@ -48,6 +48,9 @@ public:
     // exact repeats, puts newest-first bars oldest first, adds the notes.
     RowSpan Finish();
 
+    // After ReadAll: every bar's volume is 0.
+    bool AllZeroVolume() const { return allZeroVolume_; }
+
 private:
     void Read(const BarLines& lines);
     // True when the row holds no values at all: not a bar, skipped. A volume

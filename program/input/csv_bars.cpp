@@ -5,10 +5,14 @@
 // they found is told for --verbose.
 #include "program/input/csv_bars.h"
 
+#include <optional>
+#include <utility>
+
 #include "program/input/bar_lines.h"
 #include "program/input/bar_rows.h"
 #include "program/input/decimal_mark.h"
 #include "program/input/file_layout.h"
+#include "program/input/header_roles.h"
 #include "program/input/reader_messages.h"
 #include "program/input/shown_text.h"
 #include "program/input/time_form.h"
@@ -40,23 +44,36 @@ std::string HowRead(const BarLines& lines, const FileLayout& layout, const Decim
     return out;
 }
 
+// The bars from `lines` on, as `layout` places them; nothing when `orTicks`,
+// every volume is zero and the file has a tick volume to read instead.
+std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const DecimalMark& mark,
+                                const ReaderSettings& settings, const ReaderMessages& messages, bool orTicks) {
+    TimeForm times(settings.Order, layout.TimeLabel(), messages, layout.TimeColumns.size() == 2);
+    BarFile file;
+    file.Notes = layout.Notes;
+    BarRows rows(layout, mark, times, messages, file);
+    rows.ReadAll(lines);
+    if (orTicks && rows.AllZeroVolume() && layout.TickVolumeColumn != kNoColumn) return std::nullopt;
+    times.Finish(file.Bars, file.Times);
+    const RowSpan span = rows.Finish();
+    file.HowRead = HowRead(lines, layout, mark, times, file, span);
+    return file;
+}
+
 }  // namespace
 
 BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSettings& settings) {
     const ReaderMessages messages(name);
     BarLines lines(text, messages);
-    const FileLayout layout = FindLayout(lines, settings, messages);
+    FileLayout layout = FindLayout(lines, settings, messages);
     const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages);
-    TimeForm times(settings.Order, layout.TimeLabel(), messages, layout.TimeColumns.size() == 2);
-
-    BarFile file;
-    file.Notes = layout.Notes;
-    BarRows rows(layout, mark, times, messages, file);
-    rows.ReadAll(lines);
-    times.Finish(file.Bars, file.Times);
-    const RowSpan span = rows.Finish();
-    file.HowRead = HowRead(lines, layout, mark, times, file, span);
-    return file;
+    if (auto file = ReadRows(lines, layout, mark, settings, messages, true)) return *std::move(file);
+    // A terminal that wrote a real volume of 0 throughout: its tick volume counts instead.
+    const std::string real = layout.ValueLabel(kVolume);
+    layout.Value[kVolume] = layout.TickVolumeColumn;
+    layout.TickVolumeIgnored = real;
+    layout.Notes.push_back(messages.TickVolumeNote(real, layout.ValueLabel(kVolume)));
+    return *ReadRows(lines, layout, mark, settings, messages, false);
 }
 
 }  // namespace wvad

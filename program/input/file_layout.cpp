@@ -31,8 +31,10 @@ void AdoptColumns(FileLayout& layout, const RoleColumns& column) {
     layout.Value[kLow] = at(Role::Low);
     layout.Value[kClose] = at(Role::Close) != kNone ? at(Role::Close) : at(Role::Price);
     layout.Value[kVolume] = at(Role::Volume) != kNone ? at(Role::Volume) : at(Role::TickVolume);
-    if (at(Role::Volume) != kNone && at(Role::TickVolume) != kNone)
+    if (at(Role::Volume) != kNone && at(Role::TickVolume) != kNone) {
         layout.TickVolumeIgnored = layout.Labels[at(Role::TickVolume)];
+        layout.TickVolumeColumn = at(Role::TickVolume);
+    }
 }
 
 // A market-data library's saved download: field names on the first row

@@ -11,6 +11,7 @@
 
 #include "program/input/bar_lines.h"
 #include "program/input/fields.h"
+#include "program/input/header_roles.h"
 #include "program/input/reader_messages.h"
 #include "program/input/reader_settings.h"
 
@@ -28,6 +29,7 @@ struct FileLayout {
     std::vector<std::size_t> TimeColumns;         // the time, or the date and the time of day
     std::array<std::size_t, kBarValues> Value{};  // each value's column
     std::string TickVolumeIgnored;                // a tick-volume column beside the volume
+    std::size_t TickVolumeColumn = kNoColumn;     // that column
     std::vector<std::string> Notes;               // what the header's shape tells the person
 
     // "Date", or "Date/Time" for a date and a time of day.

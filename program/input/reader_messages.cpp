@@ -169,6 +169,11 @@ std::string ReaderMessages::SkippedRowsNote(std::size_t firstLine, std::size_t c
            " (empty, null, NaN or -) skipped, the first on this line";
 }
 
+std::string ReaderMessages::TickVolumeNote(std::string_view volumeLabel, std::string_view tickLabel) const {
+    return std::string(name_) + ": note: every bar's " + Shown(volumeLabel) + " is 0; the volume is read from " +
+           Shown(tickLabel) + " instead";
+}
+
 std::string ReaderMessages::RepeatedRowsNote(std::size_t firstLine, std::size_t count) const {
     return At(firstLine) + "note: " + Plural(count, "row repeats", "rows repeat") +
            " the row before exactly (same time, same values), dropped, the first on this line";

@@ -79,6 +79,7 @@ public:
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;
+    std::string TickVolumeNote(std::string_view volumeLabel, std::string_view tickLabel) const;
     std::string RepeatedRowsNote(std::size_t firstLine, std::size_t count) const;
     std::string NoVolumeNote(std::size_t firstLine, std::size_t count) const;
     std::string OutsideRangeWarning(std::size_t firstLine, std::size_t count) const;

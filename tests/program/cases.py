@@ -787,6 +787,9 @@ CASES: list[Case] = [
     Case("shape_repeated_rows", args=[shape("repeated-rows.csv")], plain=PLAIN,
          stderr=r"^wvad: [^\n]*repeated-rows\.csv:3: note: 4 rows repeat the row before exactly \(same time, same "
                 r"values\), dropped, the first on this line\n\Z"),
+    Case("shape_tick_volume_where_volume_is_zero", args=[shape("terminal-vol-zero.csv")], plain=PLAIN,
+         stderr=r'^wvad: [^\n]*terminal-vol-zero\.csv: note: every bar\'s "<VOL>" is 0; the volume is read from '
+                r'"<TICKVOL>" instead\n\Z'),
     Case("shape_cr_line_ends", args=[shape("cr-only.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_tick_volume", args=[shape("tick-volume.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_time_chosen", args=["--columns", "time=Datetime", shape("date-and-datetime.csv")], plain=PLAIN,

@@ -212,3 +212,8 @@ write("date-hhmmss.txt", "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\t<VOL>\
 write("repeated-rows.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(
     f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" * (3 if i == 4 else 2 if i in (0, 9) else 1)
     for i, (d, (o, h, l, c, v)) in enumerate(rows)))
+
+# A trading terminal's export whose real volume is 0 throughout: the tick
+# volume counts instead.
+write("terminal-vol-zero.csv", "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\t<TICKVOL>\t<VOL>\t<SPREAD>\n" + "".join(
+    f"{d:%Y.%m.%d}\t00:00:00\t{o}\t{h}\t{l}\t{c}\t{v}\t0\t2\n" for d, (o, h, l, c, v) in rows))
