@@ -82,7 +82,8 @@ without one. Separator ',', ';' or tab; in ';' and tab files a decimal comma
 (1.234,5) is read. Volumes may be "1,870,906" or 3.46M (K, M, B). Encoding
 UTF-8, UTF-16 with a byte-order mark, or GBK, detected. Times: YYYY-MM-DD,
 YYYY/MM/DD, YYYY.MM.DD, YYYYMMDD, DD.MM.YYYY or MM/DD/YYYY, each optionally
-with HH:MM[:SS[.fff]] (AM/PM, Z or +HH:MM too), Unix seconds or milliseconds.
+with HH:MM[:SS[.fff]] (AM/PM, Z, +HH:MM or GMT-0500 too), YYYYMMDDHHMM[SS], or
+Unix seconds, milliseconds, microseconds or nanoseconds.
 Rows oldest first or newest first; rows whose every value is empty, null, NaN
 or - are skipped with a note.
 

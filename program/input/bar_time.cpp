@@ -60,15 +60,32 @@ std::optional<BarTime> Integer(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     BarTime time;
-    const std::size_t digits = text.size() - (text[0] == '-');
-    if (digits == 13) {
-        time.Shape.Style = DateStyle::UnixMillis;
-        time.Seconds = value >= 0 ? value / 1000 : -((-(value + 1)) / 1000) - 1;
-    } else {
-        time.Shape.Style = DateStyle::UnixSeconds;
-        time.Seconds = value;
-    }
+    time.Count = value;
+    time.Shape.Style = UnixUnitFor(value);
+    time.Seconds = UnixSeconds(value, time.Shape.Style);
     return time;
+}
+
+// Eight, twelve or fourteen digits that are YYYYMMDD[HHMM[SS]] in 1970-2100.
+bool PackedCalendar(std::string_view text, BarTime& time) {
+    if (text.size() != 8 && text.size() != 12 && text.size() != 14) return false;
+    const auto number = [&](std::size_t at, std::size_t width) {
+        unsigned value = 0;
+        for (std::size_t i = at; i < at + width; ++i) value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        return value;
+    };
+    const unsigned y = number(0, 4), m = number(4, 2), d = number(6, 2);
+    const unsigned hour = text.size() > 8 ? number(8, 2) : 0, minute = text.size() > 8 ? number(10, 2) : 0;
+    const unsigned second = text.size() > 12 ? number(12, 2) : 0;
+    if (y < 1970 || y > 2100 || !ValidDate(y, m, d) || hour > 23 || minute > 59 || second > 59) return false;
+    TimeShape& shape = time.Shape;
+    shape.Style = DateStyle::Compact;
+    shape.HasClock = text.size() > 8;
+    shape.HasSeconds = text.size() > 12;
+    shape.AlsoUnixSeconds = true;
+    time.Seconds = DaysFromCivil(y, m, d) * 86400 + hour * 3600 + minute * 60 + second;
+    std::from_chars(text.data(), text.data() + text.size(), time.Count);
+    return true;
 }
 
 // The date part; `c` stands after it.
@@ -200,20 +217,43 @@ bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact)
 
 }  // namespace
 
+DateStyle UnixUnitFor(std::int64_t largest) {
+    constexpr std::int64_t kYear2100 = 4102444800;  // 2100-01-01 00:00 UTC
+    for (const DateStyle unit :
+         {DateStyle::UnixSeconds, DateStyle::UnixMillis, DateStyle::UnixMicros, DateStyle::UnixNanos})
+        if (largest / UnixDivisor(unit) < kYear2100) return unit;
+    return DateStyle::UnixSeconds;  // beyond 2100 in every unit: seconds, as written
+}
+
+std::int64_t UnixDivisor(DateStyle unit) {
+    switch (unit) {
+        case DateStyle::UnixMillis: return 1000;
+        case DateStyle::UnixMicros: return 1000000;
+        case DateStyle::UnixNanos: return 1000000000;
+        default: return 1;
+    }
+}
+
+std::int64_t UnixSeconds(std::int64_t count, DateStyle unit) {
+    const std::int64_t divisor = UnixDivisor(unit);
+    const std::int64_t quotient = count / divisor;
+    return quotient - (count % divisor < 0);  // rounded down, before 1970 too
+}
+
 std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order, bool compactClock) {
     if (text.empty()) return std::nullopt;
     const bool digitsOnly = AllDigits(text);
-    if ((digitsOnly && text.size() != 8) || (text[0] == '-' && AllDigits(text.substr(1)))) return Integer(text);
+    if (digitsOnly || (text[0] == '-' && AllDigits(text.substr(1)))) {
+        BarTime time;
+        if (digitsOnly && PackedCalendar(text, time)) return time;
+        return Integer(text);
+    }
 
     BarTime time;
     Cursor c{text.data(), text.data() + text.size()};
     std::int64_t days = 0;
-    if (!ReadDate(c, order, time, days)) return digitsOnly ? Integer(text) : std::nullopt;
+    if (!ReadDate(c, order, time, days)) return std::nullopt;
     time.Seconds = days * 86400;
-    if (digitsOnly) {
-        time.Shape.AlsoUnixSeconds = true;
-        return time;
-    }
     if (c.Done()) return time;
     if (!c.Take('T')) {
         if (!c.Take(' ')) return std::nullopt;
@@ -231,7 +271,13 @@ std::string DescribeTimeShape(const TimeShape& shape, DateOrder order) {
     switch (shape.Style) {
         case DateStyle::UnixSeconds: return "Unix seconds";
         case DateStyle::UnixMillis: return "Unix milliseconds";
-        case DateStyle::Compact: out = "YYYYMMDD"; break;
+        case DateStyle::UnixMicros: return "Unix microseconds";
+        case DateStyle::UnixNanos: return "Unix nanoseconds";
+        case DateStyle::Compact:
+            if (shape.AlsoUnixSeconds)
+                return shape.HasSeconds ? "YYYYMMDDHHMMSS" : shape.HasClock ? "YYYYMMDDHHMM" : "YYYYMMDD";
+            out = "YYYYMMDD";
+            break;
         case DateStyle::YearFirst: out = "YYYY" + separator + "MM" + separator + "DD"; break;
         case DateStyle::YearLast:
             out = order == DateOrder::MonthFirst ? "MM" + separator + "DD" + separator + "YYYY (month first)"

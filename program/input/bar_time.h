@@ -13,10 +13,12 @@ enum class DateOrder { Undecided, DayFirst, MonthFirst };
 
 enum class DateStyle : std::uint8_t {
     YearFirst,  // YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD
-    Compact,    // YYYYMMDD
+    Compact,    // YYYYMMDD, YYYYMMDDHHMM, YYYYMMDDHHMMSS
     YearLast,   // DD.MM.YYYY or MM/DD/YYYY
-    UnixSeconds,
+    UnixSeconds,  // the Unix units, coarsest first
     UnixMillis,
+    UnixMicros,
+    UnixNanos,
 };
 
 // What one time text looked like, for the reader's decisions and --verbose.
@@ -27,15 +29,22 @@ struct TimeShape {
     bool CompactClock = false;  // HHMM or HHMMSS
     // A year-last date whose day and month are both 12 or less reads either way.
     bool DayFirstPossible = false, MonthFirstPossible = false;
-    // Only digits, eight of them, a valid YYYYMMDD: Unix seconds too, if the
+    // Only digits, a valid YYYYMMDD[HHMM[SS]]: a Unix time too, if the
     // file's other times say so.
     bool AlsoUnixSeconds = false;
 };
 
 struct BarTime {
     std::int64_t Seconds = 0;  // Unix seconds, UTC
+    std::int64_t Count = 0;    // for a text of digits alone, their value
     TimeShape Shape;
 };
+
+// The coarsest Unix unit that puts `largest` before 2100 (seconds when none does).
+DateStyle UnixUnitFor(std::int64_t largest);
+std::int64_t UnixDivisor(DateStyle unit);
+// `count` of `unit` in seconds, rounded down.
+std::int64_t UnixSeconds(std::int64_t count, DateStyle unit);
 
 // Any accepted form (see --help); a year-last date is read in `order`, day
 // first when undecided. `compactClock` takes "HHMM" and "HHMMSS" after the

@@ -95,8 +95,8 @@ void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::s
 
 void ReaderMessages::NotATime(std::size_t line, std::string_view label, std::string_view text) const {
     Fail(line, std::string(label) +
-                   ": not a time (YYYY-MM-DD, YYYYMMDD, DD.MM.YYYY or MM/DD/YYYY, each with HH:MM[:SS], or Unix "
-                   "seconds or milliseconds): " +
+                   ": not a time (YYYY-MM-DD, YYYYMMDD, DD.MM.YYYY or MM/DD/YYYY, each with HH:MM[:SS], or a Unix "
+                   "time): " +
                    Shown(text));
 }
 

@@ -1,7 +1,5 @@
 #include "program/input/time_form.h"
 
-#include <charconv>
-
 namespace wvad {
 
 void TimeForm::Weigh(const TimeShape& shape, std::string_view text, std::size_t line, std::size_t index) {
@@ -30,14 +28,18 @@ void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
         messages_.AmbiguousDateOrder(ambiguousLine_, label_, ambiguousText_);
     // Rows read before the deciding row were taken day first.
     if (order_ == DateOrder::MonthFirst && given_ == DateOrder::Undecided)
-        for (std::size_t i = 0; i < decidingIndex_; ++i) bars[i].Time = ParseBarTime(times[i], order_, compactClock_)->Seconds;
-    // Eight digits are dates only when every such time is a valid date.
-    if (compactSeen_ && unixSeen_) {
+        for (std::size_t i = 0; i < decidingIndex_; ++i)
+            bars[i].Time = ParseBarTime(times[i], order_, compactClock_)->Seconds;
+    // Digits are dates only when every such time is one; else every one is
+    // a count of the unit the largest needs.
+    if (!unixSeen_) return;
+    const DateStyle unit = UnixUnitFor(largest_);
+    if (compactSeen_ || leastUnit_ != unit || mostUnit_ != unit)
         for (std::size_t i = 0; i < bars.size(); ++i)
-            if (auto time = ParseBarTime(times[i]); time && time->Shape.AlsoUnixSeconds)
-                std::from_chars(times[i].data(), times[i].data() + times[i].size(), bars[i].Time);
-        firstShape_.Style = DateStyle::UnixSeconds;
-    }
+            if (auto time = ParseBarTime(times[i], order_, compactClock_);
+                time && (time->Shape.AlsoUnixSeconds || time->Shape.Style >= DateStyle::UnixSeconds))
+                bars[i].Time = UnixSeconds(time->Count, unit);
+    firstShape_.Style = unit;
 }
 
 }  // namespace wvad

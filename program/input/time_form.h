@@ -2,12 +2,15 @@
 // row: whether dates with the year last (01/02/2024) have the day or the
 // month first (--date-order, else the first row that reads only one way;
 // rows before it were read day first and are read again), and whether
-// eight digits are YYYYMMDD dates or Unix seconds (seconds, when some other
-// time in the file is plainly Unix seconds).
+// times of 8, 12 or 14 digits are YYYYMMDD[HHMM[SS]] (when every one is) or
+// Unix times, and in which unit: the coarsest of seconds, milliseconds,
+// microseconds and nanoseconds that puts the largest before 2100.
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,10 +39,15 @@ public:
         const TimeShape& shape = time->Shape;
         if (index == 0) firstShape_ = shape;
         if (shape.Style == DateStyle::YearLast && order_ == DateOrder::Undecided) Weigh(shape, text, line, index);
-        if (shape.AlsoUnixSeconds)
+        if (shape.AlsoUnixSeconds) {
             compactSeen_ = true;
-        else if (shape.Style == DateStyle::UnixSeconds)
+            largest_ = std::max(largest_, time->Count);
+        } else if (shape.Style >= DateStyle::UnixSeconds) {
             unixSeen_ = true;
+            largest_ = std::max(largest_, time->Count);
+            leastUnit_ = std::min(leastUnit_, shape.Style);
+            mostUnit_ = std::max(mostUnit_, shape.Style);
+        }
         return time->Seconds;
     }
 
@@ -67,7 +75,11 @@ private:
     std::string decidingText_, ambiguousText_;
     TimeShape firstShape_;
     const bool compactClock_;
+    // Times of digits alone: dates (YYYYMMDD...) while every one is one, else
+    // Unix times in the one unit that the largest needs.
     bool compactSeen_ = false, unixSeen_ = false;
+    std::int64_t largest_ = std::numeric_limits<std::int64_t>::min();
+    DateStyle leastUnit_ = DateStyle::UnixNanos, mostUnit_ = DateStyle::UnixSeconds;
 };
 
 }  // namespace wvad

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,6 +154,16 @@ TEST(TimeForm, TheFileDecidesHowItsTimesRead) {
         {"2024-01-02", either, either, kJan2},              // the year first needs no order
         {"20240102|20240103", either, either, kJan2},       // eight digits: dates
         {"20240102|1704240000", either, either, 20240102},  // beside Unix seconds: seconds
+        {"202401020930|202401020931", either, either, kJan2 + 34200},    // YYYYMMDDHHMM
+        {"20240102093000|20240102093059", either, either, kJan2 + 34200},  // YYYYMMDDHHMMSS
+        {"19690101|19690102", either, either, 19690101},                  // before 1970: Unix seconds
+        {"999999999999|1000000000000", either, either, 999999999},        // milliseconds, 12 digits to 13
+        {"0|1704153600000", either, either, 0},                           // the largest sets the unit
+        {"1704153600000000|1704153600000001", either, either, kJan2},     // microseconds
+        {"-1500000000|1704153600000000000", either, either, -2},          // nanoseconds, rounded down
+        {"20240102093000|20240102093099", either, either, 20240102},      // not all dates: microseconds
+        {"-9223372036854775808|9223372036854775807", either, either,      // beyond 2100 in every unit
+         std::numeric_limits<std::int64_t>::min()},
     };
     for (const Case& c : cases) {
         const TimesRead read = ReadTimes(c.times, c.given);

@@ -217,3 +217,15 @@ write("repeated-rows.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(
 # volume counts instead.
 write("terminal-vol-zero.csv", "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\t<TICKVOL>\t<VOL>\t<SPREAD>\n" + "".join(
     f"{d:%Y.%m.%d}\t00:00:00\t{o}\t{h}\t{l}\t{c}\t{v}\t0\t2\n" for d, (o, h, l, c, v) in rows))
+
+# Times of digits alone: YYYYMMDDHHMMSS when every one is a calendar time;
+# else Unix times in the unit the largest needs: milliseconds from 12 digits
+# to 13 as they cross 2001-09-09, and nanoseconds.
+write("compact-datetimes.csv", "Time,Open,High,Low,Close,Volume\n" +
+      "".join(f"{d:%Y%m%d}093000,{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+crossing = [datetime(2001, 9, 5, tzinfo=timezone.utc) + timedelta(days=i + (i // 5) * 2) for i in range(len(BARS))]
+write("unix-ms-2001.csv", "Timestamp,Open,High,Low,Close,Volume\n" + "".join(
+    f"{int(t.timestamp()) * 1000},{o},{h},{l},{c},{v}\n" for t, (o, h, l, c, v) in zip(crossing, BARS)))
+write("unix-ns.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(
+    f"{int(d.replace(tzinfo=timezone.utc).timestamp()) * 10**9 + 123},{o},{h},{l},{c},{v}\n"
+    for d, (o, h, l, c, v) in rows))
