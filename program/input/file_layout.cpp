@@ -122,7 +122,7 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
     FieldSplitter splitter(ChooseSeparator(bestText));
     const bool headerless =
         splitter.Split(bestText, fields, fault) && !fields.empty() && ParseBarTime(fields[0]).has_value();
-    messages.HeaderLacks(bestLine, best->Missing, bestText, headerless);
+    messages.HeaderLacks(bestLine, best->Missing, bestText, headerless, best->Suggestion);
 }
 
 // --columns by position: the first line is a bar when its values are all

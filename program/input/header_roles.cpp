@@ -1,6 +1,7 @@
 #include "program/input/header_roles.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "program/input/shown_text.h"
@@ -80,11 +81,27 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
             "columns " + Shown(fields[other]) + " and " + Shown(fields[at(Role::Time)]) +
             " could both be the time; choose one with --columns time=" + std::string(Trim(fields[at(Role::Time)]));
     }
-    if (!has(Role::Time) && !has(Role::Date) && !has(Role::Clock)) map.Missing += " Date";
-    for (auto [role, label] : {std::pair{Role::Open, "Open"}, {Role::High, "High"}, {Role::Low, "Low"}})
-        if (!has(role)) map.Missing += std::string(" ") + label;
-    if (!has(Role::Close) && !has(Role::Price)) map.Missing += " Close";
-    if (!has(Role::Volume) && !has(Role::TickVolume)) map.Missing += " Volume";
+    std::vector<const char*> missingRoles;  // as --columns names them
+    const auto lacks = [&](const char* label, const char* word) {
+        map.Missing += std::string(" ") + label;
+        missingRoles.push_back(word);
+    };
+    if (!has(Role::Time) && !has(Role::Date) && !has(Role::Clock)) lacks("Date", "time");
+    for (auto [role, label, word] : {std::tuple{Role::Open, "Open", "open"}, {Role::High, "High", "high"},
+                                     {Role::Low, "Low", "low"}})
+        if (!has(role)) lacks(label, word);
+    if (!has(Role::Close) && !has(Role::Price)) lacks("Close", "close");
+    if (!has(Role::Volume) && !has(Role::TickVolume)) lacks("Volume", "volume");
+    // The one column left over is the one missing role's, most likely.
+    std::vector<std::size_t> unplaced;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!Trim(fields[i]).empty() && std::find(map.Column.begin(), map.Column.end(), i) == map.Column.end())
+            unplaced.push_back(i);
+    for (const char* word : missingRoles) {
+        const bool named = missingRoles.size() == 1 && unplaced.size() == 1;
+        map.Suggestion += std::string(map.Suggestion.empty() ? "" : ",") + word + "=" +
+                          (named ? std::string(Trim(fields[unplaced[0]])) : "NAME");
+    }
     return map;
 }
 

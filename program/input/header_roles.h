@@ -20,6 +20,7 @@ struct HeaderMapping {
     RoleColumns Column;               // kNoColumn where a role has none
     int Recognised = 0;               // columns that play a role
     std::string Missing;              // " Volume" and the like: what the line lacks
+    std::string Suggestion;           // "volume=NAME" and the like: --columns for what it lacks
     bool NamedColumnMissing = false;  // Missing is a column named by --columns
     std::string Fault;                // a fault that another line would not mend
 };

@@ -873,6 +873,9 @@ CASES: list[Case] = [
           ("same_time_other_values", [bad("same-time.csv")],
            r'same-time\.csv:4: Date: "2024-01-03" is line 3\'s time too, with other values; one bar per time: '
            r"delete the row that is wrong"),
+          ("time_column_unnamed", [bad("no-time-column.csv")],
+           r"no-time-column\.csv:1: header lacks the column\(s\) Date [^\n]*; name other columns with --columns, e\.g\. "
+           r"--columns time=When"),
           ("thousands_not_by_three", [bad("bad-grouping.csv")],
            r'bad-grouping\.csv:2: Volume: not a number: "1,87,0906"'),
           ("plus_minus", [bad("plus-minus.csv")], r'plus-minus\.csv:2: Open: not a number: "\+-1"'),
