@@ -7,8 +7,20 @@
   (wvad_bench BM_FullHistory/1000000): the binding's overhead, goal <= 1.10;
 - compute against the pandas alternative a user would write (rolling sum and
   rolling mean over the same arrays);
-- one Stream tick on a 1,000,000-bar history against recomputing that pandas
-  alternative over the 1,000,000 bars.
+- compute against the numpy alternative a researcher would write (the term's
+  cumulative sum less itself a window back, then the same for the average),
+  goal <= 0.25 (compute at least 4 times faster);
+- compute(by=) over 200 symbols of 20,000 bars each against pandas'
+  groupby().rolling() on the same arrays, goal <= 0.10 (at least 10 times
+  faster). Not 2,000 symbols: pandas takes about 40 s a call over 40,000,000
+  bars, 10 minutes for the five runs of three;
+- wvad.dask.frame over 400 symbols of 5,000 bars in 16 CSV files written
+  beforehand, one partition a file of whole symbols (partitioned=True), each
+  symbol's last values collected: a LocalCluster of 4 worker processes, each
+  reading its own files, against the synchronous scheduler on the same graph,
+  goal <= 0.40 (the cluster at least 2.5 times faster);
+- one Stream tick on a 1,000,000-bar history, in microseconds (goal <= 1 us),
+  and against recomputing that pandas alternative over the 1,000,000 bars.
 
 Run it with a Python that has wvad installed (scripts/test-python leaves one in
 build/python/venv):
@@ -25,9 +37,11 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
+import warnings
 from pathlib import Path
-from typing import Callable, Dict, List
+from typing import Any, Callable, Dict, List
 
 import numpy as np
 import pandas as pd
@@ -36,6 +50,8 @@ import wvad
 
 BARS = 1_000_000
 SUM_LENGTH, AVG_LENGTH = 24, 6  # the module's defaults
+BY_SYMBOLS, BY_BARS = 200, 20_000
+DASK_SYMBOLS, DASK_BARS, DASK_FILES, DASK_WORKERS = 400, 5_000, 16, 4
 # bench/report names its build in WVAD_BUILD_DIR.
 BUILD_DIR = Path(os.environ.get("WVAD_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "linux"))
 DEFAULT_BENCH = BUILD_DIR / "bin" / "wvad_bench"
@@ -56,6 +72,30 @@ def pandas_wvad(bars: Dict[str, np.ndarray]) -> pd.DataFrame:
     term = np.where(span > 0, (bars["close"] - bars["open"]) / np.where(span > 0, span, 1.0) * bars["volume"], 0.0)
     line = pd.Series(term).rolling(SUM_LENGTH, min_periods=1).sum() / 1000.0
     return pd.DataFrame({"wvad": line, "wvad_avg": line.rolling(AVG_LENGTH, min_periods=1).mean()})
+
+
+def numpy_wvad(bars: Dict[str, np.ndarray]) -> Dict[str, np.ndarray]:
+    """What a researcher would write with numpy: the bar term, then each
+    window's sum as a cumulative sum less itself a window back."""
+    span = bars["high"] - bars["low"]
+    with np.errstate(invalid="ignore"):  # the series' NaN bars
+        term = np.where(span > 0, (bars["close"] - bars["open"]) / np.where(span > 0, span, 1.0) * bars["volume"],
+                        0.0)
+    total = np.cumsum(term)
+    line = (total - np.concatenate((np.zeros(SUM_LENGTH), total[:-SUM_LENGTH]))) / 1000.0
+    total = np.cumsum(line)
+    average = (total - np.concatenate((np.zeros(AVG_LENGTH), total[:-AVG_LENGTH]))) / AVG_LENGTH
+    return {"wvad": line, "wvad_avg": average}
+
+
+def pandas_wvad_by(bars: Dict[str, np.ndarray], codes: np.ndarray) -> pd.DataFrame:
+    """The pandas code for many symbols: the term, groupby().rolling() sums and means."""
+    span = bars["high"] - bars["low"]
+    term = np.where(span > 0, (bars["close"] - bars["open"]) / np.where(span > 0, span, 1.0) * bars["volume"], 0.0)
+    table = pd.DataFrame({"symbol": codes, "term": term})
+    line = table.groupby("symbol")["term"].rolling(SUM_LENGTH, min_periods=1).sum().droplevel(0) / 1000.0
+    average = line.groupby(table["symbol"]).rolling(AVG_LENGTH, min_periods=1).mean().droplevel(0)
+    return pd.DataFrame({"wvad": line, "wvad_avg": average})
 
 
 # Each side of a ratio is the best of three timings: on a shared machine the
@@ -92,6 +132,70 @@ def stream_tick(stream: wvad.Stream, bars: Dict[str, np.ndarray], ticks: int) ->
     return (time.perf_counter() - start) / ticks
 
 
+def write_symbol_files(folder: Path) -> List[str]:
+    """DASK_FILES CSV files of whole symbols (symbol, date, prices), each
+    symbol's bars in time order; the project's seeded series cut into symbols."""
+    bars = synthetic_bars(DASK_SYMBOLS * DASK_BARS)
+    dates = pd.bdate_range("2000-01-03", periods=DASK_BARS)
+    per_file = DASK_SYMBOLS // DASK_FILES
+    paths = []
+    for number in range(DASK_FILES):
+        rows = slice(number * per_file * DASK_BARS, (number + 1) * per_file * DASK_BARS)
+        table = pd.DataFrame({"symbol": np.repeat([f"S{number * per_file + k:04d}" for k in range(per_file)],
+                                                  DASK_BARS),
+                              "date": np.tile(dates, per_file), **{field: values[rows] for field, values in bars.items()}})
+        path = folder / f"bars-{number:02d}.csv"
+        table.to_csv(path, index=False)
+        paths.append(str(path))
+    return paths
+
+
+def dask_graph(paths: List[str]) -> Any:
+    """Each file read by the worker that evaluates it; each symbol's last values back."""
+    import dask.dataframe as dd
+
+    import wvad.dask
+
+    bars = dd.read_csv(paths, parse_dates=["date"], blocksize=None)
+    lines = wvad.dask.frame(bars, by="symbol", time="date", partitioned=True)
+    return lines.groupby("symbol")[list(wvad.PLOT_NAMES)].last()
+
+
+def cluster_seconds(client: Any, graph: Any) -> float:
+    """One computation of `graph` on the client's cluster, in seconds, once
+    the scheduler has forgotten the last one (else its results would be
+    handed back again)."""
+    while client.run_on_scheduler(lambda dask_scheduler: len(dask_scheduler.tasks)):
+        time.sleep(0.01)
+    start = time.perf_counter()
+    client.compute(graph).result()
+    return time.perf_counter() - start
+
+
+def dask_runs(runs: int, log: Callable[[str], None]) -> List[float]:
+    """The cluster's time over the synchronous scheduler's, per run."""
+    from dask.distributed import Client, LocalCluster
+
+    # The synchronous side runs beside the client on purpose.
+    warnings.filterwarnings("ignore", message="Running on a single-machine scheduler")
+    ratios = []
+    with tempfile.TemporaryDirectory(prefix="wvad-bench-dask-") as folder:
+        paths = write_symbol_files(Path(folder))
+        graph = dask_graph(paths)
+        synchronous = graph.compute(scheduler="synchronous")
+        with LocalCluster(n_workers=DASK_WORKERS, threads_per_worker=1, processes=True,
+                          dashboard_address=":0") as cluster, Client(cluster) as client:
+            on_cluster = graph.compute()  # the workers' imports done
+            if not on_cluster.sort_index().equals(synchronous.sort_index()):
+                sys.exit("bench_python: the cluster's values differ from the synchronous scheduler's")
+            for _ in range(runs):
+                alone = seconds(lambda: graph.compute(scheduler="synchronous"))
+                spread = min(cluster_seconds(client, graph) for _ in range(REPEAT))
+                log(f"wvad.dask.frame synchronous {alone:.2f} s, LocalCluster of {DASK_WORKERS} {spread:.2f} s")
+                ratios.append(spread / alone)
+    return ratios
+
+
 def line(name: str, runs: List[float], goal: str | None = None, threshold: float | None = None) -> None:
     print(json.dumps({"name": name, "runs": runs, "goal": goal, "better": "lower", "threshold": threshold}),
           flush=True)
@@ -111,28 +215,52 @@ def main() -> None:
     wvad.compute(*columns)
     log = lambda text: print(f"bench_python: {text}", file=sys.stderr, flush=True)  # noqa: E731
 
-    overhead, module_against_pandas, kernel_against_pandas = [], [], []
+    overhead, module_against_pandas, kernel_against_pandas, kernel_against_numpy = [], [], [], []
     for _ in range(args.runs):
         module = module_full_history(args.wvad_bench)
         through_module = seconds(lambda: wvad.compute(*columns, engine="module"))
         through_kernel = seconds(lambda: wvad.compute(*columns))
         theirs = seconds(lambda: pandas_wvad(bars))
+        with_numpy = seconds(lambda: numpy_wvad(bars))
         log(f"compute {through_kernel * 1e3:.1f} ms (engine module {through_module * 1e3:.1f} ms), "
-            f"module full history {module * 1e3:.1f} ms, pandas {theirs * 1e3:.1f} ms")
+            f"module full history {module * 1e3:.1f} ms, pandas {theirs * 1e3:.1f} ms, "
+            f"numpy cumsum {with_numpy * 1e3:.1f} ms")
         overhead.append(through_module / module)
         module_against_pandas.append(through_module / theirs)
         kernel_against_pandas.append(through_kernel / theirs)
+        kernel_against_numpy.append(through_kernel / with_numpy)
     line("python compute, engine module / module full history, 1M bars", overhead, "<= 1.10", 1.10)
     line("python compute, engine module / pandas rolling, 1M bars", module_against_pandas)
     line("python compute (array kernel) / pandas rolling, 1M bars", kernel_against_pandas, "<= 0.125", 0.125)
+    line("python compute (array kernel) / numpy cumsum, 1M bars", kernel_against_numpy, "<= 0.25", 0.25)
+
+    many = synthetic_bars(BY_SYMBOLS * BY_BARS)
+    codes = np.repeat(np.arange(BY_SYMBOLS), BY_BARS)
+    many_columns = list(many.values())
+    wvad.compute(*many_columns, by=codes)
+    by_against_pandas = []
+    for _ in range(args.runs):
+        ours = seconds(lambda: wvad.compute(*many_columns, by=codes))
+        theirs = seconds(lambda: pandas_wvad_by(many, codes))
+        log(f"compute(by=) {ours * 1e3:.1f} ms, pandas groupby().rolling() {theirs * 1e3:.1f} ms")
+        by_against_pandas.append(ours / theirs)
+    line(f"python compute(by=) / pandas groupby().rolling(), {BY_SYMBOLS} symbols x {BY_BARS:,} bars "
+         "(not 2,000: pandas takes ~40 s a call)", by_against_pandas, "<= 0.10", 0.10)
+    del many, many_columns, codes
+
+    line("python wvad.dask.frame, LocalCluster of 4 workers / synchronous, "
+         f"{DASK_SYMBOLS} symbols x {DASK_BARS:,} bars in {DASK_FILES} CSV files", dask_runs(args.runs, log),
+         "<= 0.40", 0.40)
 
     stream = wvad.Stream._restore(None, None, np.column_stack(columns), engine="arrays")
-    ticks = []
+    ticks, tick_us = [], []
     for _ in range(args.runs):
-        tick = stream_tick(stream, bars, 2000)
+        tick = min(stream_tick(stream, bars, 20_000) for _ in range(REPEAT))
         recompute = seconds(lambda: pandas_wvad(bars))
-        log(f"Stream tick {tick * 1e6:.2f} us, pandas recompute {recompute * 1e3:.1f} ms")
+        log(f"Stream tick {tick * 1e6:.3f} us, pandas recompute {recompute * 1e3:.1f} ms")
         ticks.append(tick / recompute)
+        tick_us.append(tick * 1e6)
+    line("python Stream tick, microseconds, 1M-bar history", tick_us, "<= 1 us", 1.0)
     line("python Stream tick / pandas recompute, 1M bars", ticks)
 
 

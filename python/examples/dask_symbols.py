@@ -57,7 +57,7 @@ def main(argv: list[str]) -> None:
 
     symbols, count, workers = (int(arg) for arg in (argv + ["200", "1000", "4"][len(argv):]))
     bars = synthetic_bars(symbols, count)
-    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=":0") as cluster, \
             Client(cluster):
         lines = wvad_by_symbol(bars, partitions=4 * workers).compute()
     last = lines.sort_values(["symbol", "date"], kind="stable").groupby("symbol").tail(1)

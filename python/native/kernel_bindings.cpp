@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,14 +49,22 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
     const arrays::BarColumns columns{open.data(), high.data(), low.data(), close.data(), volume.data()};
     double* wvadOut = wvad.mutable_data();
     double* avgOut = wvadAvg.mutable_data();
-    std::int32_t lookback = 0;
+    std::optional<std::int32_t> lookback;
     {
         // The caller's frame keeps every array referenced while the lock is released.
         py::gil_scoped_release released;
+        // Ctrl-C: the lock taken back briefly between groups to run the
+        // signal handlers; an exception they raise (KeyboardInterrupt) stops
+        // the evaluation and is raised here.
+        const auto interrupted = [] {
+            py::gil_scoped_acquire held;
+            return PyErr_CheckSignals() != 0;
+        };
         lookback = EvaluateGroups(columns, edges, sumLength, avgLength, wvadOut, avgOut,
-                                  ThreadsFor(count, edges.size() - 1));
+                                  ThreadsFor(count, edges.size() - 1), interrupted);
     }
-    return py::make_tuple(wvad, wvadAvg, lookback);
+    if (!lookback) throw py::error_already_set();
+    return py::make_tuple(wvad, wvadAvg, *lookback);
 }
 
 arrays::Bar MakeBar(double open, double high, double low, double close, double volume) {

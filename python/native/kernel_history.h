@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 
 #include "arrays/wvad_arrays.h"
@@ -14,9 +16,15 @@ namespace wvad {
 // must be covered (arrays::IsCoveredLength). Returns the largest look-back of
 // any group (0 without bars). Needs no interpreter lock; uses at most
 // `threads` threads, the calling one among them.
-std::int32_t EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,
-                            std::int32_t sumLength, std::int32_t avgLength, double* wvad, double* wvadAvg,
-                            unsigned threads);
+//
+// `interrupted`, when given, is called on the calling thread between its
+// groups, at most every kInterruptCheck; once it returns true no group is
+// started any more and, when every thread has stopped, nullopt is returned
+// (the outputs then hold some groups' values only).
+std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,
+                                           std::int32_t sumLength, std::int32_t avgLength, double* wvad,
+                                           double* wvadAvg, unsigned threads,
+                                           const std::function<bool()>& interrupted = {});
 
 // Threads worth starting for `bars` bars in `groups` groups on this machine.
 unsigned ThreadsFor(std::int64_t bars, std::size_t groups);

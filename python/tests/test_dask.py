@@ -82,7 +82,7 @@ def test_synchronous_equals_one_process(bars, layout, options):
 
 def test_cluster_of_worker_processes_equals_one_process(example, bars):
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+                                  dashboard_address=":0") as cluster, distributed.Client(cluster) as client:
         assert len(client.scheduler_info()["workers"]) == 2
         result = example.wvad_by_symbol(bars, partitions=8, **LENGTHS).compute()
     assert_equals_one_process(result, bars, keeps_index=True, **LENGTHS)
