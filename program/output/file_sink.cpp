@@ -23,6 +23,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if !defined(_WIN32)
+// The process's file-creation mask, read once before main while no other
+// thread can be creating files: reading it means setting it.
+mode_t ReadCreationMask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+const mode_t kCreationMask = ReadCreationMask();
+#endif
+
 constexpr std::intptr_t kNone = -1;  // also INVALID_HANDLE_VALUE's value
 constexpr std::size_t kChunk = std::size_t{1} << 30;
 
@@ -42,7 +53,7 @@ bool FileSink::CreateNew(const fs::path& path, bool& taken) {
     const DWORD error = GetLastError();
     taken = handle_ == kNone && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
 #else
-    handle_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    handle_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     taken = handle_ == kNone && errno == EEXIST;
 #endif
     owned_ = true;
@@ -85,15 +96,59 @@ bool FileSink::Write(std::string_view bytes) {
     return true;
 }
 
-bool FileSink::KeepPermissions(fs::perms permissions) {
-#if !defined(_WIN32)
-    if (permissions != fs::perms::unknown &&
-        fchmod(static_cast<int>(handle_), static_cast<mode_t>(permissions & fs::perms::all)) != 0)
-        return Fail();
+std::optional<FileIdentity> FileSink::Identity() const {
+#if defined(_WIN32)
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(AsHandle(handle_), &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 #else
-    (void)permissions;
+    struct stat info {};
+    if (fstat(static_cast<int>(handle_), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 #endif
+}
+
+bool GiveFinalMode(const fs::path& temporary, const FileIdentity& made, const OutputTarget& target,
+                   std::string& reason) {
+#if defined(_WIN32)
+    (void)temporary;
+    (void)made;
+    (void)target;
+    (void)reason;
     return true;
+#else
+    const int handle = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    const auto failed = [&](int code) {
+        reason = ErrorText(code);
+        if (handle >= 0) close(handle);
+        return false;
+    };
+    if (handle < 0 || fstat(handle, &info) != 0) return failed(errno);
+    if (FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} != made)
+        return failed(ESTALE);
+    if (target.Kind == TargetKind::ReplacedFile) {
+        // Where the system lets this user give the file that owner and group
+        // (root, or a group the user is in); otherwise the file is the user's.
+        if (target.Owner &&
+            fchown(handle, static_cast<uid_t>(target.Owner->User), static_cast<gid_t>(target.Owner->Group)) != 0 &&
+            errno != EPERM)
+            return failed(errno);
+        // The permission bits alone: setuid and setgid are dropped, as the
+        // kernel drops them when a file is written.
+        if (target.Permissions != fs::perms::unknown &&
+            fchmod(handle, static_cast<mode_t>(target.Permissions & fs::perms::all)) != 0)
+            return failed(errno);
+    } else if (fchmod(handle, static_cast<mode_t>(0666 & ~kCreationMask)) != 0) {
+        return failed(errno);
+    }
+    if (close(handle) != 0) {
+        reason = ErrorText(errno);
+        return false;
+    }
+    return true;
+#endif
 }
 
 bool FileSink::Close() {

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "program/output/output_target.h"
 
 namespace wvad {
 
@@ -25,7 +28,8 @@ public:
     void UseStandardOutput();
 
     bool Write(std::string_view bytes);
-    bool KeepPermissions(std::filesystem::perms permissions);  // POSIX only
+    // The open file's own identity, to find it again by its name.
+    std::optional<FileIdentity> Identity() const;
     bool Close();
 
     const std::string& Reason() const { return reason_; }
@@ -40,5 +44,13 @@ private:
 
 // Removal that a cleanup hold may do: no allocation, no exception.
 void RemoveFile(const std::filesystem::path& path);
+
+// A new file is made readable and writable by its owner alone (CreateNew).
+// Just before it takes its target's name it gets the owner, group and mode it
+// keeps: a replaced file's own, or what a file made now would get (0666 less
+// the umask). The file is opened again without following a link and must be
+// the very file `made` is. POSIX only; true elsewhere.
+bool GiveFinalMode(const std::filesystem::path& temporary, const FileIdentity& made, const OutputTarget& target,
+                   std::string& reason);
 
 }  // namespace wvad

@@ -149,7 +149,8 @@ void OutputSet::WriteInPieces(std::size_t number, const std::function<std::strin
         removeTemporary();
         throw;
     }
-    complete = complete && (target.Kind != TargetKind::ReplacedFile || sink.KeepPermissions(target.Permissions));
+    output.TemporaryIdentity = sink.Identity();
+    complete = complete && output.TemporaryIdentity.has_value();
     const std::string reason = sink.Reason();
     if (!sink.Close() || !complete) {
         removeTemporary();
@@ -161,6 +162,14 @@ void OutputSet::WriteInPieces(std::size_t number, const std::function<std::strin
 void OutputSet::Commit() {
     for (const auto& output : outputs_)
         if (!output->Written) throw OutputError("cannot write " + output->Target.Name + ": nothing was made for it");
+    // Each temporary file is its owner's alone until now, with every output
+    // complete; a failure here still leaves everything as it was.
+    for (const auto& output : outputs_) {
+        std::string reason;
+        if (output->Temporary.Entered &&
+            !GiveFinalMode(output->Temporary.Path, *output->TemporaryIdentity, output->Target, reason))
+            throw OutputError("cannot write " + output->Target.Name + ": " + reason);
+    }
     // Streams first: they cannot be taken back, and a failure there must
     // still leave every file as it was.
     const auto standardOutput = StandardOutputIdentity();

@@ -57,6 +57,7 @@ private:
     struct Output {
         OutputTarget Target;
         CleanupEntry Temporary;
+        std::optional<FileIdentity> TemporaryIdentity;  // the file made under that name
         std::string Held;  // a stream's content until Commit
         bool Written = false;
     };

@@ -168,6 +168,10 @@ OutputTarget InspectTarget(const std::string& name) {
     }
     target.Permissions = status.permissions();
     if (ReadOnly(target.Path, target.Permissions)) throw UsageError(name + ": is read-only; not replaced");
+#if !defined(_WIN32)
+    if (struct stat info {}; stat(target.Path.c_str(), &info) == 0)
+        target.Owner = FileOwner{static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid)};
+#endif
     CheckFolder(name, target.Path);
     target.Kind = TargetKind::ReplacedFile;
     return target;

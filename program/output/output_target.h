@@ -25,12 +25,19 @@ struct FileIdentity {
     auto operator<=>(const FileIdentity&) const = default;
 };
 
+// Who owns a file, as the system numbers its users and groups.
+struct FileOwner {
+    std::uint32_t User = 0;
+    std::uint32_t Group = 0;
+};
+
 struct OutputTarget {
     std::string Name;            // as the person gave it, for messages
     std::filesystem::path Path;  // what is written: links followed
     TargetKind Kind = TargetKind::NewFile;
     std::optional<FileIdentity> Identity;  // of the file there now
     std::filesystem::perms Permissions = std::filesystem::perms::unknown;
+    std::optional<FileOwner> Owner;  // of a file replaced, where the system has owners
 };
 
 // Raises UsageError for a target that cannot be written: a folder, a

@@ -977,6 +977,8 @@ CASES: list[Case] = [
     outputs_case(outputs.terminate_removes_everything),
     outputs_case(outputs.hangup_removes_everything),
     outputs_case(outputs.a_replaced_file_keeps_its_permission_bits),
+    outputs_case(outputs.a_replaced_file_keeps_its_owner_and_group),
+    outputs_case(outputs.temporaries_are_private_until_complete),
     outputs_case(outputs.a_link_is_followed_to_the_file_it_names),
     outputs_case(outputs.a_fifo_is_written_in_place),
     outputs_case(outputs.a_device_is_written_in_place),

@@ -10,8 +10,10 @@ from __future__ import annotations
 
 import contextlib
 import errno
+import grp
 import os
 import pty
+import pwd
 import resource
 import select
 import shutil
@@ -291,6 +293,52 @@ def a_replaced_file_keeps_its_permission_bits() -> None:
     expect_exit(run("g.csv", "--out", "o.csv"), 0)
     check(target.read_bytes() == golden_plots(), "o.csv does not hold the plots")
     check(stat.S_IMODE(target.stat().st_mode) == 0o640, f"mode {oct(target.stat().st_mode)}")
+    no_temporaries()
+
+
+def temporaries_are_private_until_complete() -> None:
+    """While a FIFO input holds the run, the first input's temporary files
+    are readable by their owner alone; once complete, a replaced file has
+    its old mode and a new one what the umask gives."""
+    copy_golden("g.csv")
+    os.mkfifo(Env.work / "slow.csv")
+    (Env.work / "out").mkdir()
+    replaced = Env.work / "out" / "g.wvad.csv"
+    replaced.write_text("old")
+    replaced.chmod(0o644)
+    old_mask = os.umask(0o027)
+    try:
+        process = subprocess.Popen([Env.wvad, "--jobs", "1", "--out-dir", "out", "--chart", "g.csv", "slow.csv"],
+                                   cwd=Env.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    finally:
+        os.umask(old_mask)
+    wait_for(lambda: len(temporaries(Env.work / "out")) == 2, "the first input's temporary files")
+    modes = {p.name: stat.S_IMODE(p.stat().st_mode) for p in temporaries(Env.work / "out")}
+    feed_fifo(Env.work / "slow.csv", golden().read_bytes())
+    _, err = process.communicate(timeout=30)
+    check(process.returncode == 0, f"exit {process.returncode}: {text(err)}")
+    check(all(mode == 0o600 for mode in modes.values()), f"temporary files open to others: {modes}")
+    check(stat.S_IMODE(replaced.stat().st_mode) == 0o644, f"replaced file's mode {oct(replaced.stat().st_mode)}")
+    made = Env.work / "out" / "g.svg"
+    check(stat.S_IMODE(made.stat().st_mode) == 0o640, f"new file's mode {oct(made.stat().st_mode)}, umask 027")
+    no_temporaries()
+
+
+def a_replaced_file_keeps_its_owner_and_group() -> None:
+    """As root, a file of another user and group stays theirs when replaced."""
+    if not is_root():
+        raise Skip("only root can give a file to another user")
+    copy_golden("g.csv")
+    target = Env.work / "o.csv"
+    target.write_text("old")
+    user, group = pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+    os.chown(target, user, group)
+    target.chmod(0o640)
+    expect_exit(run("g.csv", "--out", "o.csv"), 0)
+    info = target.stat()
+    check(target.read_bytes() == golden_plots(), "o.csv does not hold the plots")
+    check((info.st_uid, info.st_gid) == (user, group), f"owner {info.st_uid}:{info.st_gid}, expected {user}:{group}")
+    check(stat.S_IMODE(info.st_mode) == 0o640, f"mode {oct(info.st_mode)}")
     no_temporaries()
 
 
