@@ -7,7 +7,7 @@ namespace wvad {
 namespace {
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+inline std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
@@ -60,7 +60,6 @@ std::optional<BarTime> Integer(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     BarTime time;
-    time.Count = value;
     time.Shape.Style = UnixUnitFor(value);
     time.Seconds = UnixSeconds(value, time.Shape.Style);
     return time;
@@ -84,7 +83,6 @@ bool PackedCalendar(std::string_view text, BarTime& time) {
     shape.HasSeconds = text.size() > 12;
     shape.AlsoUnixSeconds = true;
     time.Seconds = DaysFromCivil(y, m, d) * 86400 + hour * 3600 + minute * 60 + second;
-    std::from_chars(text.data(), text.data() + text.size(), time.Count);
     return true;
 }
 
@@ -130,22 +128,28 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
     return true;
 }
 
+// "HHMM" or "HHMMSS", a time of day from a column of its own.
+bool ReadPackedClock(Cursor& c, TimeShape& shape, unsigned& hour, unsigned& minute, unsigned& second) {
+    Cursor digits = c;
+    unsigned packed = 0;
+    if (!digits.Number(4, 6, packed) || IsDigit(digits.Peek()) || digits.Peek() == ':') return false;
+    const auto width = digits.at - c.at;
+    if (width == 5) return false;
+    if (width == 6) second = packed % 100, packed /= 100;
+    hour = packed / 100, minute = packed % 100;
+    shape.HasSeconds = width == 6;
+    shape.CompactClock = true;
+    c = digits;
+    return true;
+}
+
 // "HH:MM[:SS[.fff]][ AM|PM][Z|±HH:MM]", or with `compact` "HHMM[SS]" too;
 // the zone's offset is taken off.
 bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact) {
     unsigned hour = 0, minute = 0, second = 0;
-    Cursor digits = c;
-    unsigned packed = 0;
-    const bool packedRead = compact && digits.Number(4, 6, packed) && !IsDigit(digits.Peek()) &&
-                            digits.Peek() != ':' && digits.at - c.at != 5;
+    const bool packedRead = compact && ReadPackedClock(c, shape, hour, minute, second);
     if (packedRead) {
-        const bool withSeconds = digits.at - c.at == 6;
-        if (withSeconds) second = packed % 100, packed /= 100;
-        hour = packed / 100, minute = packed % 100;
         if (minute > 59 || second > 59) return false;
-        shape.HasSeconds = withSeconds;
-        shape.CompactClock = true;
-        c = digits;
     } else if (!c.Number(1, 2, hour) || !c.Take(':') || !c.Number(2, 2, minute) || minute > 59) {
         return false;
     }
@@ -158,6 +162,13 @@ bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact)
             while (IsDigit(c.Peek())) ++c.at;
             shape.HasFraction = true;
         }
+    }
+    // Most times end here: no AM/PM, no zone.
+    if (c.Done()) {
+        if (hour > 23) return false;
+        seconds = hour * 3600 + minute * 60 + second;
+        shape.HasClock = true;
+        return true;
     }
     Cursor marker = c;
     marker.SkipSpaces();
@@ -218,7 +229,6 @@ bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact)
 }  // namespace
 
 DateStyle UnixUnitFor(std::int64_t largest) {
-    constexpr std::int64_t kYear2100 = 4102444800;  // 2100-01-01 00:00 UTC
     for (const DateStyle unit :
          {DateStyle::UnixSeconds, DateStyle::UnixMillis, DateStyle::UnixMicros, DateStyle::UnixNanos})
         if (largest / UnixDivisor(unit) < kYear2100) return unit;

@@ -36,9 +36,10 @@ struct TimeShape {
 
 struct BarTime {
     std::int64_t Seconds = 0;  // Unix seconds, UTC
-    std::int64_t Count = 0;    // for a text of digits alone, their value
     TimeShape Shape;
 };
+
+inline constexpr std::int64_t kYear2100 = 4102444800;  // 2100-01-01 00:00 UTC, in Unix seconds
 
 // The coarsest Unix unit that puts `largest` before 2100 (seconds when none does).
 DateStyle UnixUnitFor(std::int64_t largest);

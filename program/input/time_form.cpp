@@ -1,5 +1,10 @@
 #include "program/input/time_form.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <system_error>
+
 namespace wvad {
 
 void TimeForm::Weigh(const TimeShape& shape, std::string_view text, std::size_t line, std::size_t index) {
@@ -33,12 +38,24 @@ void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
     // Digits are dates only when every such time is one; else every one is
     // a count of the unit the largest needs.
     if (!unixSeen_) return;
-    const DateStyle unit = UnixUnitFor(largest_);
-    if (compactSeen_ || leastUnit_ != unit || mostUnit_ != unit)
+    // The digits of the bars' times, as one count each; none for other times.
+    const auto count = [&](std::size_t i, std::int64_t& value) {
+        const std::string_view text = times[i];
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size() && !text.empty() && text[0] != '+';
+    };
+    DateStyle unit = beyondEveryUnit_ ? DateStyle::UnixSeconds : mostUnit_;
+    if (compactSeen_) {
+        std::int64_t largest = std::numeric_limits<std::int64_t>::min(), value = 0;
         for (std::size_t i = 0; i < bars.size(); ++i)
-            if (auto time = ParseBarTime(times[i], order_, compactClock_);
-                time && (time->Shape.AlsoUnixSeconds || time->Shape.Style >= DateStyle::UnixSeconds))
-                bars[i].Time = UnixSeconds(time->Count, unit);
+            if (count(i, value)) largest = std::max(largest, value);
+        unit = UnixUnitFor(largest);
+    }
+    if (compactSeen_ || leastUnit_ != unit || mostUnit_ != unit) {
+        std::int64_t value = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            if (count(i, value)) bars[i].Time = UnixSeconds(value, unit);
+    }
     firstShape_.Style = unit;
 }
 

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,12 +40,12 @@ public:
         if (shape.Style == DateStyle::YearLast && order_ == DateOrder::Undecided) Weigh(shape, text, line, index);
         if (shape.AlsoUnixSeconds) {
             compactSeen_ = true;
-            largest_ = std::max(largest_, time->Count);
         } else if (shape.Style >= DateStyle::UnixSeconds) {
+            // Each count in the coarsest unit it allows: the column's is the finest of them.
             unixSeen_ = true;
-            largest_ = std::max(largest_, time->Count);
             leastUnit_ = std::min(leastUnit_, shape.Style);
             mostUnit_ = std::max(mostUnit_, shape.Style);
+            beyondEveryUnit_ |= shape.Style == DateStyle::UnixSeconds && time->Seconds >= kYear2100;
         }
         return time->Seconds;
     }
@@ -77,8 +76,7 @@ private:
     const bool compactClock_;
     // Times of digits alone: dates (YYYYMMDD...) while every one is one, else
     // Unix times in the one unit that the largest needs.
-    bool compactSeen_ = false, unixSeen_ = false;
-    std::int64_t largest_ = std::numeric_limits<std::int64_t>::min();
+    bool compactSeen_ = false, unixSeen_ = false, beyondEveryUnit_ = false;
     DateStyle leastUnit_ = DateStyle::UnixNanos, mostUnit_ = DateStyle::UnixSeconds;
 };
 
