@@ -1,5 +1,6 @@
 #include "program/output/output_target.h"
 
+#include <string_view>
 #include <system_error>
 
 #include "program/file_names.h"
@@ -41,7 +42,11 @@ fs::path FollowLinks(const std::string& name) {
     throw UsageError(name + ": too many levels of symbolic links");
 }
 
-// Names that mean a device or a stream wherever they point.
+// Names written where they are, never replaced: a device, FIFO or socket as
+// the name reaches it, decided by its type wherever it lies (a regular file
+// under /dev/shm is a file like any other); and the names of open
+// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N), whatever stands
+// behind them. On Windows, the device names.
 bool NamesStream(const std::string& name) {
 #if defined(_WIN32)
     if (name.rfind("\\\\.\\", 0) == 0) return true;
@@ -51,9 +56,16 @@ bool NamesStream(const std::string& name) {
     return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) && stem[3] >= L'1' &&
            stem[3] <= L'9';
 #else
+    const fs::path path = Utf8Path(name);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 &&
+        (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+        return true;
     std::error_code error;
-    const std::string absolute = fs::absolute(Utf8Path(name), error).lexically_normal().string();
-    return absolute.rfind("/dev/", 0) == 0 || absolute.rfind("/proc/", 0) == 0;
+    const std::string absolute = fs::absolute(path, error).lexically_normal().string();
+    const auto startsWith = [&](std::string_view start) { return absolute.rfind(start, 0) == 0; };
+    return absolute == "/dev/stdout" || absolute == "/dev/stderr" || absolute == "/dev/stdin" ||
+           startsWith("/dev/fd/") || (startsWith("/proc/") && absolute.find("/fd/") != std::string::npos);
 #endif
 }
 

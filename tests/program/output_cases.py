@@ -20,6 +20,7 @@ import shutil
 import signal
 import stat
 import subprocess
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -382,6 +383,27 @@ def a_device_is_written_in_place() -> None:
     for name in ("null", "zero"):
         check(stat.S_ISCHR((Env.work / name).stat().st_mode), f"the device node {name} was replaced")
     no_temporaries()
+
+
+def a_regular_file_under_dev_gets_a_temporary_file() -> None:
+    """A file is decided by its type, not its path: under /dev/shm an existing
+    file is replaced by rename and a new one is made."""
+    shared = Path("/dev/shm")
+    if not (shared.is_dir() and os.access(shared, os.W_OK)):
+        raise Skip("no writable /dev/shm here")
+    copy_golden("g.csv")
+    folder = Path(tempfile.mkdtemp(prefix="wvad-cases-", dir=shared))
+    try:
+        kept = folder / "keep.csv"
+        kept.write_text("old")
+        before = kept.stat().st_ino
+        expect_exit(run("g.csv", "--out", str(kept), "--chart", str(folder / "new.svg")), 0)
+        check(kept.read_bytes() == golden_plots(), "the file under /dev/shm does not hold the plots")
+        check(kept.stat().st_ino != before, "the file under /dev/shm was written in place, not renamed")
+        check((folder / "new.svg").is_file(), "no new file under /dev/shm")
+        no_temporaries(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def dev_stdout_is_standard_output() -> None:
