@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,33 @@ void RemoveFile(const fs::path& path) {
     DeleteFileW(path.c_str());
 #else
     unlink(path.c_str());
+#endif
+}
+
+bool RenameToNewName(const fs::path& from, const fs::path& to, bool& appeared, std::string& reason) {
+    appeared = false;
+#if defined(_WIN32)
+    if (MoveFileExW(from.c_str(), to.c_str(), 0)) return true;
+    const DWORD error = GetLastError();
+    appeared = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    reason = std::system_category().message(static_cast<int>(error));
+    return false;
+#else
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL) {
+        // This file system renames only by replacing: a second name instead,
+        // which link() never gives over an existing file.
+        if (link(from.c_str(), to.c_str()) == 0) {
+            unlink(from.c_str());
+            return true;
+        }
+    } else if (errno == EPERM || errno == ENOTSUP || errno == ENOSYS) {
+        reason = "the file system of its folder cannot rename without replacing (" + ErrorText(errno) + ")";
+        return false;
+    }
+    appeared = errno == EEXIST;
+    reason = ErrorText(errno);
+    return false;
 #endif
 }
 

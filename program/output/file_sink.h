@@ -53,4 +53,12 @@ void RemoveFile(const std::filesystem::path& path);
 bool GiveFinalMode(const std::filesystem::path& temporary, const FileIdentity& made, const OutputTarget& target,
                    std::string& reason);
 
+// Gives the complete file `from` the name `to`, which was free when the run
+// was planned: never over a file that appeared there since (`appeared` then
+// tells it). Where the file system cannot rename without replacing, a second
+// link is made and the first name removed; where it cannot do that either,
+// the reason names it.
+bool RenameToNewName(const std::filesystem::path& from, const std::filesystem::path& to, bool& appeared,
+                     std::string& reason);
+
 }  // namespace wvad

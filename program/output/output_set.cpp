@@ -216,9 +216,19 @@ void OutputSet::RenameAll() {
     }
     for (std::size_t done = 0; done < steps.size(); ++done) {
         Output& output = *steps[done].Made;
-        std::error_code error;
-        fs::rename(output.Temporary.Path, output.Target.Path, error);
-        if (!error) continue;
+        std::string reason;
+        if (output.Target.Kind == TargetKind::NewFile) {
+            // A file that appeared there while the run went on is someone
+            // else's: it is neither replaced nor, on a rollback, removed.
+            bool appeared = false;
+            if (RenameToNewName(output.Temporary.Path, output.Target.Path, appeared, reason)) continue;
+            if (appeared) reason = "a file appeared there while the run went on; it is left as it is";
+        } else {
+            std::error_code error;
+            fs::rename(output.Temporary.Path, output.Target.Path, error);
+            if (!error) continue;
+            reason = error.message();
+        }
         // Put back what was replaced; the rest is removed with the set.
         for (std::size_t undo = 0; undo < done; ++undo) {
             std::error_code ignored;
@@ -231,7 +241,7 @@ void OutputSet::RenameAll() {
         }
         for (std::size_t rest = done; rest < steps.size(); ++rest)
             if (!steps[rest].Backup.empty()) RemoveFile(steps[rest].Backup);
-        throw OutputError("cannot write " + output.Target.Name + ": " + error.message());
+        throw OutputError("cannot write " + output.Target.Name + ": " + reason);
     }
     for (Step& step : steps) {
         if (!step.Backup.empty()) RemoveFile(step.Backup);

@@ -983,6 +983,7 @@ CASES: list[Case] = [
     outputs_case(outputs.a_fifo_is_written_in_place),
     outputs_case(outputs.a_device_is_written_in_place),
     outputs_case(outputs.a_regular_file_under_dev_gets_a_temporary_file),
+    outputs_case(outputs.a_file_that_appears_while_the_run_goes_on_is_left_alone),
     outputs_case(outputs.dev_stdout_is_standard_output),
     outputs_case(outputs.out_dash_is_standard_output),
     outputs_case(outputs.a_long_target_name_works),

@@ -385,6 +385,27 @@ def a_device_is_written_in_place() -> None:
     no_temporaries()
 
 
+def a_file_that_appears_while_the_run_goes_on_is_left_alone() -> None:
+    """Run A plans two new outputs and waits on a FIFO input; meanwhile run B
+    writes A's second target. A fails naming it, leaves B's file as it is
+    and takes back its first output."""
+    copy_golden("g.csv")
+    os.mkfifo(Env.work / "slow.csv")
+    (Env.work / "out").mkdir()
+    process = subprocess.Popen([Env.wvad, "--jobs", "1", "--out-dir", "out", "g.csv", "slow.csv"], cwd=Env.work,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wait_for(lambda: len(temporaries(Env.work / "out")) == 1, "the first input's temporary file")
+    expect_exit(run("g.csv", "--sum", "10", "--out", "out/slow.wvad.csv"), 0)  # run B
+    written_by_b = (Env.work / "out" / "slow.wvad.csv").read_bytes()
+    feed_fifo(Env.work / "slow.csv", golden().read_bytes())
+    _, err = process.communicate(timeout=30)
+    check(process.returncode == 2, f"exit {process.returncode}: {text(err)}")
+    check("slow.wvad.csv: a file appeared there while the run went on" in text(err), f"message: {text(err)}")
+    check((Env.work / "out" / "slow.wvad.csv").read_bytes() == written_by_b, "run B's file was changed")
+    check(not (Env.work / "out" / "g.wvad.csv").exists(), "run A's first output was not taken back")
+    no_temporaries()
+
+
 def a_regular_file_under_dev_gets_a_temporary_file() -> None:
     """A file is decided by its type, not its path: under /dev/shm an existing
     file is replaced by rename and a new one is made."""
