@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "program/file_names.h"
 #include "program/usage_error.h"
@@ -14,6 +15,7 @@
 #include <cwctype>
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,11 +32,37 @@ namespace {
 
 constexpr int kMaxLinks = 40;
 
+#if !defined(_WIN32)
+// The kernel's rule for links in a shared folder, applied to the links this
+// program follows itself: in a world-writable sticky folder (/tmp, say) a
+// link is followed only when its owner is the folder's or the user's, so no
+// other user can plant one that turns a write onto someone else's file.
+void CheckLinkMayBeFollowed(const std::string& name, const fs::path& link) {
+    struct stat linkInfo {};
+    struct stat folderInfo {};
+    const fs::path folder = link.has_parent_path() ? link.parent_path() : fs::path(".");
+    if (lstat(link.c_str(), &linkInfo) != 0 || stat(folder.c_str(), &folderInfo) != 0) return;
+    const bool shared = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
+    if (!shared || linkInfo.st_uid == folderInfo.st_uid || linkInfo.st_uid == geteuid()) return;
+    std::string owner = std::to_string(linkInfo.st_uid);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(linkInfo.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        owner = std::string(found->pw_name) + " (" + owner + ")";
+    throw UsageError(name + ": the link " + link.string() + " belongs to user " + owner +
+                     ", and its folder is one that anyone may write to; not followed");
+}
+#endif
+
 fs::path FollowLinks(const std::string& name) {
     fs::path path = Utf8Path(name);
     for (int hop = 0; hop < kMaxLinks; ++hop) {
         std::error_code error;
         if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+#if !defined(_WIN32)
+        CheckLinkMayBeFollowed(name, path);
+#endif
         const fs::path link = fs::read_symlink(path, error);
         if (error) throw UsageError(name + ": cannot read the link: " + error.message());
         path = link.is_absolute() ? link : path.parent_path() / link;

@@ -980,6 +980,7 @@ CASES: list[Case] = [
     outputs_case(outputs.a_replaced_file_keeps_its_owner_and_group),
     outputs_case(outputs.temporaries_are_private_until_complete),
     outputs_case(outputs.a_link_is_followed_to_the_file_it_names),
+    outputs_case(outputs.a_link_planted_in_a_shared_folder_is_not_followed),
     outputs_case(outputs.a_fifo_is_written_in_place),
     outputs_case(outputs.a_device_is_written_in_place),
     outputs_case(outputs.a_regular_file_under_dev_gets_a_temporary_file),

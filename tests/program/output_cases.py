@@ -406,6 +406,29 @@ def a_file_that_appears_while_the_run_goes_on_is_left_alone() -> None:
     no_temporaries()
 
 
+def a_link_planted_in_a_shared_folder_is_not_followed() -> None:
+    """As root, a link that another user left in a world-writable sticky
+    folder is refused, as the kernel refuses to follow it, and the file it
+    names is left alone; the folder's owner's own link is followed."""
+    if not is_root():
+        raise Skip("only root can plant a link as another user")
+    copy_golden("g.csv")
+    secret = Env.work / "secret"
+    secret.write_text("secret")
+    shared = Env.work / "sticky"
+    shared.mkdir()
+    shared.chmod(0o1777)
+    planted = shared / "out.csv"
+    planted.symlink_to(secret)
+    os.lchown(planted, pwd.getpwnam("nobody").pw_uid, -1)
+    expect_exit(run("g.csv", "-o", "sticky/out.csv"), 2, "the link sticky/out.csv belongs to user")
+    check(secret.read_text() == "secret", "the file the planted link names was written")
+    os.lchown(planted, 0, -1)
+    expect_exit(run("g.csv", "-o", "sticky/out.csv"), 0)
+    check(secret.read_bytes() == golden_plots(), "root's own link was not followed")
+    no_temporaries()
+
+
 def a_regular_file_under_dev_gets_a_temporary_file() -> None:
     """A file is decided by its type, not its path: under /dev/shm an existing
     file is replaced by rename and a new one is made."""
