@@ -1,11 +1,11 @@
 // Fuzzes the host program's bar-file reader with arbitrary bytes: decoding
 // (UTF-8, UTF-16, GBK), dialects, header search, columns by name and by
-// position, date orders. The first byte picks the reader's settings, as the
-// options would. The reader either returns bars that keep its promises
-// (finite prices, High not below Low, no negative volume, times strictly
-// rising, one time text per bar, notes naming the source) or raises CsvError
-// naming the source; anything else is a finding. Accepted bars are then
-// evaluated, as the program would.
+// position, date orders, decimal marks. The first byte picks the reader's
+// settings, as the options would. The reader either returns bars that keep
+// its promises (finite prices, High not below Low, no negative volume, times
+// strictly rising, one time text per bar, notes naming the source) or raises
+// CsvError naming the source; anything else is a finding. Accepted bars are
+// then evaluated, as the program would.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +34,7 @@ ReaderSettings SettingsFrom(std::uint8_t choice) {
     ReaderSettings settings;
     settings.Encoding = static_cast<TextEncoding>(choice & 3);
     settings.Order = static_cast<DateOrder>((choice >> 2) % 3);
+    settings.Decimal = "\0\0\0,,,.."[(choice >> 2) & 7];
     switch (choice >> 5) {
         case 1:
             settings.Columns = {{Role::Time, "", 1, "time=1"},   {Role::Open, "", 2, "open=2"},
