@@ -77,15 +77,17 @@ TickVol when there is no Volume), in English in any letter case, in Chinese
 (开盘, 最高, 最低, 收盘, 成交量) or as data sites and terminals name them in
 Portuguese, Spanish, French, Italian, German, Polish, Russian, Turkish,
 Japanese and Korean (docs/input-formats.md), with or without <...> or quotes;
-other columns are ignored. --columns names other headers, or gives 1-based positions for a file
-without one. Separator ',', ';' or tab; in ';' and tab files a decimal comma
-(1.234,5) is read. Volumes may be "1,870,906" or 3.46M (K, M, B). Encoding
+other columns are ignored. --columns names other headers, or gives 1-based
+positions for a file without one. Separator ',', ';' or tab. A decimal comma
+(1.234,5) is read in ';' and tab files and in quoted prices; a price with both
+marks has the last as its decimal mark (--decimal where no price decides).
+Volumes may be "1,870,906" or 3.46M (K, M, B); an empty volume is 0. Encoding
 UTF-8, UTF-16 with a byte-order mark, or GBK, detected. Times: YYYY-MM-DD,
 YYYY/MM/DD, YYYY.MM.DD, YYYYMMDD, DD.MM.YYYY or MM/DD/YYYY, each optionally
 with HH:MM[:SS[.fff]] (AM/PM, Z, +HH:MM or GMT-0500 too), YYYYMMDDHHMM[SS], or
 Unix seconds, milliseconds, microseconds or nanoseconds.
 Rows oldest first or newest first; rows whose every value is empty, null, NaN
-or - are skipped with a note.
+or - are skipped, and exact repeats dropped, with a note.
 
 Output: CSV, header "time" and the plot names as the module sends them, one
 row per bar: the time as written in the input, then each value as the shortest
