@@ -39,6 +39,8 @@ TEST(FileLayout, HeaderOrFirstBar) {
         {"Bars\n\nDate;Open;High;Low;Close;Volume\n2024-01-02;1;2;1;1;5\n", false, 3, "1", "Open", 4},
         {"2024-01-02,1,2,1,1,5\n", true, 0, "", "column 2", 1},
         {"When,First,Top,Bottom,Last,Size\n2024-01-02,1,2,1,1,5\n", true, 1, "", "column 2 (First)", 2},
+        {"Price,Close,High,Low,Open,Volume\nTicker,X,X,X,X,X\nDate,,,,,\n2024-01-02,1,2,1,1,5\n", false, 1, "", "Open",
+         4},
     };
     for (const Case& c : cases) {
         ReaderSettings settings;
