@@ -10,6 +10,17 @@ namespace wvad {
 
 namespace {
 
+struct AskedLengths {
+    double Sum;
+    double Avg;
+};
+
+// The lengths the module takes from these parameters.
+AskedLengths LengthsOf(const std::vector<double>& parameters) {
+    return {parameters.empty() ? kDefaultSumLength : parameters[0],
+            parameters.size() < 2 ? kDefaultAvgLength : parameters[1]};
+}
+
 // Compared as doubles before any conversion: a length past int32 is not one.
 std::optional<std::int32_t> CoveredLength(double length) {
     if (!(length >= arrays::kMinLength && length <= arrays::kMaxLength) || length != std::floor(length))
@@ -20,9 +31,8 @@ std::optional<std::int32_t> CoveredLength(double length) {
 }  // namespace
 
 std::optional<KernelLengths> CoveredLengths(const std::vector<double>& parameters) {
-    const double sum = parameters.empty() ? kDefaultSumLength : parameters[0];
-    const double avg = parameters.size() < 2 ? kDefaultAvgLength : parameters[1];
-    const auto coveredSum = CoveredLength(sum), coveredAvg = CoveredLength(avg);
+    const AskedLengths asked = LengthsOf(parameters);
+    const auto coveredSum = CoveredLength(asked.Sum), coveredAvg = CoveredLength(asked.Avg);
     if (!coveredSum || !coveredAvg) return std::nullopt;
     return KernelLengths{*coveredSum, *coveredAvg};
 }
@@ -32,10 +42,11 @@ EngineChoice ChooseEngine(Engine asked, const std::vector<double>& parameters, c
     if (asked == Engine::Module) return choice;
     choice.Kernel = CoveredLengths(parameters);
     if (!choice.Kernel) {
+        const AskedLengths lengthsAsked = LengthsOf(parameters);
         std::string lengths = "SumLength ";
-        AppendShortest(lengths, parameters.empty() ? kDefaultSumLength : parameters[0]);
+        AppendShortest(lengths, lengthsAsked.Sum);
         lengths += ", AvgLength ";
-        AppendShortest(lengths, parameters.size() < 2 ? kDefaultAvgLength : parameters[1]);
+        AppendShortest(lengths, lengthsAsked.Avg);
         choice.Notes.push_back("note: --engine arrays takes whole lengths from 1 to 10000000, not " + lengths +
                                "; the module evaluates instead");
     } else if (!modulePath.empty()) {

@@ -97,18 +97,7 @@ bool FileSink::Write(std::string_view bytes) {
     return true;
 }
 
-std::optional<FileIdentity> FileSink::Identity() const {
-#if defined(_WIN32)
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(AsHandle(handle_), &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-#else
-    struct stat info {};
-    if (fstat(static_cast<int>(handle_), &info) != 0) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-#endif
-}
+std::optional<FileIdentity> FileSink::Identity() const { return IdentityOfOpenFile(handle_); }
 
 bool GiveFinalMode(const fs::path& temporary, const FileIdentity& made, const OutputTarget& target,
                    std::string& reason) {
@@ -120,15 +109,15 @@ bool GiveFinalMode(const fs::path& temporary, const FileIdentity& made, const Ou
     return true;
 #else
     const int handle = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
     const auto failed = [&](int code) {
         reason = ErrorText(code);
         if (handle >= 0) close(handle);
         return false;
     };
-    if (handle < 0 || fstat(handle, &info) != 0) return failed(errno);
-    if (FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} != made)
-        return failed(ESTALE);
+    if (handle < 0) return failed(errno);
+    const auto found = IdentityOfOpenFile(handle);
+    if (!found) return failed(errno);
+    if (*found != made) return failed(ESTALE);
     if (target.Kind == TargetKind::ReplacedFile) {
         // Where the system lets this user give the file that owner and group
         // (root, or a group the user is in); otherwise the file is the user's.

@@ -141,6 +141,15 @@ std::optional<FileIdentity> IdentityOfStat(int result, const struct stat& info) 
 
 }  // namespace
 
+std::optional<FileIdentity> IdentityOfOpenFile(std::intptr_t handle) {
+#if defined(_WIN32)
+    return IdentityOfHandle(reinterpret_cast<HANDLE>(handle));
+#else
+    struct stat info {};
+    return IdentityOfStat(fstat(static_cast<int>(handle), &info), info);
+#endif
+}
+
 std::optional<FileIdentity> IdentityOf(const fs::path& path) {
 #if defined(_WIN32)
     const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

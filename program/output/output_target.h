@@ -45,6 +45,8 @@ struct OutputTarget {
 OutputTarget InspectTarget(const std::string& name);
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+// Of a file open here: a descriptor on POSIX, a HANDLE on Windows.
+std::optional<FileIdentity> IdentityOfOpenFile(std::intptr_t handle);
 std::optional<FileIdentity> StandardInputIdentity();
 std::optional<FileIdentity> StandardOutputIdentity();
 
