@@ -33,6 +33,7 @@ void Unlock() { listLock.clear(std::memory_order_release); }
 void RemoveEverything() {
     for (CleanupEntry* entry = newest; entry != nullptr; entry = entry->Older) {
 #if defined(_WIN32)
+        if (entry->OpenHandle != -1) CloseHandle(reinterpret_cast<HANDLE>(entry->OpenHandle));
         if (entry->Folder)
             RemoveDirectoryW(entry->Path.c_str());
         else

@@ -4,6 +4,7 @@
 // Ctrl-Break and closing the console.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #if !defined(_WIN32)
@@ -21,6 +22,9 @@ void InstallInterruptCleanup();
 struct CleanupEntry {
     std::filesystem::path Path;
     bool Folder = false;
+    // Windows: the handle that holds the file open, closed first, since a
+    // file open without shared removal cannot be removed. -1: none.
+    std::intptr_t OpenHandle = -1;
     CleanupEntry* Newer = nullptr;
     CleanupEntry* Older = nullptr;
     bool Entered = false;

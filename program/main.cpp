@@ -83,6 +83,7 @@ int Run(int argc, char** argv) {
     std::vector<Job> jobs = InputJobs(options);
     OutputSet outputs;
     PlanRun(options, jobs, outputs);
+    for (const std::string& note : outputs.Prepare()) std::cerr << "wvad: " << note << '\n';
 
     const EngineChoice engine = ChooseEngine(options.Evaluation, context.Settings.Parameters, options.Module);
     for (const std::string& note : engine.Notes) std::cerr << "wvad: " << note << '\n';

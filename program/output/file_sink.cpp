@@ -10,6 +10,7 @@
 #else
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ FileSink::~FileSink() { Close(); }
 
 bool FileSink::CreateNew(const fs::path& path, bool& taken) {
 #if defined(_WIN32)
+    // Sharing nothing, not even removal: while it is open no other run can
+    // take it for a leftover.
     handle_ = FromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                      nullptr));
     const DWORD error = GetLastError();
@@ -59,6 +62,23 @@ bool FileSink::CreateNew(const fs::path& path, bool& taken) {
 #endif
     owned_ = true;
     return handle_ != kNone || Fail();
+}
+
+FileSink::LockResult FileSink::Lock(const fs::path& path) {
+#if defined(_WIN32)
+    (void)path;
+    return LockResult::Locked;
+#else
+    const int handle = static_cast<int>(handle_);
+    if (flock(handle, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? LockResult::Busy : LockResult::Unsupported;
+    // Locked, but perhaps only after another run removed it as a leftover.
+    struct stat held {};
+    struct stat named {};
+    if (fstat(handle, &held) != 0 || lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino)
+        return LockResult::Busy;
+    return LockResult::Locked;
+#endif
 }
 
 bool FileSink::OpenStream(const fs::path& path, bool truncate) {
@@ -138,6 +158,31 @@ bool GiveFinalMode(const fs::path& temporary, const FileIdentity& made, const Ou
         return false;
     }
     return true;
+#endif
+}
+
+bool FileSink::Finish() {
+#if defined(_WIN32)
+    return true;
+#else
+    // A lock belongs to the open file, not to one descriptor: the copy keeps
+    // it while the original is closed.
+    const int kept = fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return Fail();
+    const bool closed = close(static_cast<int>(handle_)) == 0;
+    const int error = errno;
+    handle_ = kept;
+    errno = error;
+    return closed || Fail();
+#endif
+}
+
+bool FileSink::LetGoBeforeRename() {
+#if defined(_WIN32)
+    Close();
+    return true;
+#else
+    return false;
 #endif
 }
 

@@ -23,6 +23,12 @@ public:
     // O_NOFOLLOW, CREATE_NEW on Windows. `taken` tells a name in use (worth
     // another try) from any other failure.
     bool CreateNew(const std::filesystem::path& path, bool& taken);
+    // Locks the file just made at `path`, before its first byte, for as long
+    // as it stays open (flock; on Windows the handle made shares nothing and
+    // is the lock). Busy: another run took it for a leftover in the instant
+    // before, and removes it. Unsupported: the file system has no locks.
+    enum class LockResult { Locked, Busy, Unsupported };
+    LockResult Lock(const std::filesystem::path& path);
     // An existing device, FIFO or file, written where it is.
     bool OpenStream(const std::filesystem::path& path, bool truncate);
     void UseStandardOutput();
@@ -30,7 +36,16 @@ public:
     bool Write(std::string_view bytes);
     // The open file's own identity, to find it again by its name.
     std::optional<FileIdentity> Identity() const;
+    // The writing is done: a write error that the system tells only on
+    // closing (NFS) is told now, yet the file stays open, and so locked,
+    // until Close.
+    bool Finish();
     bool Close();
+    // Just before the file is renamed into place. On Windows a file held
+    // open sharing nothing cannot be renamed, so it is closed (true); POSIX
+    // keeps it, and its lock, through the rename.
+    bool LetGoBeforeRename();
+    std::intptr_t Handle() const { return handle_; }
 
     const std::string& Reason() const { return reason_; }
 

@@ -27,21 +27,13 @@ fs::path Normal(const fs::path& path) {
 
 }  // namespace
 
-fs::path TemporaryNameBeside(const fs::path& target) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::random_device entropy;
-    const std::uint64_t bits = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
-    std::string name = ".wvad-";
-    for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(bits >> shift) & 0xF];
-    name += ".tmp";
-    return target.parent_path() / name;
-}
-
 OutputSet::~OutputSet() {
     if (committed_) return;
     CleanupHold hold;
     for (auto& output : outputs_) {
         if (!output->Temporary.Entered) continue;
+        output->Temporary.OpenHandle = -1;
+        output->Sink.Close();
         RemoveFile(output->Temporary.Path);
         hold.Leave(output->Temporary);
     }
@@ -96,6 +88,39 @@ std::size_t OutputSet::Add(const std::string& name, bool makeFolders) {
     return outputs_.size() - 1;
 }
 
+std::vector<std::string> OutputSet::Prepare() {
+    std::vector<std::string> notes;
+    std::map<fs::path, fs::path> folders;  // each once, however it is named
+    for (const auto& output : outputs_) {
+        const OutputTarget& target = output->Target;
+        if (target.Kind != TargetKind::NewFile && target.Kind != TargetKind::ReplacedFile) continue;
+        folders.emplace(Normal(target.Path).parent_path(), target.Path.parent_path());
+        // Renaming gives the new file this name alone; writing in place for
+        // the others' sake would give up the promise that a failed run
+        // leaves the file as it was.
+        if (target.Links > 1) {
+            const std::uintmax_t others = target.Links - 1;
+            notes.push_back("note: " + target.Name + ": the file has " + std::to_string(others) +
+                            (others == 1 ? " other name (a hard link), which keeps" : " other names (hard links), which keep") +
+                            " the old contents; only this name gets the new file");
+        }
+    }
+    for (const auto& [key, folder] : folders) {
+        const ReclaimedFiles reclaimed = ReclaimLeftovers(folder);
+        if (reclaimed.Files == 0) continue;
+        std::string names;
+        for (std::size_t shown = 0; shown < reclaimed.Names.size() && shown < 3; ++shown)
+            names += (shown ? ", " : "") + reclaimed.Names[shown];
+        if (reclaimed.Names.size() > 3) names += " and " + std::to_string(reclaimed.Names.size() - 3) + " more";
+        const std::string shownFolder = folder.empty() ? std::string(".") : Utf8Name(folder);
+        notes.push_back("note: removed " + std::to_string(reclaimed.Files) +
+                        (reclaimed.Files == 1 ? " temporary file" : " temporary files") + " (" +
+                        std::to_string(reclaimed.Bytes) + " bytes) from " + shownFolder +
+                        " that a run stopped before its end left there, locked by no run: " + names);
+    }
+    return notes;
+}
+
 void OutputSet::Write(std::size_t number, std::string content) {
     Output& output = *outputs_[number];
     if (output.Target.Kind == TargetKind::Stream || output.Target.Kind == TargetKind::StandardOutput) {
@@ -121,42 +146,82 @@ void OutputSet::WriteInPieces(std::size_t number, const std::function<std::strin
         output.Written = true;
         return;
     }
-    const auto failed = [&](const std::string& reason) {
-        return OutputError("cannot write " + target.Name + ": " + reason);
-    };
-    FileSink sink;
-    bool made = false;
-    for (int attempt = 0; attempt < kNameAttempts && !made; ++attempt) {
-        output.Temporary.Path = TemporaryNameBeside(target.Path);
-        bool taken = false;
-        CleanupHold hold;
-        made = sink.CreateNew(output.Temporary.Path, taken);
-        if (made) hold.Enter(output.Temporary);
-        if (!made && !taken) throw failed(sink.Reason());
-    }
-    if (!made) throw failed("no free temporary name in its folder");
+    MakeTemporary(output);
+    FileSink& sink = output.Sink;
     const auto removeTemporary = [&] {
-        CleanupHold hold;
-        RemoveFile(output.Temporary.Path);
-        hold.Leave(output.Temporary);
+        ForgetTemporary(output, true);
+        output.Descriptor.GiveBack();
     };
     bool complete = true;
     try {
         for (std::string_view piece = next(); complete && !piece.empty(); piece = next())
             complete = sink.Write(piece);
     } catch (...) {
-        sink.Close();
         removeTemporary();
         throw;
     }
     output.TemporaryIdentity = sink.Identity();
     complete = complete && output.TemporaryIdentity.has_value();
     const std::string reason = sink.Reason();
-    if (!sink.Close() || !complete) {
+    // Kept open while locked; one under a name that no run reclaims gains
+    // nothing by being held, and is closed as before.
+    bool finished = true;
+    if (output.Descriptor.Taken()) {
+        finished = sink.Finish();
+    } else {
+        CleanupHold hold;
+        output.Temporary.OpenHandle = -1;
+        finished = sink.Close();
+    }
+    if (!finished || !complete) {
+        const std::string told = complete ? sink.Reason() : reason;
         removeTemporary();
-        throw failed(complete ? sink.Reason() : reason);
+        throw OutputError("cannot write " + target.Name + ": " + told);
     }
     output.Written = true;
+}
+
+void OutputSet::MakeTemporary(Output& output) {
+    const OutputTarget& target = output.Target;
+    const auto failed = [&](const std::string& reason) {
+        return OutputError("cannot write " + target.Name + ": " + reason);
+    };
+    TemporaryKind kind = output.Descriptor.Take() ? TemporaryKind::Locked : TemporaryKind::Unlocked;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        output.Temporary.Path = TemporaryNameBeside(target.Path, kind);
+        {
+            bool taken = false;
+            CleanupHold hold;
+            if (!output.Sink.CreateNew(output.Temporary.Path, taken)) {
+                if (!taken) throw failed(output.Sink.Reason());
+                continue;
+            }
+            output.Temporary.OpenHandle = output.Sink.Handle();
+            hold.Enter(output.Temporary);
+        }
+        if (kind == TemporaryKind::Unlocked) return;
+        switch (output.Sink.Lock(output.Temporary.Path)) {
+            case FileSink::LockResult::Locked:
+                return;
+            case FileSink::LockResult::Busy:  // the other run removes it
+                ForgetTemporary(output, false);
+                break;
+            case FileSink::LockResult::Unsupported:  // a name that no run reclaims instead
+                ForgetTemporary(output, true);
+                output.Descriptor.GiveBack();
+                kind = TemporaryKind::Unlocked;
+                break;
+        }
+    }
+    throw failed("no free temporary name in its folder");
+}
+
+void OutputSet::ForgetTemporary(Output& output, bool remove) {
+    CleanupHold hold;
+    output.Temporary.OpenHandle = -1;
+    output.Sink.Close();
+    if (remove) RemoveFile(output.Temporary.Path);
+    hold.Leave(output.Temporary);
 }
 
 void OutputSet::Commit() {
@@ -202,6 +267,7 @@ void OutputSet::RenameAll() {
     std::vector<Step> steps;
     for (auto& output : outputs_) {
         if (!output->Temporary.Entered) continue;
+        if (output->Sink.LetGoBeforeRename()) output->Temporary.OpenHandle = -1;
         Step step{output.get(), {}};
         if (output->Target.Kind == TargetKind::ReplacedFile) {
             for (int attempt = 0; attempt < kNameAttempts && step.Backup.empty(); ++attempt) {

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "program/interrupt_cleanup.h"
+#include "program/output/file_sink.h"
+#include "program/output/leftover_files.h"
 #include "program/output/output_target.h"
 
 namespace wvad {
@@ -42,6 +44,12 @@ public:
     const OutputTarget& Target(std::size_t output) const { return outputs_[output]->Target; }
     std::size_t Size() const { return outputs_.size(); }
 
+    // Once every target is added, before anything is written: removes from
+    // the targets' folders the temporary files that runs stopped for good
+    // left there, and returns notes for the person on what the run does that
+    // they may not expect (those removals, a replaced file's other names).
+    std::vector<std::string> Prepare();
+
     // Once per output, from any thread. Raises OutputError.
     void Write(std::size_t output, std::string content);
     // The same with the content in pieces, so that a long one is never held
@@ -57,12 +65,16 @@ private:
     struct Output {
         OutputTarget Target;
         CleanupEntry Temporary;
+        FileSink Sink;              // held open to the end: the lock on the temporary file
+        HeldDescriptor Descriptor;  // taken: the temporary file is locked
         std::optional<FileIdentity> TemporaryIdentity;  // the file made under that name
         std::string Held;  // a stream's content until Commit
         bool Written = false;
     };
 
     void MakeFolders(const std::filesystem::path& folder);
+    void MakeTemporary(Output& output);
+    static void ForgetTemporary(Output& output, bool remove);
     void RenameAll();
 
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -71,9 +83,5 @@ private:
     std::vector<std::unique_ptr<CleanupEntry>> folders_;
     bool committed_ = false;
 };
-
-// Where a temporary file for `target` is made: its folder, a fresh random
-// name short enough for any target's name.
-std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target);
 
 }  // namespace wvad

@@ -221,6 +221,7 @@ OutputTarget InspectTarget(const std::string& name) {
     if (struct stat info {}; stat(target.Path.c_str(), &info) == 0)
         target.Owner = FileOwner{static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid)};
 #endif
+    if (const auto links = fs::hard_link_count(target.Path, error); !error) target.Links = links;
     CheckFolder(name, target.Path);
     target.Kind = TargetKind::ReplacedFile;
     return target;

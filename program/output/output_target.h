@@ -38,6 +38,7 @@ struct OutputTarget {
     std::optional<FileIdentity> Identity;  // of the file there now
     std::filesystem::perms Permissions = std::filesystem::perms::unknown;
     std::optional<FileOwner> Owner;  // of a file replaced, where the system has owners
+    std::uintmax_t Links = 1;        // the names a replaced file has (hard links)
 };
 
 // Raises UsageError for a target that cannot be written: a folder, a

@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import contextlib
 import errno
+import fcntl
 import grp
 import os
 import pty
@@ -77,11 +78,12 @@ def expect_exit(result: subprocess.CompletedProcess, code: int, stderr_has: str 
 
 
 def temporaries(*folders: Path) -> list[Path]:
-    """The temporary files that wvad leaves if it fails to clean up."""
+    """The temporary files that wvad leaves if it fails to clean up: locked
+    (.part) or of the name no run reclaims (.tmp)."""
     found: list[Path] = []
     for folder in folders:
         if folder.exists():
-            found += [p for p in folder.rglob(".wvad-*") if p.name.endswith(".tmp")]
+            found += [p for p in folder.rglob(".wvad-*") if p.name.endswith((".part", ".tmp"))]
     return found
 
 
@@ -448,6 +450,127 @@ def a_regular_file_under_dev_gets_a_temporary_file() -> None:
         no_temporaries(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def a_full_tmpfs_under_dev_keeps_the_file_it_would_replace() -> None:
+    """In a mount namespace of its own, a private tmpfs at /dev/shm, full: a
+    regular file there is replaced by rename like any other, so the failed
+    run leaves the old file whole; with room again, it is replaced."""
+    if not is_root():
+        raise Skip("only root can mount a tmpfs in a mount namespace of its own")
+    copy_golden("g.csv")
+    script = f"""
+        mount -t tmpfs -o size=64k wvad-test /dev/shm || exit 99
+        printf old > /dev/shm/keep.csv
+        head -c 1048576 /dev/zero > /dev/shm/filler 2>/dev/null
+        {Env.wvad} g.csv --out /dev/shm/keep.csv; echo "full: $?"
+        echo "kept: $(cat /dev/shm/keep.csv)"; ls -A /dev/shm | grep -c '^[.]wvad-' | sed 's/^/temporaries: /'
+        rm /dev/shm/filler
+        {Env.wvad} g.csv --out /dev/shm/keep.csv --chart /dev/shm/new.svg; echo "room: $?"
+        cmp -s /dev/shm/keep.csv {golden().with_suffix('.wvad.csv')} && echo replaced
+        test -f /dev/shm/new.svg && echo made
+    """
+    try:
+        result = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", script],
+                                cwd=Env.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    except FileNotFoundError:
+        raise Skip("no unshare here to make a mount namespace")
+    if result.returncode == 99 or b"full:" not in result.stdout:
+        raise Skip(f"no mount namespace with a tmpfs here: {text(result.stderr).strip()}")
+    out = text(result.stdout)
+    for line in ("full: 2", "kept: old", "temporaries: 0", "room: 0", "replaced", "made"):
+        check(line in out.splitlines(), f"lacks {line!r}: {out}; stderr: {text(result.stderr)}")
+    check("No space left on device" in text(result.stderr), f"stderr: {text(result.stderr)}")
+
+
+def a_hard_linked_target_is_replaced_under_its_name_alone() -> None:
+    """The other names of a replaced file keep the old contents, as a note says."""
+    copy_golden("g.csv")
+    target = Env.work / "o.csv"
+    target.write_text("old")
+    os.link(target, Env.work / "other.csv")
+    result = run("g.csv", "--out", "o.csv")
+    expect_exit(result, 0, "note: o.csv: the file has 1 other name (a hard link), which keeps the old contents")
+    check(target.read_bytes() == golden_plots(), "o.csv does not hold the plots")
+    check((Env.work / "other.csv").read_text() == "old", "the other name lost the old contents")
+    no_temporaries()
+
+
+def held_by_a_fifo(out: str, fifo: str, *more: str) -> subprocess.Popen:
+    """A run into `out` whose second input is a FIFO that nobody feeds yet,
+    once its first input's temporary files are made."""
+    os.mkfifo(Env.work / fifo)
+    before = set(temporaries(Env.work / out))
+    process = subprocess.Popen([Env.wvad, "--jobs", "1", "--out-dir", out, *more, "g.csv", fifo],
+                               cwd=Env.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wait_for(lambda: len(set(temporaries(Env.work / out)) - before) == 1 + len(more),
+             "the first input's temporary files")
+    return process
+
+
+def locked_by_someone(path: Path) -> bool:
+    """Whether another process holds the lock of `path`."""
+    with open(path, "rb") as file:
+        try:
+            fcntl.flock(file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return True
+        fcntl.flock(file, fcntl.LOCK_UN)
+        return False
+
+
+def a_killed_runs_leftovers_are_reclaimed_by_the_next() -> None:
+    """Run C is alive, held by a FIFO; run A is killed (SIGKILL: no cleanup)
+    while its temporary files wait. Run B into the same folder removes A's
+    leftovers with a note, and leaves C's (locked) and a file under the name
+    that earlier versions gave (never locked) alone; C then completes."""
+    copy_golden("g.csv")
+    out = Env.work / "out"
+    out.mkdir()
+    alive = held_by_a_fifo("out", "slow-c.csv")
+    living = temporaries(out)
+    check(len(living) == 1 and locked_by_someone(living[0]), f"the live run's temporary file is not locked: {living}")
+    killed = held_by_a_fifo("out", "slow-a.csv", "--chart")
+    leftovers = [p for p in temporaries(out) if p not in living]
+    killed.kill()
+    killed.communicate(timeout=30)
+    check(all(p.name.endswith(".part") for p in leftovers), f"temporary names: {leftovers}")
+    check(not any(locked_by_someone(p) for p in leftovers), "a killed run's lock is still held")
+    older = out / ".wvad-0123456789abcdef.tmp"
+    older.write_text("an earlier version's")
+
+    result = run("g.csv", "--out", "out/b.csv")  # run B
+    expect_exit(result, 0, "note: removed 2 temporary files")
+    check("from out that a run stopped before its end left there" in text(result.stderr), text(result.stderr))
+    check(not any(p.exists() for p in leftovers), "the killed run's leftovers were kept")
+    check(living[0].exists() and older.read_text() == "an earlier version's", "a file not left over was removed")
+    again = run("g.csv", "--out", "out/b.csv")
+    check("removed" not in text(again.stderr), f"a second note: {text(again.stderr)}")
+
+    feed_fifo(Env.work / "slow-c.csv", golden().read_bytes())
+    _, err = alive.communicate(timeout=30)
+    check(alive.returncode == 0, f"the live run failed: {text(err)}")
+    check((out / "slow-c.wvad.csv").read_bytes() == golden_plots(), "the live run's output is wrong")
+    older.unlink()
+    no_temporaries(out)
+
+
+def limit_open_files() -> None:
+    """Lets the child hold 200 files open at once, soft and hard."""
+    resource.setrlimit(resource.RLIMIT_NOFILE, (200, 200))
+
+
+def more_outputs_than_open_files_allowed() -> None:
+    """A run of more outputs than the open-file limit allows held open at
+    once writes every one: beyond what it may hold, under a name that no
+    run reclaims, closed when complete."""
+    names = [f"in/{n:03}.csv" for n in range(150)]
+    copy_golden(*names)
+    expect_exit(run("--jobs", "4", "--out-dir", "out", "--chart", "in", preexec=limit_open_files), 0)
+    for name in names:
+        out = Env.work / "out" / (Path(name).stem + ".wvad.csv")
+        check(out.read_bytes() == golden_plots(), f"{out} does not hold the plots")
+    no_temporaries()
 
 
 def dev_stdout_is_standard_output() -> None:
