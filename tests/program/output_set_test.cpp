@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program/output/file_sink.h"
+#include "program/output/leftover_files.h"
 #include "program/output/output_set.h"
 
 namespace wvad {
@@ -120,10 +121,54 @@ TEST_F(OutputSetTest, TemporaryNamesAreFreshAndShort) {
     EXPECT_EQ(names.size(), 1000u);
 }
 
+TEST_F(OutputSetTest, LockedTemporaryNamesAreToldFromEveryOther) {
+    EXPECT_TRUE(IsLockedTemporaryName(TemporaryNameBeside(folder_ / "a.csv", TemporaryKind::Locked).filename().string()));
+    EXPECT_FALSE(IsLockedTemporaryName(TemporaryNameBeside(folder_ / "a.csv").filename().string()));
+    for (const char* other : {".wvad-0123456789abcdef.tmp", ".wvad-0123456789ABCDEF.part", ".wvad-0123456789abcde.part",
+                              ".wvad-0123456789abcdef0.part", "wvad-0123456789abcdef.part", ".wvad-0123456789abcdef.part~"})
+        EXPECT_FALSE(IsLockedTemporaryName(other)) << other;
+}
+
+// Of the files under the locked name, only those whose lock nobody holds;
+// never one of the name that earlier versions gave, nor a folder.
+TEST_F(OutputSetTest, OnlyUnlockedFilesUnderTheLockedNameAreReclaimed) {
+    Put(Path(".wvad-00000000000000aa.part"), "left by a killed run");
+    Put(Path(".wvad-00000000000000bb.tmp"), "an earlier version's");
+    fs::create_directory(Path(".wvad-00000000000000cc.part"));
+    FileSink live;
+    bool taken = false;
+    ASSERT_TRUE(live.CreateNew(Path(".wvad-00000000000000dd.part"), taken));
+    ASSERT_EQ(live.Lock(Path(".wvad-00000000000000dd.part")), FileSink::LockResult::Locked);
+    ASSERT_TRUE(live.Write("a live run's"));
+
+    const ReclaimedFiles reclaimed = ReclaimLeftovers(folder_);
+    EXPECT_EQ(reclaimed.Files, 1u);
+    EXPECT_EQ(reclaimed.Bytes, std::string("left by a killed run").size());
+    EXPECT_EQ(reclaimed.Names, std::vector<std::string>{".wvad-00000000000000aa.part"});
+    EXPECT_EQ(Names(), (std::set<std::string>{".wvad-00000000000000bb.tmp", ".wvad-00000000000000cc.part",
+                                              ".wvad-00000000000000dd.part"}));
+    live.Close();
+    EXPECT_EQ(ReclaimLeftovers(folder_).Names, std::vector<std::string>{".wvad-00000000000000dd.part"});
+}
+
 }  // namespace
 
 #if !defined(_WIN32)
 namespace {
+
+// Between taking a leftover's lock and removing it, another file takes its
+// name: that one stays, since it is not the file locked.
+TEST_F(OutputSetTest, AFileSwappedInAfterTheLockIsTakenIsNotRemoved) {
+    const std::string leftover = Path(".wvad-00000000000000aa.part");
+    Put(leftover, "left by a killed run");
+    Put(Path("swapped"), "someone else's");
+    const ReclaimedFiles reclaimed = ReclaimLeftovers(folder_, [&](const fs::path& path) {
+        EXPECT_EQ(path, fs::path(leftover));
+        fs::rename(Path("swapped"), leftover);
+    });
+    EXPECT_EQ(reclaimed.Files, 0u);
+    EXPECT_EQ(Read(leftover), "someone else's");
+}
 
 TEST_F(OutputSetTest, ATemporaryFileIsNeverMadeThroughALink) {
     Put(Path("elsewhere.csv"), "keep");
