@@ -81,15 +81,26 @@ FileSink::LockResult FileSink::Lock(const fs::path& path) {
 #endif
 }
 
-bool FileSink::OpenStream(const fs::path& path, bool truncate) {
-#if defined(_WIN32)
-    handle_ = FromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     truncate ? TRUNCATE_EXISTING : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-#else
-    handle_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | (truncate ? O_TRUNC : 0));
-#endif
+bool FileSink::OpenStream(const fs::path& path, bool anyFile) {
     owned_ = true;
+#if defined(_WIN32)
+    (void)anyFile;  // the device names alone
+    handle_ = FromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return handle_ != kNone || Fail();
+#else
+    handle_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (handle_ == kNone) return Fail();
+    // The type of what was opened, not of what the name was at the start.
+    struct stat info {};
+    if (fstat(static_cast<int>(handle_), &info) != 0) return Fail();
+    if (!S_ISREG(info.st_mode)) return true;
+    if (!anyFile) {
+        reason_ = "it is a regular file now, not the device or FIFO it was when the run began; left as it is";
+        return false;
+    }
+    return ftruncate(static_cast<int>(handle_), 0) == 0 || Fail();
+#endif
 }
 
 void FileSink::UseStandardOutput() {
@@ -232,7 +243,9 @@ bool RenameToNewName(const fs::path& from, const fs::path& to, bool& appeared, s
             return true;
         }
     } else if (errno == EPERM || errno == ENOTSUP || errno == ENOSYS) {
-        reason = "the file system of its folder cannot rename without replacing (" + ErrorText(errno) + ")";
+        const std::string why = ErrorText(errno);
+        const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+        reason = "the file system of " + folder.string() + " cannot rename without replacing (" + why + ")";
         return false;
     }
     appeared = errno == EEXIST;

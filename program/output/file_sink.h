@@ -29,8 +29,11 @@ public:
     // before, and removes it. Unsupported: the file system has no locks.
     enum class LockResult { Locked, Busy, Unsupported };
     LockResult Lock(const std::filesystem::path& path);
-    // An existing device, FIFO or file, written where it is.
-    bool OpenStream(const std::filesystem::path& path, bool truncate);
+    // An existing device or FIFO, written where it is. A regular file found
+    // there once open is emptied and written in place only with `anyFile`
+    // (the name of an open descriptor); else it was put there while the run
+    // went on, and is left as it is.
+    bool OpenStream(const std::filesystem::path& path, bool anyFile);
     void UseStandardOutput();
 
     bool Write(std::string_view bytes);

@@ -246,8 +246,7 @@ void OutputSet::Commit() {
         if (target.Kind == TargetKind::StandardOutput || (target.Identity && target.Identity == standardOutput)) {
             sink.UseStandardOutput();
         } else {
-            std::error_code ignored;
-            open = sink.OpenStream(target.Path, fs::is_regular_file(target.Path, ignored));
+            open = sink.OpenStream(target.Path, target.NamesDescriptor);
         }
         const std::string name = target.Kind == TargetKind::StandardOutput ? "standard output" : target.Name;
         if (!open || !sink.Write(output->Held) || !sink.Close())

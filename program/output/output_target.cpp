@@ -1,5 +1,6 @@
 #include "program/output/output_target.h"
 
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -53,12 +54,27 @@ void CheckLinkMayBeFollowed(const std::string& name, const fs::path& link) {
     throw UsageError(name + ": the link " + link.string() + " belongs to user " + owner +
                      ", and its folder is one that anyone may write to; not followed");
 }
+
+// The same for the links among the folders on the way (sticky/dir/out.csv
+// with sticky/dir a link), which the system follows when the file is made.
+void CheckFoldersOnTheWay(const std::string& name, const fs::path& path) {
+    fs::path prefix;
+    for (auto part = path.begin(); part != path.end(); ++part) {
+        if (std::next(part) == path.end()) break;  // the last is checked as it is followed
+        prefix /= *part;
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(prefix, error))) CheckLinkMayBeFollowed(name, prefix);
+    }
+}
 #endif
 
 fs::path FollowLinks(const std::string& name) {
     fs::path path = Utf8Path(name);
     for (int hop = 0; hop < kMaxLinks; ++hop) {
         std::error_code error;
+#if !defined(_WIN32)
+        CheckFoldersOnTheWay(name, path);
+#endif
         if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
 #if !defined(_WIN32)
         CheckLinkMayBeFollowed(name, path);
@@ -75,25 +91,30 @@ fs::path FollowLinks(const std::string& name) {
 // under /dev/shm is a file like any other); and the names of open
 // descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N), whatever stands
 // behind them. On Windows, the device names.
-bool NamesStream(const std::string& name) {
+enum class StreamName { None, ByType, Descriptor };
+
+StreamName NamesStream(const std::string& name) {
 #if defined(_WIN32)
-    if (name.rfind("\\\\.\\", 0) == 0) return true;
+    if (name.rfind("\\\\.\\", 0) == 0) return StreamName::ByType;
     std::wstring stem = Utf8Path(name).stem().wstring();
     std::transform(stem.begin(), stem.end(), stem.begin(), [](wchar_t c) { return std::towupper(c); });
-    if (stem == L"NUL" || stem == L"CON" || stem == L"PRN" || stem == L"AUX") return true;
-    return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) && stem[3] >= L'1' &&
-           stem[3] <= L'9';
+    if (stem == L"NUL" || stem == L"CON" || stem == L"PRN" || stem == L"AUX") return StreamName::ByType;
+    const bool port = stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) &&
+                      stem[3] >= L'1' && stem[3] <= L'9';
+    return port ? StreamName::ByType : StreamName::None;
 #else
     const fs::path path = Utf8Path(name);
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 &&
-        (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
-        return true;
     std::error_code error;
     const std::string absolute = fs::absolute(path, error).lexically_normal().string();
     const auto startsWith = [&](std::string_view start) { return absolute.rfind(start, 0) == 0; };
-    return absolute == "/dev/stdout" || absolute == "/dev/stderr" || absolute == "/dev/stdin" ||
-           startsWith("/dev/fd/") || (startsWith("/proc/") && absolute.find("/fd/") != std::string::npos);
+    if (absolute == "/dev/stdout" || absolute == "/dev/stderr" || absolute == "/dev/stdin" || startsWith("/dev/fd/") ||
+        (startsWith("/proc/") && absolute.find("/fd/") != std::string::npos))
+        return StreamName::Descriptor;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 &&
+        (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+        return StreamName::ByType;
+    return StreamName::None;
 #endif
 }
 
@@ -192,9 +213,10 @@ OutputTarget InspectTarget(const std::string& name) {
     }
     if (name.empty()) throw UsageError("an output's name is empty");
     std::error_code error;
-    if (NamesStream(name)) {
+    if (const StreamName stream = NamesStream(name); stream != StreamName::None) {
         // Links there may name what is no file (/proc/self/fd/1 -> pipe:[...]).
         target.Path = Utf8Path(name);
+        target.NamesDescriptor = stream == StreamName::Descriptor;
         target.Identity = IdentityOf(target.Path);
         if (!fs::exists(fs::status(target.Path, error))) throw UsageError(name + ": cannot write: no such device");
         target.Kind = TargetKind::Stream;

@@ -39,6 +39,7 @@ struct OutputTarget {
     std::filesystem::perms Permissions = std::filesystem::perms::unknown;
     std::optional<FileOwner> Owner;  // of a file replaced, where the system has owners
     std::uintmax_t Links = 1;        // the names a replaced file has (hard links)
+    bool NamesDescriptor = false;    // a stream named as an open descriptor (/dev/fd/N): any file behind it
 };
 
 // Raises UsageError for a target that cannot be written: a folder, a

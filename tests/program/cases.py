@@ -983,6 +983,7 @@ CASES: list[Case] = [
     outputs_case(outputs.a_link_planted_in_a_shared_folder_is_not_followed),
     outputs_case(outputs.a_fifo_is_written_in_place),
     outputs_case(outputs.a_device_is_written_in_place),
+    outputs_case(outputs.a_fifo_that_became_a_file_while_the_run_went_on_is_left_alone),
     outputs_case(outputs.a_regular_file_under_dev_gets_a_temporary_file),
     outputs_case(outputs.a_file_that_appears_while_the_run_goes_on_is_left_alone),
     outputs_case(outputs.a_full_tmpfs_under_dev_keeps_the_file_it_would_replace),

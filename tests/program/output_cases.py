@@ -374,6 +374,24 @@ def a_fifo_is_written_in_place() -> None:
     no_temporaries()
 
 
+def a_fifo_that_became_a_file_while_the_run_went_on_is_left_alone() -> None:
+    """A target that was a FIFO when the run began and is a regular file when
+    it commits is someone's file now: neither emptied nor written in place."""
+    copy_golden("g.csv")
+    (Env.work / "out").mkdir()
+    os.mkfifo(Env.work / "out" / "slow.wvad.csv")
+    process = held_by_a_fifo("out", "slow.csv")
+    (Env.work / "out" / "slow.wvad.csv").unlink()
+    (Env.work / "out" / "slow.wvad.csv").write_text("someone's")
+    feed_fifo(Env.work / "slow.csv", golden().read_bytes())
+    _, err = process.communicate(timeout=30)
+    check(process.returncode == 2, f"exit {process.returncode}: {text(err)}")
+    check("slow.wvad.csv: it is a regular file now" in text(err), f"message: {text(err)}")
+    check((Env.work / "out" / "slow.wvad.csv").read_text() == "someone's", "the file was written")
+    check(not (Env.work / "out" / "g.wvad.csv").exists(), "the run's other output was kept")
+    no_temporaries()
+
+
 def a_device_is_written_in_place() -> None:
     copy_golden("g.csv")
     if not is_root():  # root could replace them: it gets devices of its own
@@ -425,6 +443,12 @@ def a_link_planted_in_a_shared_folder_is_not_followed() -> None:
     os.lchown(planted, pwd.getpwnam("nobody").pw_uid, -1)
     expect_exit(run("g.csv", "-o", "sticky/out.csv"), 2, "the link sticky/out.csv belongs to user")
     check(secret.read_text() == "secret", "the file the planted link names was written")
+    secrets = Env.work / "secrets"
+    secrets.mkdir()
+    (shared / "dir").symlink_to(secrets)  # a folder on the way
+    os.lchown(shared / "dir", pwd.getpwnam("nobody").pw_uid, -1)
+    expect_exit(run("g.csv", "-o", "sticky/dir/out.csv"), 2, "the link sticky/dir belongs to user")
+    check(not any(secrets.iterdir()), f"written through the planted folder link: {list(secrets.iterdir())}")
     os.lchown(planted, 0, -1)
     expect_exit(run("g.csv", "-o", "sticky/out.csv"), 0)
     check(secret.read_bytes() == golden_plots(), "root's own link was not followed")
