@@ -29,8 +29,8 @@ constexpr std::string_view kLockedEnding = ".part";
 constexpr std::string_view kUnlockedEnding = ".tmp";
 constexpr std::size_t kDigitCount = 16;
 
-// The file at `path` if its lock is free, removed by the very handle that
-// holds the lock; its size, or nothing when it is kept.
+// Removes the file at `path` if its lock is free, and only the very file
+// whose lock was taken; its size, or nothing when it is kept.
 std::optional<std::uintmax_t> RemoveIfUnlocked(const fs::path& path,
                                                const std::function<void(const fs::path&)>& lockTaken) {
     std::optional<std::uintmax_t> removed;
