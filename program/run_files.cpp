@@ -117,9 +117,9 @@ void TakeBarsBack(BarFile& file, const HostRecord& record) {
 // gives them back where the record holds them).
 template <typename TakeBarsBack>
 void WriteOutputs(const Job& job, BarFile& file, const PlotTable& plots, const RunContext& context,
-                  TakeBarsBack takeBarsBack) {
+                  int threads, TakeBarsBack takeBarsBack) {
     if (job.Csv) {
-        PlotCsvWriter csv(file, plots, context.Digits);
+        PlotCsvWriter csv(file, plots, context.Digits, threads);
         context.Outputs->WriteInPieces(*job.Csv, [&] { return csv.Next(); });
     }
     if (job.Chart || job.Html) takeBarsBack();
@@ -129,7 +129,9 @@ void WriteOutputs(const Job& job, BarFile& file, const PlotTable& plots, const R
                                                    InstalledPageLibrary()));
 }
 
-std::uint64_t RunJob(Job& job, const RunContext& context) {
+// `threads`: how many threads this file's writer may use, the workers'
+// share of those a run of fewer files than workers leaves idle.
+std::uint64_t RunJob(Job& job, const RunContext& context, int threads) {
     try {
         BarFile file = ReadInput(job, context.Reading);
         job.Notes = std::move(file.Notes);
@@ -138,14 +140,14 @@ std::uint64_t RunJob(Job& job, const RunContext& context) {
             // The file keeps its bars: the kernel reads them, the charts too.
             const KernelEvaluation evaluation = EvaluateWithKernelReporting(job, file, context);
             const std::size_t bars = file.Bars.size();
-            WriteOutputs(job, file, evaluation.Plots(), context, [] {});
+            WriteOutputs(job, file, evaluation.Plots(), context, threads, [] {});
             job.Stats = DescribeEvaluation(job.Name, bars, KernelSteps(evaluation), evaluation.MaxLookback);
             return bars;
         }
         HostRecord record;
         const Evaluation evaluation = EvaluateReporting(job, file, context, record);
         const auto bars = static_cast<std::size_t>(record.BarCount());
-        WriteOutputs(job, file, PlotsOf(record), context, [&] { TakeBarsBack(file, record); });
+        WriteOutputs(job, file, PlotsOf(record), context, threads, [&] { TakeBarsBack(file, record); });
         job.Stats = DescribeEvaluation(job.Name, bars, ModuleCalls(evaluation), evaluation.MaxLookback);
         return bars;
     } catch (const std::bad_alloc&) {
@@ -160,9 +162,11 @@ std::uint64_t RunJob(Job& job, const RunContext& context) {
 
 void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context) {
     std::atomic<std::size_t> next{0};
+    const int threadsPerFile =
+        jobs.empty() ? 1 : std::max(1, std::max(workers, 1) / static_cast<int>(std::min<std::size_t>(jobs.size(), 1 << 20)));
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            const std::uint64_t bars = RunJob(jobs[i], context);
+            const std::uint64_t bars = RunJob(jobs[i], context, threadsPerFile);
             if (context.Progress != nullptr) context.Progress->FileDone(bars, jobs[i].Bytes);
         }
     };

@@ -1,8 +1,12 @@
 #include "program/output/plot_csv.h"
 
+#include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "program/gbk_to_utf8.h"
+#include "program/interrupt_cleanup.h"
 #include "program/output/number_text.h"
 
 namespace wvad {
@@ -31,8 +35,8 @@ void AppendField(std::string& out, std::string_view text) {
 
 }  // namespace
 
-PlotCsvWriter::PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits)
-    : file_(file), digits_(digits) {
+PlotCsvWriter::PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits, int threads)
+    : file_(file), digits_(digits), threads_(std::max(threads, 1)) {
     for (const PlotLine& line : plots.Lines) lines_.push_back(&line);
 }
 
@@ -48,12 +52,14 @@ void PlotCsvWriter::AppendHeader(std::string& out) const {
 // Each row is formatted straight into `out`'s storage: the string is kept
 // sized to its capacity and trimmed to what was written at the end, so a row
 // costs no allocation once the buffer has grown.
-void PlotCsvWriter::AppendRows(std::string& out, std::size_t until) {
+std::size_t PlotCsvWriter::AppendRows(std::string& out, std::size_t from, std::size_t end,
+                                      std::size_t until) const {
     std::size_t used = out.size();
     const std::size_t rowValues = lines_.size() * (kMaxNumberText + 1) + 1;
     out.resize(out.capacity());
-    for (; next_ < file_.Times.size() && used < until; ++next_) {
-        const std::string_view time = file_.Times[next_];
+    std::size_t row = from;
+    for (; row < end && used < until; ++row) {
+        const std::string_view time = file_.Times[row];
         const bool quoted = NeedsQuotes(time);
         const std::size_t room = (quoted ? 2 * time.size() + 2 : time.size()) + rowValues;
         if (out.size() - used < room) out.resize(std::max(2 * out.size(), used + room));
@@ -68,7 +74,7 @@ void PlotCsvWriter::AppendRows(std::string& out, std::size_t until) {
             std::memcpy(at, time.data(), time.size());
             at += time.size();
         }
-        const auto bar = static_cast<std::int32_t>(next_);
+        const auto bar = static_cast<std::int32_t>(row);
         for (const PlotLine* line : lines_) {
             *at++ = ',';
             if (const auto value = line->At(bar))
@@ -78,24 +84,62 @@ void PlotCsvWriter::AppendRows(std::string& out, std::size_t until) {
         used = static_cast<std::size_t>(at - out.data());
     }
     out.resize(used);
+    return row;
+}
+
+// Each piece is a fixed run of rows, sized from the first row's width, so
+// that the threads need not wait for one another to know where to start.
+bool PlotCsvWriter::FormatPiecesAtOnce(std::size_t bytes) {
+    const std::size_t rows = file_.Times.size() - next_;
+    const std::size_t rowGuess = file_.Times[next_].size() + lines_.size() * 20 + 1;
+    const std::size_t pieceRows = std::max<std::size_t>(bytes / rowGuess, 1024);
+    if (threads_ < 2 || rows < 2 * pieceRows) return false;
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads_), rows / pieceRows);
+    pieces_.resize(count);
+    const auto format = [&](std::size_t k) {
+        pieces_[k].clear();
+        if (k == 0 && !headerDone_) AppendHeader(pieces_[k]);
+        const std::size_t from = next_ + k * pieceRows;
+        AppendRows(pieces_[k], from, from + pieceRows, static_cast<std::size_t>(-1));
+    };
+    std::vector<std::thread> helpers;
+    std::size_t own = 0;  // pieces from here on are formatted on this thread
+    {
+        InterruptsOffForNewThreads off;
+        helpers.reserve(count - 1);
+        for (own = 1; own < count; ++own) {
+            try {
+                helpers.emplace_back(format, own);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: this one formats the rest
+            }
+        }
+    }
+    format(0);
+    for (std::size_t k = own; k < count; ++k) format(k);
+    for (auto& helper : helpers) helper.join();
+    headerDone_ = true;
+    next_ += count * pieceRows;
+    given_ = 0;
+    return true;
 }
 
 std::string_view PlotCsvWriter::Next(std::size_t bytes) {
+    bytes = std::max<std::size_t>(bytes, 1);
+    if (given_ < pieces_.size()) return pieces_[given_++];
+    if (next_ < file_.Times.size() && FormatPiecesAtOnce(bytes)) return pieces_[given_++];
+    pieces_.clear();
     piece_.clear();
     if (!headerDone_) {
         AppendHeader(piece_);
         headerDone_ = true;
     }
-    AppendRows(piece_, std::max<std::size_t>(bytes, 1));
+    next_ = AppendRows(piece_, next_, file_.Times.size(), bytes);
     return piece_;
 }
 
 void PlotCsvWriter::AppendRest(std::string& out) {
-    if (!headerDone_) {
-        AppendHeader(out);
-        headerDone_ = true;
-    }
-    AppendRows(out, static_cast<std::size_t>(-1));
+    for (std::string_view piece = Next(); !piece.empty(); piece = Next()) out += piece;
 }
 
 std::string PlotCsv(const BarFile& file, const PlotTable& plots, int digits) {

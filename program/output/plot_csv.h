@@ -19,10 +19,12 @@ inline constexpr int kShortestDigits = 0;
 inline constexpr int kMaxDigits = 17;
 
 // The CSV text in pieces, for a caller that writes a long output as it goes.
-// `file` and the plot lines must outlive the writer.
+// `file` and the plot lines must outlive the writer. With `threads` above 1
+// a long output's rows are formatted that many pieces at once, each on a
+// thread of its own; the pieces come out in order, the same bytes as on one.
 class PlotCsvWriter {
 public:
-    PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits = kShortestDigits);
+    PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits = kShortestDigits, int threads = 1);
     PlotCsvWriter(const BarFile& file, const HostRecord& record, int digits = kShortestDigits)
         : PlotCsvWriter(file, PlotsOf(record), digits) {}
 
@@ -35,15 +37,23 @@ public:
 
 private:
     void AppendHeader(std::string& out) const;
-    // Rows from next_ on until `out` holds `until` bytes or the bars end.
-    void AppendRows(std::string& out, std::size_t until);
+    // Rows from `from` on until `out` holds `until` bytes or row `end` is
+    // reached; returns the first row not written. Reads only, so pieces can
+    // be formatted at once.
+    std::size_t AppendRows(std::string& out, std::size_t from, std::size_t end, std::size_t until) const;
+    // The next pieces_ of rows, formatted at once; false when too few rows
+    // are left to be worth the threads.
+    bool FormatPiecesAtOnce(std::size_t bytes);
 
     const BarFile& file_;
     std::vector<const PlotLine*> lines_;
     int digits_;
+    int threads_;
     bool headerDone_ = false;
-    std::size_t next_ = 0;  // the first bar not yet written
+    std::size_t next_ = 0;  // the first bar not yet formatted
     std::string piece_;
+    std::vector<std::string> pieces_;  // formatted at once, handed out from given_ on
+    std::size_t given_ = 0;
 };
 
 // The whole text at once.

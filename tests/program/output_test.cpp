@@ -22,19 +22,22 @@ struct EvaluatedFile {
     }
 };
 
+// On several threads too: long enough for pieces formatted at once, with a
+// remainder written on one.
 TEST(PlotCsvWriter, PiecesOfAnySizeAddUpToTheWholeText) {
-    const EvaluatedFile evaluated(500);
+    const EvaluatedFile evaluated(10'500);
     const std::string whole = PlotCsv(evaluated.File, evaluated.Record);
     ASSERT_NE(whole.find("\"2024-01-02 \"\"10,30\"\"\""), std::string::npos);
-    for (const std::size_t bytes : {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{1} << 30}) {
-        PlotCsvWriter writer(evaluated.File, evaluated.Record);
-        std::string joined;
-        std::size_t pieces = 0;
-        for (std::string_view piece; !(piece = writer.Next(bytes)).empty(); ++pieces) joined += piece;
-        EXPECT_EQ(joined, whole) << bytes;
-        EXPECT_EQ(pieces > 1, bytes < whole.size()) << bytes;
-        EXPECT_TRUE(writer.Next(bytes).empty());
-    }
+    for (const int threads : {1, 3, 8})
+        for (const std::size_t bytes : {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{1} << 30}) {
+            PlotCsvWriter writer(evaluated.File, PlotsOf(evaluated.Record), kShortestDigits, threads);
+            std::string joined;
+            std::size_t pieces = 0;
+            for (std::string_view piece; !(piece = writer.Next(bytes)).empty(); ++pieces) joined += piece;
+            EXPECT_EQ(joined, whole) << bytes << " bytes, " << threads << " threads";
+            EXPECT_EQ(pieces > 1, bytes < whole.size()) << bytes;
+            EXPECT_TRUE(writer.Next(bytes).empty());
+        }
 }
 
 TEST(PlotCsvWriter, RoundsToSignificantDigits) {
