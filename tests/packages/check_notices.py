@@ -19,7 +19,7 @@ import fnmatch
 import re
 import subprocess
 import sys
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 
 
@@ -32,10 +32,12 @@ class Part:
     zip_phrases: tuple[str, ...] = ()     # what its NOTICE entry must say
     deb_licences: tuple[str, ...] = ()    # its licences in the .deb's copyright
     licence_files: tuple[str, ...] = ()   # licence texts shipped beside it (ZIP)
+    headers_from: str = ""        # the Debian package of headers it is compiled from
 
 
 PARTS = (
-    Part("CLI11", symbols=r"3CLI3App", zip_phrases=("BSD-3-Clause",), deb_licences=("BSD-3-clause",)),
+    Part("CLI11", symbols=r"3CLI3App", zip_phrases=("BSD-3-Clause",), deb_licences=("BSD-3-clause",),
+         headers_from="libcli11-dev"),
     Part("GCC runtime libraries", files=r"^(libstdc\+\+-6|libgcc_s_seh-1)\.dll$",
          zip_phrases=("GNU General Public License, version 3", "GCC Runtime Library Exception, version 3.1",
                       "licenses/GPL-3.txt", "licenses/GCC-exception-3.1.txt"),
@@ -84,6 +86,12 @@ def debian_origin(path: Path) -> tuple[str, str, str, str] | None:
     fields = subprocess.run(["dpkg-query", "-W", "-f=${Version}\t${source:Package}\t${source:Version}", package],
                             capture_output=True, text=True, check=True).stdout.split("\t")
     return package, fields[0], fields[1], fields[2]
+
+
+def installed_version(package: str) -> str:
+    """The version of an installed Debian package."""
+    return subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True,
+                          check=True).stdout
 
 
 def is_binary(path: Path) -> bool:
@@ -139,7 +147,10 @@ def check_zip(top: Path, original_dirs: list[Path]) -> list[str]:
             faults.append(f"{file} holds {part.key}, but NOTICE's entry does not name it in \"Shipped in\"")
         for file in sorted(names - files):
             faults.append(f"NOTICE's entry for {part.key} names {file}, which does not hold it")
-        for phrase in part.zip_phrases:
+        phrases = part.zip_phrases
+        if part.headers_from:
+            phrases += (f"{part.headers_from} {installed_version(part.headers_from)}",)
+        for phrase in phrases:
             if phrase not in flat(text):
                 faults.append(f"NOTICE's entry for {part.key} lacks \"{phrase}\"")
         if files:
@@ -208,6 +219,10 @@ def check_deb(root: Path, original_dirs: list[Path]) -> list[str]:
                 if licence not in re.split(r"\s+and\s+|\s+or\s+", licences):
                     faults.append(f"copyright: {relative} holds {part.key}, but its stanza "
                                   f"(Files: {stanza['Files'].split()[0]}) lacks {licence}")
+            if part.headers_from:
+                origin = f"{part.headers_from} {installed_version(part.headers_from)}"
+                if origin not in flat("\n".join(paragraphs[0].values()) + "\n" + "\n".join(stanza.values())):
+                    faults.append(f"copyright: {relative} holds {part.key} from {origin}, which it does not name")
     return faults
 
 
