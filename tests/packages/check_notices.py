@@ -77,15 +77,16 @@ def original_of(name: str, original_dirs: list[Path]) -> Path | None:
     return None
 
 
-def debian_origin(path: Path) -> tuple[str, str, str, str] | None:
-    """(package, version, source package, source version) owning PATH, if any."""
+def debian_origin(path: Path) -> tuple[str, str, str, str, str] | None:
+    """(package, version, source package, source version, Built-Using) of the
+    Debian package owning PATH, if any."""
     owner = subprocess.run(["dpkg", "-S", str(path)], capture_output=True, text=True)
     if owner.returncode != 0:
         return None
     package = owner.stdout.split(":")[0].strip()
-    fields = subprocess.run(["dpkg-query", "-W", "-f=${Version}\t${source:Package}\t${source:Version}", package],
-                            capture_output=True, text=True, check=True).stdout.split("\t")
-    return package, fields[0], fields[1], fields[2]
+    fields = subprocess.run(["dpkg-query", "-W", "-f=${Version}\t${source:Package}\t${source:Version}\t${Built-Using}",
+                             package], capture_output=True, text=True, check=True).stdout.split("\t")
+    return package, fields[0], fields[1], fields[2], fields[3]
 
 
 def installed_version(package: str) -> str:
@@ -157,19 +158,21 @@ def check_zip(top: Path, original_dirs: list[Path]) -> list[str]:
             for licence in part.licence_files:
                 if not (top / licence).is_file():
                     faults.append(f"the ZIP lacks {licence}, the licence of {part.key}")
-    # A file from a Debian package: named with the package's exact version and
-    # its source package, in one of the entries that name it.
+    # A file from a Debian package: named with the package's exact version, its
+    # source package and the sources it was built from (Built-Using), in one of
+    # the entries that name it.
     for name in sorted(set().union(*(names for _, names in entries))):
         original = original_of(name, original_dirs) if name.endswith((".dll", ".exe")) else None
         origin = debian_origin(original) if original else None
         if origin is None:
             continue
-        package, version, source, source_version = origin
-        if not any(name in names and all(words in flat(text) for words in (package, version, source,
-                                                                            f"{source} {source_version}"))
-                   for text, names in entries):
-            faults.append(f"NOTICE names {name} nowhere with its Debian package {package} {version} "
-                          f"and source package {source} {source_version}")
+        package, version, source, source_version, built_using = origin
+        words = [package, version, f"{source} {source_version}"]
+        for used, used_version in re.findall(r"([\w.+-]+) \(= ([^)]+)\)", built_using):
+            words.append(f"{used} {used_version}")
+        if not any(name in names and all(word in flat(text) for word in words) for text, names in entries):
+            faults.append(f"NOTICE names {name} nowhere with all of: {', '.join(words)} (its Debian package, "
+                          f"version, source package and the sources it was built from)")
     return faults
 
 
