@@ -42,8 +42,11 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading ENCODING UTF-8 R
 if(NOT release_heading MATCHES "([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])")
   message(FATAL_ERROR "CHANGELOG.md has no heading \"## ${PROJECT_VERSION} — YYYY-MM-DD\" to date changelog.Debian")
 endif()
-execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1} 12:00:00"
+set(release_day "${CMAKE_MATCH_1}")
+execute_process(COMMAND date -u -R -d "${release_day} 12:00:00"
   OUTPUT_VARIABLE release_date OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND date -u +%s -d "${release_day} 12:00:00"
+  OUTPUT_VARIABLE release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(WRITE ${doc}/changelog.Debian.in
   "wvad (${PROJECT_VERSION}-${WVAD_DEBIAN_REVISION}) unstable; urgency=medium\n\n"
   "  * Package of the upstream release ${PROJECT_VERSION}.\n\n"
@@ -51,11 +54,13 @@ file(WRITE ${doc}/changelog.Debian.in
 configure_file(${doc}/changelog.Debian.in ${doc}/changelog.Debian.txt COPYONLY)  # rebuilt only on change
 wvad_debian_doc(${doc}/changelog.Debian.txt changelog.Debian)
 
-# The manual page, from wvad --help (cmake/packaging/write_manual.py).
+# The manual page, from wvad --help (cmake/packaging/write_manual.py),
+# dated as the release (help2man reads SOURCE_DATE_EPOCH), not the build.
 set(man ${PROJECT_BINARY_DIR}/man/wvad.1.gz)
 add_custom_command(OUTPUT ${man}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/write_manual.py $<TARGET_FILE:wvad_program>
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${release_epoch}
+          ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/write_manual.py $<TARGET_FILE:wvad_program>
           "evaluate the WVAD indicator module over price bars" ${man}
   DEPENDS wvad_program wvad ${CMAKE_CURRENT_LIST_DIR}/write_manual.py
   COMMENT "Writing the manual page from wvad --help" VERBATIM)
