@@ -3,6 +3,20 @@
 # libraries in a private folder). Windows: one folder, zipped. The program
 # finds its files relative to itself, so an unpacked tree works anywhere.
 
+# Who packaged it, and where its home is: set when packaging (-D), shown in
+# the .deb's control file and changelog.Debian. The maintainer defaults to
+# DEBFULLNAME <DEBEMAIL> from the environment, as Debian's tools take them,
+# else to an address that reaches no one, which lintian rejects; without a
+# homepage the control file has no Homepage field.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(default_maintainer "wvad developers <wvad@invalid>")
+endif()
+set(WVAD_PACKAGE_MAINTAINER "${default_maintainer}" CACHE STRING "The .deb's maintainer, as Name <address>")
+set(WVAD_PACKAGE_HOMEPAGE "" CACHE STRING "The .deb's Homepage (https://...), or empty for none")
+set(WVAD_DEBIAN_REVISION 1 CACHE STRING "The Debian revision of the .deb (VERSION-REVISION)")
+
 if(WIN32)
   # One folder: the loader finds the DLLs beside wvad.exe.
   set(WVAD_INSTALL_BINDIR .)
@@ -36,8 +50,6 @@ install(TARGETS wvad SysFuncs
   LIBRARY DESTINATION ${WVAD_INSTALL_LIBDIR} ${component}
   ARCHIVE DESTINATION lib COMPONENT development)            # import libraries: not shipped
 install(FILES ${PROJECT_SOURCE_DIR}/data/sample-daily.csv DESTINATION ${WVAD_INSTALL_DATADIR} ${component})
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  DESTINATION ${WVAD_INSTALL_DOCDIR} ${component})
 # The chart page's library and its notices, when the build has them (web/).
 if(WVAD_PAGE_LIBRARY_FOUND)
   install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/web/ DESTINATION ${WVAD_INSTALL_DATADIR}/web ${component})
@@ -46,41 +58,28 @@ if(WIN32)
   install(FILES ${WVAD_RUNTIME_DLLS} DESTINATION ${WVAD_INSTALL_BINDIR} ${component})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/README-windows.txt DESTINATION . RENAME README.txt
     ${component})
-  # The GCC runtime DLLs come under the GPL with the runtime library exception.
-  if(MINGW AND EXISTS /usr/share/common-licenses/GPL-3)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION ${WVAD_INSTALL_DOCDIR} ${component})
+  # The GCC runtime DLLs come under the GPL with the runtime library
+  # exception: both texts travel with them (NOTICE, 2.).
+  if(MINGW)
+    if(NOT EXISTS /usr/share/common-licenses/GPL-3)
+      message(FATAL_ERROR "/usr/share/common-licenses/GPL-3 (base-files) is needed beside the GCC runtime DLLs")
+    endif()
     install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.txt ${component})
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/licenses/GCC-exception-3.1.txt DESTINATION licenses
+      ${component})
   endif()
 else()
-  # The README links into docs/, so the pages go beside it.
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${WVAD_INSTALL_DOCDIR} ${component})
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${WVAD_INSTALL_DOCDIR}/docs ${component})
-endif()
-
-# The manual page, written from the program's own --help.
-if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
-  find_program(HELP2MAN_PROGRAM help2man)
-  find_program(GZIP_PROGRAM gzip)
-  if(HELP2MAN_PROGRAM AND GZIP_PROGRAM)
-    set(man ${PROJECT_BINARY_DIR}/man/wvad.1)
-    add_custom_command(OUTPUT ${man}.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND ${HELP2MAN_PROGRAM} --no-info --section=1 --source=wvad
-              "--name=evaluate the WVAD indicator module over price bars" --output=${man} $<TARGET_FILE:wvad_program>
-      COMMAND ${GZIP_PROGRAM} -9nf ${man}
-      DEPENDS wvad_program wvad
-      COMMENT "Writing the manual page from wvad --help" VERBATIM)
-    add_custom_target(wvad_manual ALL DEPENDS ${man}.gz)
-    install(FILES ${man}.gz DESTINATION share/man/man1 ${component})
-  else()
-    message(STATUS "help2man or gzip not found: no manual page (scripts/install-deps packages)")
-  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging/debian-docs.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME wvad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the wvad developers")
-set(CPACK_PACKAGE_CONTACT "the wvad developers <wvad@invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "WVAD volume indicator, evaluated offline over bar files")
+set(CPACK_PACKAGE_CONTACT "${WVAD_PACKAGE_MAINTAINER}")
+# Not the package's name first: the package list shows it beside the name.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline evaluation of the WVAD volume indicator over bar files")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The program's files alone, whatever else a build tree may install.
@@ -92,14 +91,29 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # wvad_VERSION_amd64.deb
-  set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  # A packaging of an upstream release, not a native package: VERSION-1,
+  # with changelog.Debian.gz beside the upstream changelog.gz.
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${WVAD_DEBIAN_REVISION})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # wvad_VERSION-REVISION_amd64.deb
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WVAD_PACKAGE_MAINTAINER}")
+  if(WVAD_PACKAGE_HOMEPAGE)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${WVAD_PACKAGE_HOMEPAGE}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "wvad loads the WVAD indicator module as the charting platform does and\n"
-      "writes its plots for CSV files of price bars, as CSV and as an SVG chart.\n"
-      "The module and the stand-in SysFuncs it runs with live in /usr/lib/wvad.")
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)
+      "The program loads the WVAD indicator module as the charting platform does\n"
+      "and writes its plots for CSV files of price bars, as CSV, as an SVG chart\n"
+      "and as a chart page. The module and the stand-in SysFuncs it runs with live\n"
+      "in the private folder /usr/lib/wvad.")
+  # Depends from dpkg-shlibdeps, without CPack's ldconfig scripts
+  # (cmake/packaging/cpack-deb-depends.cmake).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/packaging/cpack-deb-depends.cmake)
+  set(CPACK_WVAD_PRIVATE_LIBRARY_DIR ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+  set(CPACK_WVAD_ELF_FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/wvad ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/libwvad.so
+      ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/libSysFuncs.so)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 
 # The sources, from which the platform's plug-in is built with MSVC.

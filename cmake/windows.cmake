@@ -19,6 +19,23 @@ if(MSVC)
   string(REPLACE "/GR-" "" CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
   set(CMAKE_MSVC_RUNTIME_LIBRARY MultiThreadedDLL)
   add_compile_options(/EHs /GR /permissive- /Zc:__cplusplus /utf-8 /W4 /fp:precise)
+  # A program database beside the DLL, in every configuration, so that a
+  # crash inside the platform can be symbolised; /DEBUG turns the linker's
+  # /OPT:REF and /OPT:ICF off, so they are asked for again.
+  set(CMAKE_MSVC_DEBUG_INFORMATION_FORMAT ProgramDatabase)  # /Zi
+  add_link_options(/DEBUG /OPT:REF /OPT:ICF)
+  # Hardening: control-flow guard (compiled and linked), Spectre variant 1
+  # mitigations (needs Visual Studio's "Spectre-mitigated libraries"
+  # component), and the CET shadow-stack compatibility mark.
+  add_compile_options(/guard:cf /Qspectre)
+  add_link_options(/guard:cf /CETCOMPAT)
+  # Exception handling of the x64 runtime that the host surely has loaded:
+  # since Visual Studio 2019 the compiler's default (FH4) needs
+  # __CxxFrameHandler4 from vcruntime140_1.dll, which a host deployed with
+  # only vcruntime140.dll (a Visual Studio 2015/2017 build, or an app-local
+  # copy) lacks, and wvad.dll would not load. With /d2FH4- it needs
+  # vcruntime140.dll alone, the one every /MD host of VS 2015 to 2022 loads.
+  add_compile_options(/d2FH4-)
   if(NOT WVAD_SYSFUNCS_IMPORT_LIBRARY)
     message(WARNING "wvad.dll is linked against the stand-in SysFuncs built here; for the platform give "
                     "-DWVAD_SYSFUNCS_IMPORT_LIBRARY=<the platform's SysFuncs.lib>")

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "program/executable_path.h"
 
@@ -11,12 +12,17 @@ namespace wvad {
 
 namespace {
 
+[[noreturn]] void ThrowNotInstalled(const std::vector<std::filesystem::path>& looked) {
+    std::string places;
+    for (const auto& path : looked) places += (places.empty() ? "" : ", nor ") + path.string();
+    throw std::runtime_error("--html: the page library is not installed beside wvad (no " + places +
+                             "); install it with `scripts/install-deps page && npm ci --prefix page`, "
+                             "then build again");
+}
+
 std::string ReadWhole(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        throw std::runtime_error("--html: the page library is not installed beside wvad (no " + path.string() +
-                                 "); install it with `scripts/install-deps page && npm ci --prefix page`, "
-                                 "then build again");
+    if (!std::filesystem::is_regular_file(path, error)) ThrowNotInstalled({path});
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
@@ -35,11 +41,13 @@ const PageLibrary& InstalledPageLibrary() {
         const auto dir = ExecutableDirectory();
         if (!dir) throw std::runtime_error("--html: cannot find the directory of wvad to load the page library");
         // In web/ beside wvad (a build tree, the Windows folder), or installed in the data folder.
+        std::vector<std::filesystem::path> looked;
         for (const auto& place : InstalledPlaces(*dir, "web", InstalledKind::Data)) {
             std::error_code error;
             if (std::filesystem::is_regular_file(place / kPageLibraryFile, error)) return ReadPageLibrary(place);
+            looked.push_back(place / kPageLibraryFile);
         }
-        return ReadPageLibrary(*dir / "web");
+        ThrowNotInstalled(looked);  // every place, so that a person sees where to put it
     }();
     return library;
 }

@@ -19,7 +19,8 @@ struct PageLibrary {
 // file that is missing and how to install it.
 PageLibrary ReadPageLibrary(const std::filesystem::path& directory);
 
-// The library in web/ beside the running program, read once.
+// The library in web/ beside the running program (or in the installed data
+// folder), read once; raises std::runtime_error naming every place looked.
 const PageLibrary& InstalledPageLibrary();
 
 }  // namespace wvad

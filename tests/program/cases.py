@@ -910,7 +910,8 @@ CASES: list[Case] = [
     Case("error_page_library_missing", prepare=copy_built("bin", "wvad"), program="{work}/bin/wvad",
          args=["--module", "{module}", GOLDEN, "--html", "{work}/page.html", "--out", "{work}/plots.csv"], exit=2,
          stderr=r"^wvad: --html: the page library is not installed beside wvad \(no [^\n]*"
-                r"web/lightweight-charts\.standalone\.production\.js\)", when=UNEMULATED),
+                r"bin/web/lightweight-charts\.standalone\.production\.js, nor [^\n]*"
+                r"share/wvad/web/lightweight-charts\.standalone\.production\.js\)", when=UNEMULATED),
     # A bad file leaves no page; the page does not change the CSV; the same bars
     # give the same page, batch or live.
     Case("error_page_of_bad_file",
