@@ -8,6 +8,8 @@
 // For several lengths over the same bars, copy them into the module once:
 //   const bars = kernel.bars({open, high, low, close, volume});
 //   bars.evaluate(10, 3); bars.evaluate(50, 20);
+// and bars.evaluateInPlace(10, 3) leaves the values in the module's memory
+// rather than copying them out (views valid until the next evaluation).
 //
 // Plain script, no build step: a browser gets the global WvadKernel, node
 // gets it from require(). Nothing is fetched.
@@ -110,6 +112,8 @@
     // them until other bars are copied in.
     bars(columns) {
       const count = barCount(columns);
+      // The bars held so far are void from here, even if copying fails.
+      this.loaded_ = null;
       const base = this.exports_.wvad_reserve(count) >>> 0;
       if (base === 0) throw fail(RangeError, count + ' bars do not fit in the kernel\'s memory');
       const memory = new Float64Array(this.exports_.memory.buffer);
@@ -146,16 +150,25 @@
       this.count = count;
     }
 
+    // WVAD and WVAD Avg of every bar, copied out, and the record's MaxLookback.
     evaluate(sumLength, avgLength) {
+      const result = this.evaluateInPlace(sumLength, avgLength);
+      return {wvad: result.wvad.slice(), avg: result.avg.slice(), lookback: result.lookback};
+    }
+
+    // The same without copying: the two columns are views of the module's
+    // memory, overwritten by the next evaluation and void once other bars
+    // are copied in (the memory may grow and move).
+    evaluateInPlace(sumLength, avgLength) {
       checkLength('the sum length', sumLength);
       checkLength('the average length', avgLength);
       const kernel = this.kernel_;
       if (kernel.loaded_ !== this) throw fail(Error, 'these bars were replaced by others; copy them in again');
       const lookback = kernel.exports_.wvad_evaluate(this.count, sumLength, avgLength);
       if (lookback < 0) throw fail(Error, 'the kernel refused ' + this.count + ' bars');
-      // The memory may have grown since the bars were copied: a fresh view.
-      const memory = new Float64Array(kernel.exports_.memory.buffer);
-      const column = (k) => memory.slice(this.first_ + k * this.count, this.first_ + (k + 1) * this.count);
+      const column = (k) => new Float64Array(kernel.exports_.memory.buffer,
+                                             (this.first_ + k * this.count) * Float64Array.BYTES_PER_ELEMENT,
+                                             this.count);
       return {wvad: column(WVAD_COLUMN), avg: column(AVG_COLUMN), lookback: lookback};
     }
   }

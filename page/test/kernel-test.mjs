@@ -237,10 +237,15 @@ test('bars copied once evaluate many lengths; older copies and streams are refus
     const expected = kernel.evaluate(sample.columns, sum, avg);
     const result = bars.evaluate(sum, avg);
     expectSameColumn(result.wvad, expected.wvad, `copied once, [${sum}, ${avg}]`);
+    expectSameColumn(result.avg, expected.avg, `copied once, [${sum}, ${avg}]`);
     assert.equal(result.lookback, expected.lookback);
+    const inPlace = bars.evaluateInPlace(sum, avg);
+    expectSameColumn(inPlace.wvad, expected.wvad, `in place, [${sum}, ${avg}]`);
+    expectSameColumn(inPlace.avg, expected.avg, `in place, [${sum}, ${avg}]`);
   }
   fromBase64.bars({open: [1], high: [2], low: [0], close: [1], volume: [1]});
   assert.throws(() => bars.evaluate(24, 6), /replaced by others/);
+  assert.throws(() => bars.evaluateInPlace(24, 6), /replaced by others/);
 
   const first = fromBase64.stream(3, 2);
   assert.throws(() => first.rewrite({open: 1, high: 2, low: 0, close: 1, volume: 1}), /append one first/);
