@@ -17,18 +17,6 @@ namespace kernel = wvad::arrays;
 
 namespace {
 
-struct Lengths {
-    std::int32_t sum;
-    std::int32_t avg;
-};
-
-// The lengths Execute hands the body for these parameters.
-Lengths LengthsOf(const Parameters& params) {
-    const double sum = params.empty() ? wvad::kDefaultSumLength : params[0];
-    const double avg = params.size() < 2 ? wvad::kDefaultAvgLength : params[1];
-    return {static_cast<std::int32_t>(sum), static_cast<std::int32_t>(avg)};
-}
-
 kernel::Bar KernelBar(const HostBar& bar) { return {bar.Open, bar.High, bar.Low, bar.Close, bar.Volume}; }
 
 // Exact, and NaNs told apart from numbers: the hexadecimal form.
@@ -124,14 +112,6 @@ void ExpectLiveAsModule(const std::vector<LiveStep>& steps, const Parameters& pa
     if (steps.empty()) return;
     EXPECT_TRUE(SameValues(wvad, PlotValues(host, kWvad))) << kWvad;
     EXPECT_TRUE(SameValues(avg, PlotValues(host, kWvadAvg))) << kWvadAvg;
-}
-
-std::vector<LiveStep> TickByTick(const std::vector<HostBar>& finals, int ticks) {
-    std::vector<LiveStep> steps;
-    for (const HostBar& final : finals)
-        for (int tick = 1; tick <= ticks; ++tick)
-            steps.push_back({FormingBar(final, tick, ticks), tick == 1 ? Tick::NewBar : Tick::SameBar});
-    return steps;
 }
 
 }  // namespace wvad

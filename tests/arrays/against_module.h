@@ -8,18 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/feed/feed.h"
 #include "platform/sysfuncs/host_bar.h"
+#include "tests/arrays/kernel_cases.h"
 
 namespace wvad {
-
-// The module's parameter list: none, SumLength alone, or both lengths.
-using Parameters = std::vector<double>;
-
-struct LiveStep {
-    HostBar bar;
-    Tick tick;
-};
 
 // Equal to the bit where `expected` is not NaN, NaN where it is.
 bool SameValue(double actual, double expected);
@@ -32,9 +24,5 @@ void ExpectHistoryAsModule(const std::vector<HostBar>& bars, const Parameters& p
 // step the forming bar and the bar before it (which the module evaluates
 // again when a bar arrives), at the end every bar.
 void ExpectLiveAsModule(const std::vector<LiveStep>& steps, const Parameters& params);
-
-// Each bar arriving as FormingBar's first state and rewritten towards its
-// final prices, `ticks` states in all.
-std::vector<LiveStep> TickByTick(const std::vector<HostBar>& finals, int ticks);
 
 }  // namespace wvad

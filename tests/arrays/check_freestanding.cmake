@@ -1,9 +1,10 @@
 # Fails when the kernel could not be built without a C++ library: a source
-# in SOURCES that includes a system header other than <stdint.h>, or a
-# symbol the library LIBRARY needs from outside (but for the hooks that a
-# sanitizer or stack protector adds to every object, and the linker's own
-# table of position-independent code, which such hooks are reached through).
-file(GLOB sources ${SOURCES}/*.h ${SOURCES}/*.cpp)
+# under SOURCES (the WebAssembly exports included) that includes a system
+# header other than <stdint.h>, or a symbol the library LIBRARY needs from
+# outside (but for the hooks that a sanitizer or stack protector adds to
+# every object, and the linker's own table of position-independent code,
+# which such hooks are reached through).
+file(GLOB_RECURSE sources ${SOURCES}/*.h ${SOURCES}/*.cpp)
 foreach(source IN LISTS sources)
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
   list(FILTER includes EXCLUDE REGEX "<stdint\\.h>")

@@ -1,0 +1,105 @@
+// The kernel as a WebAssembly module: a C ABI over linear memory, for the
+// chart page (page/kernel.js). The caller reserves room for its bars, writes
+// the five price columns where wvad_reserve says, calls wvad_evaluate and
+// reads the two value columns back. One stream, for lengths up to
+// kStreamMaxLength, keeps its state in a static buffer.
+//
+// Built freestanding like the kernel itself: no library, no allocator; the
+// columns lie past the module's static data, and memory grows to hold them.
+#include <stdint.h>
+
+#include "arrays/wvad_arrays.h"
+
+namespace {
+
+namespace kernel = wvad::arrays;
+
+// The page's lengths; the static stream state is sized for them.
+constexpr int32_t kStreamMaxLength = 10'000;
+constexpr uint64_t kPageBytes = 65536;
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
+// open, high, low, close, volume in; WVAD, WVAD Avg out.
+constexpr uint64_t kColumns = 7;
+
+// As kernel::StreamStateBytes(kStreamMaxLength, kStreamMaxLength); checked
+// again on every start.
+alignas(double) unsigned char streamState[2 * kStreamMaxLength * (sizeof(double) + sizeof(uint8_t))];
+
+kernel::Stream stream;
+int32_t reservedBars = 0;
+
+}  // namespace
+
+// The linker's mark of the first byte past the static data and the stack.
+extern "C" unsigned char __heap_base;
+
+namespace {
+
+// The columns start at the first address past the static data aligned for a double.
+double* Columns() {
+    const uintptr_t heap = reinterpret_cast<uintptr_t>(&__heap_base);
+    return reinterpret_cast<double*>((heap + alignof(double) - 1) / alignof(double) * alignof(double));
+}
+
+double* Column(uint64_t index) { return Columns() + index * static_cast<uint64_t>(reservedBars); }
+
+}  // namespace
+
+extern "C" {
+
+// Room for `bars` bars: seven columns of `bars` doubles from the address
+// returned, in the order open, high, low, close, volume, WVAD, WVAD Avg.
+// 0 when memory cannot grow that far (the earlier room is kept).
+__attribute__((export_name("wvad_reserve"))) uint32_t wvad_reserve(int32_t bars) {
+    if (bars < 0) return 0;
+    const uint64_t start = reinterpret_cast<uintptr_t>(Columns());
+    const uint64_t end = start + kColumns * sizeof(double) * static_cast<uint64_t>(bars);
+    if (end > kAddressSpace) return 0;
+    const uint64_t have = static_cast<uint64_t>(__builtin_wasm_memory_size(0)) * kPageBytes;
+    if (end > have) {
+        const uint64_t pages = (end - have + kPageBytes - 1) / kPageBytes;
+        if (__builtin_wasm_memory_grow(0, static_cast<uintptr_t>(pages)) == static_cast<uintptr_t>(-1)) return 0;
+    }
+    reservedBars = bars;
+    return static_cast<uint32_t>(start);
+}
+
+// The first `bars` bars of the reserved columns, as EvaluateHistory: the
+// record's MaxLookback, or -1 (nothing written) for lengths not covered or
+// more bars than reserved.
+__attribute__((export_name("wvad_evaluate"))) int32_t wvad_evaluate(int32_t bars, int32_t sumLength,
+                                                                   int32_t avgLength) {
+    if (bars < 0 || bars > reservedBars) return kernel::kRefused;
+    const kernel::BarColumns in = {Column(0), Column(1), Column(2), Column(3), Column(4)};
+    return kernel::EvaluateHistory(in, bars, sumLength, avgLength, Column(5), Column(6));
+}
+
+// A live feed, as kernel::Stream; 0 where the stream refuses, and for
+// lengths above kStreamMaxLength.
+__attribute__((export_name("wvad_stream_start"))) int32_t wvad_stream_start(int32_t sumLength, int32_t avgLength) {
+    if (sumLength > kStreamMaxLength || avgLength > kStreamMaxLength ||
+        kernel::StreamStateBytes(sumLength, avgLength) > sizeof streamState) {
+        stream.Start(0, 0, streamState);  // left unusable, as any refused start
+        return 0;
+    }
+    return stream.Start(sumLength, avgLength, streamState) ? 1 : 0;
+}
+
+__attribute__((export_name("wvad_stream_append"))) int32_t wvad_stream_append(double open, double high, double low,
+                                                                             double close, double volume) {
+    return stream.Append({open, high, low, close, volume}) ? 1 : 0;
+}
+
+__attribute__((export_name("wvad_stream_rewrite"))) int32_t wvad_stream_rewrite(double open, double high, double low,
+                                                                               double close, double volume) {
+    return stream.Rewrite({open, high, low, close, volume}) ? 1 : 0;
+}
+
+__attribute__((export_name("wvad_stream_wvad"))) double wvad_stream_wvad() { return stream.Forming().wvad; }
+__attribute__((export_name("wvad_stream_avg"))) double wvad_stream_avg() { return stream.Forming().wvadAvg; }
+__attribute__((export_name("wvad_stream_lookback"))) int32_t wvad_stream_lookback() { return stream.MaxLookback(); }
+__attribute__((export_name("wvad_stream_bars"))) int32_t wvad_stream_bars() {
+    return static_cast<int32_t>(stream.BarCount());
+}
+
+}  // extern "C"
