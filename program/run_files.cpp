@@ -116,8 +116,9 @@ void TakeBarsBack(BarFile& file, const HostRecord& record) {
 // The CSV first, then the charts, which need the file's bars (`takeBarsBack`
 // gives them back where the record holds them).
 template <typename TakeBarsBack>
-void WriteOutputs(const Job& job, BarFile& file, const PlotTable& plots, const RunContext& context,
+void WriteOutputs(const Job& job, BarFile& file, PlotTable plots, const RunContext& context,
                   TakeBarsBack takeBarsBack) {
+    if (context.Settings.Parameters.size() > 1) plots.AverageLength = context.Settings.Parameters[1];
     if (job.Csv) {
         PlotCsvWriter csv(file, plots, context.Digits);
         context.Outputs->WriteInPieces(*job.Csv, [&] { return csv.Next(); });
