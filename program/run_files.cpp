@@ -116,7 +116,7 @@ void TakeBarsBack(BarFile& file, const HostRecord& record) {
 // The CSV first, then the charts, which need the file's bars (`takeBarsBack`
 // gives them back where the record holds them).
 template <typename TakeBarsBack>
-void WriteOutputs(const Job& job, BarFile& file, PlotTable plots, const RunContext& context,
+void WriteOutputs(Job& job, BarFile& file, PlotTable plots, const RunContext& context,
                   TakeBarsBack takeBarsBack) {
     if (context.Settings.Parameters.size() > 1) plots.AverageLength = context.Settings.Parameters[1];
     if (job.Csv) {
@@ -128,6 +128,8 @@ void WriteOutputs(const Job& job, BarFile& file, PlotTable plots, const RunConte
     if (job.Html)
         context.Outputs->Write(*job.Html, HtmlPage(file, plots, ChartTitle(job.Name, context.Settings),
                                                    InstalledPageLibrary()));
+    if (job.Html && context.ReportCrossedWithin)
+        job.Row = SummarizeForReport(file, plots, *context.ReportCrossedWithin);
 }
 
 std::uint64_t RunJob(Job& job, const RunContext& context) {
