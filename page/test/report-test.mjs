@@ -70,8 +70,7 @@ try {
       text: th.textContent, sortable: th.querySelector('button') !== null, sort: th.getAttribute('aria-sort'),
       type: th.dataset.type || 'number',
     })),
-    rows: Array.from(document.querySelectorAll('#report tbody tr'), (tr) => ({
-      hidden: tr.hidden,
+    rows: Array.from(document.querySelectorAll('#report tbody tr:not(.spacer)'), (tr) => ({
       values: Array.from(tr.cells, (td) => td.dataset.v ?? null),
       texts: Array.from(tr.cells, (td) => td.textContent),
       link: tr.querySelector('a')?.getAttribute('href'),
@@ -121,15 +120,15 @@ try {
   const someName = first.rows[1].texts[0];
   await page.type('#filter', someName.slice(0, -1).toUpperCase());
   let filtered = await table();
-  const shown = filtered.rows.filter((r) => !r.hidden);
+  const shown = filtered.rows;
   check(shown.length >= 1 && shown.every((r) => r.texts[0].toLowerCase().includes(someName.slice(0, -1).toLowerCase())),
     `filter "${someName.slice(0, -1)}" shows ${JSON.stringify(shown.map((r) => r.texts[0]))}`);
   check(filtered.count === `${shown.length} of ${files} files`, `the count reads "${filtered.count}" for ${shown.length} shown`);
   await page.evaluate(() => { const f = document.getElementById('filter'); f.value = ''; f.dispatchEvent(new Event('input')); });
   await page.click('#crossed-only');
   filtered = await table();
-  check(filtered.rows.filter((r) => !r.hidden).every((r) => r.values[crossColumn] !== ''), 'Crossed only shows a row without a crossing');
-  check(filtered.rows.filter((r) => !r.hidden).length === first.rows.filter((r) => r.values[crossColumn] !== '').length,
+  check(filtered.rows.every((r) => r.values[crossColumn] !== ''), 'Crossed only shows a row without a crossing');
+  check(filtered.rows.length === first.rows.filter((r) => r.values[crossColumn] !== '').length,
     'Crossed only hides a row with a crossing');
   await page.click('#crossed-only');
 

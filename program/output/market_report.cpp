@@ -116,7 +116,7 @@ std::string MarketReport(const std::vector<ReportRow>& rows, const ReportHeading
            "<th scope=\"col\" class=\"num\"><button type=\"button\">" + Text(wvadName) + "</button></th>"
            "<th scope=\"col\" class=\"num\"><button type=\"button\">" + Text(averageName) + "</button></th>"
            "<th scope=\"col\"><button type=\"button\">Cross</button></th>"
-           "<th scope=\"col\">Last " + std::to_string(kSparklineBars) + " closes</th>"
+           "<th scope=\"col\" class=\"spark\">Last " + std::to_string(kSparklineBars) + " closes</th>"
            "</tr></thead>\n<tbody>\n";
     for (const ReportRow& row : rows) AppendRow(out, row);
     out += "</tbody>\n</table>\n</main>\n<script>\n";
