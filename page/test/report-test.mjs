@@ -70,12 +70,14 @@ try {
       text: th.textContent, sortable: th.querySelector('button') !== null, sort: th.getAttribute('aria-sort'),
       type: th.dataset.type || 'number',
     })),
-    rows: Array.from(document.querySelectorAll('#report tbody tr:not(.spacer)'), (tr) => ({
+    // Every row shown, in order, whether in the document (near the view) or not.
+    rows: window.wvadReport.state.shown.map(({ tr }) => ({
       values: Array.from(tr.cells, (td) => td.dataset.v ?? null),
       texts: Array.from(tr.cells, (td) => td.textContent),
       link: tr.querySelector('a')?.getAttribute('href'),
     })),
     count: document.getElementById('count').textContent,
+    inDocument: document.querySelectorAll('#report tbody tr:not(.spacer)').length,
   }));
   const first = await table();
   const files = Number(args.files);
@@ -143,8 +145,26 @@ try {
   }
   await page.emulateMediaFeatures([]);
 
-  // Each link opens its file's page, drawn, and back.
-  for (const row of first.rows) {
+  // A long report keeps the rows near the view in the document; scrolled to
+  // the end, the last row is there, and the spacers keep the whole height.
+  if (files > 40) {
+    check(first.inDocument < files, `all ${files} rows are in the document`);
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const end = await page.evaluate(() => {
+      const shown = window.wvadReport.state.shown;
+      const last = shown[shown.length - 1].tr;
+      const box = last.getBoundingClientRect();
+      return { connected: last.isConnected, inView: box.bottom <= window.innerHeight + 1 && box.top >= 0 };
+    });
+    check(end.connected && end.inView, `scrolled to the end, the last row is ${JSON.stringify(end)}`);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+
+  // Each link (of a long report the first three) opens its file's page, drawn, and back.
+  for (const row of first.rows.slice(0, 3)) {
+    await page.evaluate(() => window.wvadReport.sortBy(0, false));
     await Promise.all([page.waitForNavigation({ waitUntil: 'load' }),
       page.click(`#report tbody a[href="${row.link}"]`)]);
     const opened = page.url();
@@ -157,7 +177,7 @@ try {
     await page.waitForFunction(() => window.wvadReport !== undefined);
   }
   const pages = new Set(requested.filter((u) => u.startsWith(folderUrl)));
-  check(pages.size === files + 1, `asked for ${pages.size} files in the folder: ${[...pages].join(' ')}`);
+  check(pages.size === Math.min(files, 3) + 1, `asked for ${pages.size} files in the folder: ${[...pages].join(' ')}`);
   console.log(`${args.report}: ${files} files, sorted by ${first.heads.filter((h) => h.sortable).length} columns, ` +
     `${requested.length} requests, all in its folder`);
 } finally {

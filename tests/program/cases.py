@@ -557,6 +557,15 @@ def report_written(expected: Sequence[str], links: Sequence[str]) -> Callable[[R
     return check
 
 
+def folder_of_many(count: int) -> Callable[[Run], None]:
+    """in/ with `count` copies of the golden bars and the sample, each of its own name."""
+    def prepare(run: Run) -> None:
+        (run.work / "in").mkdir()
+        for i in range(count):
+            shutil.copy(SAMPLE if i % 2 else GOLDEN, run.work / "in" / f"s{i:03d}.csv")
+    return prepare
+
+
 def folder_of_three(run: Run) -> None:
     """in/ with two bar files and one in a subfolder whose name needs escaping in a URL."""
     (run.work / "in" / "sub dir").mkdir(parents=True)
@@ -974,6 +983,9 @@ CASES: list[Case] = [
     Case("report_in_browser", args=["--html", "--out-dir", "{work}/out", "--crossed-within", "100", GOLDEN, SAMPLE,
                                     str(DATA / "times-unix.csv")],
          check=report_in_browser(3), when=PAGE | BROWSER, labels=("page",), timeout=180),
+    Case("report_long_in_browser", prepare=folder_of_many(120),
+         args=["--html", "--out-dir", "{work}/out", "--crossed-within", "100", "{work}/in"],
+         check=report_in_browser(120), when=PAGE | BROWSER, labels=("page",), timeout=180),
     Case("error_report_of_bad_file", args=["--html", "--out-dir", "{work}/out", GOLDEN, bad("bad-number.csv")],
          exit=2, stderr=r"bad-number\.csv:3: High: not a number", when=PAGE),
     Case("error_bare_page_without_output", args=[GOLDEN, "--html"], exit=2,
