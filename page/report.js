@@ -17,7 +17,7 @@
   const crossedOnly = document.getElementById('crossed-only');
   const count = document.getElementById('count');
   const rowHeight = 30;  // px: report.css fixes it for table.virtual
-  const beyondView = 15;  // rows kept above and below the view
+  const beyondView = 8;  // rows kept above and below the view
 
   const rows = Array.from(body.rows, (tr, index) => ({
     tr,

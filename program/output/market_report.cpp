@@ -98,7 +98,7 @@ std::string MarketReport(const std::vector<ReportRow>& rows, const ReportHeading
         "style-src 'unsafe-inline'\">\n<title>WVAD report: " +
         files + "</title>\n<style>\n";
     out += kReportStyle;
-    out += "</style>\n</head>\n<body>\n<header>\n<h1>WVAD report</h1>\n<p>" + files + ", " + Text(heading.Lengths) +
+    out += "</style>\n<noscript><style>#report tbody tr{display:table-row}</style></noscript>\n</head>\n<body>\n<header>\n<h1>WVAD report</h1>\n<p>" + files + ", " + Text(heading.Lengths) +
            ". Times in UTC; Cross: " + Text(wvadName) + " crossed " + Text(averageName) +
            " in the last " + std::to_string(heading.CrossedWithin) +
            (heading.CrossedWithin == 1 ? " bar" : " bars") +
