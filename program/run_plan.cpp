@@ -168,8 +168,13 @@ std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& job
     }
     if (!options.Html.empty()) jobs.front().Html = outputs.Add(options.Html);
     std::optional<std::size_t> report;
-    if (options.PageBeside && !options.OutDir.empty())
+    if (options.PageBeside && !options.OutDir.empty()) {
+        for (const Job& job : jobs)
+            if (FileNameKey(Utf8Name(PageName(job))) == FileNameKey(kReportName))
+                throw UsageError(job.Name + ": its page would be " + Utf8Name(Utf8Path(options.OutDir) / kReportName) +
+                                 ", where the report goes; rename the file or give it a folder of its own");
         report = outputs.Add(Utf8Name(Utf8Path(options.OutDir) / kReportName), true);
+    }
     RefuseInputsAsOutputs(jobs, outputs);
     return report;
 }
