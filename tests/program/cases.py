@@ -952,7 +952,7 @@ CASES: list[Case] = [
 
     # The chart page (--html): one input, not an input.
     Case("error_page_of_several", args=["--out-dir", "{work}", GOLDEN, SAMPLE, "--html", "{work}/page.html"], exit=2,
-         stderr="^wvad: --html draws one input"),
+         stderr=r"^wvad: --html [^\n]*page\.html draws one input; for several, give --html without a name"),
     Case("error_page_is_input", args=["bars.csv", "--html", "bars.csv"], exit=2, keep="bars.csv",
          stderr=r"bars\.csv: is also an input"),
     # A program with no library beside it says so and writes nothing.
