@@ -247,6 +247,9 @@ Options ParseOptions(int argc, char** argv) {
             throw UsageError("--engine " + engine + ": give module or arrays");
     }
 
+    if (!crossed.empty() && !(options.PageBeside && !options.OutDir.empty()))
+        options.Warnings.push_back("warning: --crossed-within " + crossed +
+                                   ": only the market report uses it (--html without a name and --out-dir DIR)");
     if (!options.Out.empty() && !options.OutDir.empty())
         throw UsageError("--out and --out-dir: give one of them (--out for one input, --out-dir for several)");
     if (options.Sample && !options.Inputs.empty())

@@ -995,6 +995,8 @@ CASES: list[Case] = [
          stderr=r"^wvad: --html without a name writes beside the output file"),
     Case("error_report_crossed_within", args=["--html", "--out-dir", "{work}/out", "--crossed-within", "0", GOLDEN],
          exit=2, stderr=r"^wvad: --crossed-within 0: give from 1 to 1000000 bars"),
+    Case("report_crossed_within_alone", args=["--crossed-within", "3", GOLDEN], stdout=GOLDEN_PLOTS,
+         stderr=r"^wvad: warning: --crossed-within 3: only the market report uses it [^\n]*\n\Z"),
     Case("page_beside_output", args=[GOLDEN, "--out", "{work}/o.csv", "--html"],
          check=lambda run: None if (run.work / "o.html").read_bytes().startswith(b"<!DOCTYPE html>")
          else fail("no page o.html beside o.csv"), when=PAGE),
