@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program/file_names.h"
 #include "program/output/market_report.h"
 #include "program/output/report_row.h"
 #include "program/run_report.h"
@@ -81,7 +82,7 @@ TEST(ReportRow, LastValuesChangeAndSparkline) {
 TEST(MarketReport, AnyFileNameIsWellFormedTextAndItsLinkAnAddress) {
     ReportRow row = RowOf({1, -1, 1}, 0, 5);
     row.Name = "caf\xE9 <b>&\x01.csv";
-    row.Link = RelativeUrl("sub dir/caf\xC3\xA9 #1.html");
+    row.Link = RelativeUrl(Utf8Path("sub dir/caf\xC3\xA9 #1.html"));  // as the program names paths, on Windows too
     const std::string html = MarketReport({row}, {"default lengths 24, 6", 5});
     EXPECT_NE(html.find(">caf\xEF\xBF\xBD &lt;b&gt;&amp;\xEF\xBF\xBD.csv</a>"), std::string::npos);
     EXPECT_NE(html.find("href=\"sub%20dir/caf%C3%A9%20%231.html\""), std::string::npos);
