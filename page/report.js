@@ -52,7 +52,7 @@
   table.insertBefore(columns, table.tHead);
   table.style.width = `calc(${characters}ch + ${fixed}px)`;
   table.classList.add('virtual');
-  table.setAttribute('aria-rowcount', String(rows.length + 1));
+  table.tHead.rows[0].setAttribute('aria-rowindex', '1');
   rows.forEach((row) => {
     const name = row.tr.cells[0];
     name.title = name.textContent;
@@ -109,6 +109,7 @@
     state.shown = rows.filter((row) =>
       (text === '' || row.keys[0].includes(text)) && (!onlyCrossed || row.keys[crossColumn] !== null));
     state.shown.sort(compare(state.column, state.descending));
+    table.setAttribute('aria-rowcount', String(state.shown.length + 1));
     count.textContent = state.shown.length === rows.length ? `${rows.length} files`
       : `${state.shown.length} of ${rows.length} files`;
     draw(true);
