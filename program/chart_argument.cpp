@@ -26,6 +26,12 @@ bool IsChartName(const std::string& next) {
            (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status));
 }
 
+bool IsPageName(const std::string& next) {
+    if (next.empty() || (next[0] == '-' && next != "-")) return false;
+    std::error_code error;
+    return !std::filesystem::is_directory(Utf8Path(next), error);
+}
+
 }  // namespace
 
 void SpellOutChart(std::vector<std::string>& args) {
@@ -37,6 +43,18 @@ void SpellOutChart(std::vector<std::string>& args) {
             continue;
         }
         args[i] = kBareChart;
+    }
+}
+
+void SpellOutPage(std::vector<std::string>& args) {
+    for (std::size_t i = args.size(); i-- > 0;) {
+        if (args[i] == "--") break;
+        if (args[i] != "--html") continue;
+        if (i > 0 && IsPageName(args[i - 1])) {
+            --i;
+            continue;
+        }
+        args[i] = kBarePage;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "program/progress_line.h"
 #include "program/run_files.h"
 #include "program/run_plan.h"
+#include "program/run_report.h"
 #include "program/standard_streams.h"
 #include "platform/loader/module_loader.h"
 #include "program/usage_error.h"
@@ -82,7 +84,7 @@ int Run(int argc, char** argv) {
     for (const std::string& warning : options.Warnings) std::cerr << "wvad: " << warning << '\n';
     std::vector<Job> jobs = InputJobs(options);
     OutputSet outputs;
-    PlanRun(options, jobs, outputs);
+    const std::optional<std::size_t> report = PlanRun(options, jobs, outputs);
     for (const std::string& note : outputs.Prepare()) std::cerr << "wvad: " << note << '\n';
 
     const EngineChoice engine = ChooseEngine(options.Evaluation, context.Settings.Parameters, options.Module);
@@ -100,8 +102,9 @@ int Run(int argc, char** argv) {
     context.Reading = options.Reading;
     context.Digits = options.Digits;
     context.Outputs = &outputs;
+    if (report) context.ReportCrossedWithin = options.CrossedWithin;
 
-    if (!options.Html.empty()) InstalledPageLibrary();  // before the work: is the page's library there?
+    if (!options.Html.empty() || options.PageBeside) InstalledPageLibrary();  // before the work: is the page's library there?
     std::uintmax_t bytes = 0;
     for (const Job& job : jobs) bytes += job.Bytes;
     ProgressLine progress(jobs.size(), bytes);
@@ -122,6 +125,7 @@ int Run(int argc, char** argv) {
         for (const Job& job : jobs) std::cerr << "wvad: " << job.HowRead << "\nwvad: " << job.Stats << '\n';
     // A message that did not reach its reader fails the run like any output.
     if (!std::cerr.flush()) return 2;
+    if (report) WriteReport(jobs, *report, context.Settings, options.CrossedWithin, outputs);
     outputs.Commit();
     return 0;
 }

@@ -64,6 +64,7 @@ const char* kFooter = R"(Examples:
   wvad bars.csv -o plots.csv --chart chart.svg
   cat bars.csv | wvad                  standard input, when it is not a terminal
   wvad --out-dir out/ a.csv b.csv      out/a.wvad.csv and out/b.wvad.csv
+  wvad --html --out-dir out/ data/     a page of each file and the report out/index.html
   wvad --columns date=Datum,open=Eroeffnung,high=Hoch,low=Tief,close=Schluss,volume=Volumen de.csv
   wvad --columns time=1,open=2,high=3,low=4,close=5,volume=6 no-header.csv
   wvad --date-order mdy us.csv         dates like 01/02/2024 are January 2
@@ -130,7 +131,7 @@ void CheckLength(const std::optional<double>& value, const char* option, Options
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
-    std::string live, jobs, columns, encoding, dateOrder, decimal, engine;
+    std::string live, jobs, crossed, columns, encoding, dateOrder, decimal, engine;
     CLI::App app{"Evaluates the WVAD indicator module over price bars, as the platform does.", "wvad"};
     app.formatter(std::make_shared<PlainFormatter>());
     app.set_version_flag("--version", std::string("wvad ") + WVAD_VERSION);
@@ -149,8 +150,14 @@ Options ParseOptions(int argc, char** argv) {
     app.add_flag(kBareChart, options.ChartBeside)->group("");
     app.add_flag("-r,--recursive", options.Recursive,
                  "With a folder as input: its subfolders too, mirrored in --out-dir");
-    app.add_option("--html", options.Html, "Also write an interactive chart page: one HTML file that works offline")
-        ->option_text("FILE.html");
+    app.add_option("--html", options.Html,
+                   "Also write an interactive chart page: one HTML file that works offline; without a name, "
+                   "NAME.html beside each output, and with --out-dir DIR the market report DIR/index.html")
+        ->option_text("[FILE.html]");
+    app.add_flag(kBarePage, options.PageBeside)->group("");
+    app.add_option("--crossed-within", crossed,
+                   "The market report's Cross column: WVAD crossed WVAD Avg in the last N bars (default 5)")
+        ->option_text("N");
     std::string defaults;
     AppendShortest(defaults, wvad::kDefaultSumLength);
     defaults += " and ";
@@ -184,6 +191,7 @@ Options ParseOptions(int argc, char** argv) {
 
     auto args = SpellOutLive(argc, argv);
     SpellOutChart(args);
+    SpellOutPage(args);
     try {
         app.parse(args);
     } catch (const CLI::CallForHelp&) {
@@ -196,6 +204,8 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError(error.what() + std::string("\nRun with --help for more information."));
     }
     if (!live.empty()) options.LiveTicks = WholeCount(live, "--live", 1, kMostTicks, "ticks per bar");
+    if (!crossed.empty())
+        options.CrossedWithin = WholeCount(crossed, "--crossed-within", 1, kMostCrossedWithin, "bars");
     if (!jobs.empty()) options.Jobs = WholeCount(jobs, "--jobs", 1, std::numeric_limits<int>::max(), "inputs at once");
     CheckLength(options.Sum, "--sum", options);
     CheckLength(options.Avg, "--avg", options);
@@ -237,6 +247,9 @@ Options ParseOptions(int argc, char** argv) {
             throw UsageError("--engine " + engine + ": give module or arrays");
     }
 
+    if (!crossed.empty() && !(options.PageBeside && !options.OutDir.empty()))
+        options.Warnings.push_back("warning: --crossed-within " + crossed +
+                                   ": only the market report uses it (--html without a name and --out-dir DIR)");
     if (!options.Out.empty() && !options.OutDir.empty())
         throw UsageError("--out and --out-dir: give one of them (--out for one input, --out-dir for several)");
     if (options.Sample && !options.Inputs.empty())

@@ -14,9 +14,11 @@
 namespace wvad {
 
 inline constexpr int kDefaultTicks = 3;
+inline constexpr int kDefaultCrossedWithin = 5;
 // Beyond these a typo, not a wish: the run would take hours.
 inline constexpr int kMostTicks = 1'000'000;
 inline constexpr double kMostLength = 10'000'000;
+inline constexpr int kMostCrossedWithin = 1'000'000;
 
 struct Options {
     std::vector<std::string> Inputs;
@@ -26,6 +28,8 @@ struct Options {
     std::string Chart;
     std::string Html;
     bool ChartBeside = false;  // a bare --chart: NAME.svg beside each output
+    bool PageBeside = false;   // a bare --html: NAME.html beside each output, and with --out-dir the report
+    int CrossedWithin = kDefaultCrossedWithin;  // the report's Cross column: bars looked back
     bool Recursive = false;
     std::optional<double> Sum;
     std::optional<double> Avg;

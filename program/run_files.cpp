@@ -116,8 +116,9 @@ void TakeBarsBack(BarFile& file, const HostRecord& record) {
 // The CSV first, then the charts, which need the file's bars (`takeBarsBack`
 // gives them back where the record holds them).
 template <typename TakeBarsBack>
-void WriteOutputs(const Job& job, BarFile& file, const PlotTable& plots, const RunContext& context,
-                  int threads, TakeBarsBack takeBarsBack) {
+void WriteOutputs(Job& job, BarFile& file, PlotTable plots, const RunContext& context, int threads,
+                  TakeBarsBack takeBarsBack) {
+    if (context.Settings.Parameters.size() > 1) plots.AverageLength = context.Settings.Parameters[1];
     if (job.Csv) {
         PlotCsvWriter csv(file, plots, context.Digits, threads);
         context.Outputs->WriteInPieces(*job.Csv, [&] { return csv.Next(); });
@@ -127,6 +128,8 @@ void WriteOutputs(const Job& job, BarFile& file, const PlotTable& plots, const R
     if (job.Html)
         context.Outputs->Write(*job.Html, HtmlPage(file, plots, ChartTitle(job.Name, context.Settings),
                                                    InstalledPageLibrary()));
+    if (job.Html && context.ReportCrossedWithin)
+        job.Row = SummarizeForReport(file, plots, *context.ReportCrossedWithin);
 }
 
 // `threads`: how many threads this file's writer may use, the workers'

@@ -14,6 +14,7 @@
 #include "program/engine_choice.h"
 #include "program/input/reader_settings.h"
 #include "program/output/output_set.h"
+#include "program/output/report_row.h"
 
 namespace wvad {
 
@@ -33,6 +34,7 @@ struct Job {
     std::optional<std::size_t> Csv;   // its outputs in the run's OutputSet
     std::optional<std::size_t> Chart;
     std::optional<std::size_t> Html;
+    std::optional<ReportRow> Row;     // what the market report shows of it, when the run writes one
     std::string HowRead;              // how the file was read, for --verbose
     std::string Stats;                // what the evaluation did, for --verbose
     std::vector<std::string> Notes;   // warnings and notes from reading
@@ -47,6 +49,7 @@ struct RunContext {
     int Digits = 0;                    // 0: the shortest text for each value
     OutputSet* Outputs = nullptr;
     ProgressLine* Progress = nullptr;  // optional
+    std::optional<int> ReportCrossedWithin;  // set: each page's file is summed up for the report
 };
 
 // Fills every job's Stats or its Error; never raises for one job's fault.

@@ -115,7 +115,12 @@ fs::path OutputName(const Job& job) {
     return job.Relative.parent_path() / Utf8Path(Utf8Name(job.Relative.stem()) + ".wvad.csv");
 }
 
-void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs) {
+fs::path PageName(const Job& job) {
+    if (job.Input == "-") return "stdin.html";
+    return job.Relative.parent_path() / Utf8Path(Utf8Name(job.Relative.stem()) + ".html");
+}
+
+std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs) {
     jobs = ExpandFolders(options, std::move(jobs));
     if (jobs.size() > 1 && options.OutDir.empty())
         throw UsageError("several input files need --out-dir DIR (each gets DIR/NAME.wvad.csv)");
@@ -124,7 +129,13 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
         throw UsageError("--chart " + options.Chart +
                          " draws one input; for several, give --chart without a name to write NAME.svg beside each "
                          "output");
-    if (!options.Html.empty() && jobs.size() > 1) throw UsageError("--html draws one input; give a single file");
+    if (!options.Html.empty() && jobs.size() > 1)
+        throw UsageError("--html " + options.Html +
+                         " draws one input; for several, give --html without a name (before another option, or "
+                         "last) and --out-dir DIR to write a page of each and the report DIR/index.html");
+    if (options.PageBeside && options.OutDir.empty() && (options.Out.empty() || options.Out == "-"))
+        throw UsageError("--html without a name writes beside the output file; give --out FILE, --out-dir DIR (for "
+                         "a page of each input and the report) or --html FILE.html");
     if (options.ChartBeside && options.OutDir.empty() && (options.Out.empty() || options.Out == "-"))
         throw UsageError("--chart without a name writes beside the output file; give --out FILE, --out-dir DIR or "
                          "--chart FILE.svg");
@@ -142,10 +153,12 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
             // NAME.wvad.csv beside NAME.svg
             if (options.ChartBeside)
                 job.Chart = outputs.Add(Utf8Name(fs::path(csv).replace_extension().replace_extension(".svg")));
+            if (options.PageBeside) job.Html = outputs.Add(Utf8Name(Utf8Path(options.OutDir) / PageName(job)));
         } else {
             job.Csv = outputs.Add(options.Out.empty() ? "-" : options.Out);
             if (options.ChartBeside)
                 job.Chart = outputs.Add(Utf8Name(Utf8Path(options.Out).replace_extension(".svg")));
+            if (options.PageBeside) job.Html = outputs.Add(Utf8Name(Utf8Path(options.Out).replace_extension(".html")));
         }
         if (namedChart) {
             job.Chart = outputs.Add(options.Chart);
@@ -154,7 +167,16 @@ void PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs)
         }
     }
     if (!options.Html.empty()) jobs.front().Html = outputs.Add(options.Html);
+    std::optional<std::size_t> report;
+    if (options.PageBeside && !options.OutDir.empty()) {
+        for (const Job& job : jobs)
+            if (FileNameKey(Utf8Name(PageName(job))) == FileNameKey(kReportName))
+                throw UsageError(job.Name + ": its page would be " + Utf8Name(Utf8Path(options.OutDir) / kReportName) +
+                                 ", where the report goes; rename the file or give it a folder of its own");
+        report = outputs.Add(Utf8Name(Utf8Path(options.OutDir) / kReportName), true);
+    }
     RefuseInputsAsOutputs(jobs, outputs);
+    return report;
 }
 
 }  // namespace wvad

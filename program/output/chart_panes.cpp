@@ -82,15 +82,20 @@ void DrawTimeGrid(std::string& svg, const std::vector<TimeTick>& ticks, const st
     }
 }
 
-void DrawWarmUp(std::string& svg, std::size_t bars, const std::vector<const Pane*>& panes, const ChartArea& area) {
-    if (bars == 0 || area.Columns.Bars() == 0) return;
-    const std::size_t last = std::min(bars, area.Columns.Bars()) - 1;
-    const double right = area.Columns.Left(area.Columns.ColumnOf(last) + 1);
+void DrawWarmUp(std::string& svg, std::size_t from, std::size_t to, const char* cls,
+                const std::vector<const Pane*>& panes, const ChartArea& area) {
+    to = std::min(to, area.Columns.Bars());
+    if (from >= to) return;
+    const double left = from == 0 ? area.Left : area.Columns.Left(area.Columns.ColumnOf(from - 1) + 1);
+    const double right = area.Columns.Left(area.Columns.ColumnOf(to - 1) + 1);
+    if (right <= left) return;
     for (const Pane* pane : panes) {
-        svg += "<rect class=\"warmup\"";
-        Attribute(svg, "x", area.Left);
+        svg += "<rect class=\"";
+        svg += cls;
+        svg += '"';
+        Attribute(svg, "x", left);
         Attribute(svg, "y", pane->Top);
-        Attribute(svg, "width", right - area.Left);
+        Attribute(svg, "width", right - left);
         Attribute(svg, "height", pane->Bottom - pane->Top);
         svg += "/>\n";
     }
@@ -180,9 +185,13 @@ void DrawEdgeTags(std::string& svg, std::vector<EdgeTag> tags, const Pane& pane,
         MoveTo(svg, 'M', area.Right, at);
         MoveTo(svg, 'L', area.Right + 4, y);
         svg += "\"/>\n";
-        Text(svg, "tick edge", area.Right + 6, y + 4, "start", pane.Axis.ValueLabel(tag->Value),
+        Text(svg, "tick edge", area.Right + 6, y + 4, "start", EdgeTagText(*tag, pane.Axis),
              " style=\"fill:" + tag->Colour + "\"");
     }
+}
+
+std::string EdgeTagText(const EdgeTag& tag, const ValueAxis& axis) {
+    return tag.Label.empty() ? axis.ValueLabel(tag.Value) : tag.Label;
 }
 
 std::size_t WidestTickLabel(const ValueAxis& axis) {

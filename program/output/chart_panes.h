@@ -27,8 +27,10 @@ struct ChartArea {
 void DrawValueGrid(std::string& svg, const Pane& pane, const ChartArea& area);
 void DrawTimeGrid(std::string& svg, const std::vector<TimeTick>& ticks, const std::vector<const Pane*>& panes,
                   const ChartArea& area);
-// Shades the columns of the first `bars` bars across the panes.
-void DrawWarmUp(std::string& svg, std::size_t bars, const std::vector<const Pane*>& panes, const ChartArea& area);
+// Shades, across the panes, the columns of bars `from` to `to` - 1 that the
+// shading of the bars before `from` has not covered.
+void DrawWarmUp(std::string& svg, std::size_t from, std::size_t to, const char* cls,
+                const std::vector<const Pane*>& panes, const ChartArea& area);
 void DrawCandles(std::string& svg, const std::vector<Candle>& candles, const Pane& pane, const ChartArea& area);
 void DrawVolume(std::string& svg, const std::vector<Candle>& candles, const Pane& pane, const ChartArea& area);
 void DrawLine(std::string& svg, const std::vector<LinePoint>& points, const std::string& attributes, const Pane& pane,
@@ -39,7 +41,10 @@ void DrawFrame(std::string& svg, const Pane& pane, const ChartArea& area);
 struct EdgeTag {
     double Value;
     std::string Colour;
+    std::string Label = {};  // as written; empty: the value in the axis's style
 };
+// What a tag shows.
+std::string EdgeTagText(const EdgeTag& tag, const ValueAxis& axis);
 // Kept in the pane and apart from each other, in the order of their values;
 // a value that is not finite (a column's volume summed past the largest
 // double) has no place and gets no tag.

@@ -9,6 +9,7 @@
 #include "program/gbk_to_utf8.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_panes.h"
+#include "program/output/price_text.h"
 #include "program/output/svg_text.h"
 #include "program/output/time_ticks.h"
 #include "program/output/value_axis.h"
@@ -39,7 +40,7 @@ const char* kStyle =
     "fill:#241f31}.tick{font-size:12px}.context{font-weight:bold}.title{font-size:18px;font-weight:bold}"
     ".legend{font-size:13px}.axis{font-size:13px}.grid{stroke:#e6e6e6;stroke-width:1}.frame{fill:none;stroke:#9a9996}"
     ".up{stroke:#26a269;fill:#26a269}.down{stroke:#c01c28;fill:#c01c28}.volume{opacity:0.6}"
-    ".warmup{fill:#241f31;fill-opacity:0.07}</style>\n";
+    ".warmup{fill:#241f31;fill-opacity:0.07}.warmup-average{fill:#241f31;fill-opacity:0.035}</style>\n";
 
 struct PlotInfo {
     const PlotLine* Line;
@@ -64,12 +65,13 @@ double LeftFor(const Pane& pane) {
 double RightFor(const Pane& pane, const std::vector<EdgeTag>& tags) {
     double room = kLeastRight;
     for (const EdgeTag& tag : tags)
-        room = std::max(room, 14 + kCharacterWidth * static_cast<double>(CharacterCount(pane.Axis.ValueLabel(tag.Value))));
+        room = std::max(room, 14 + kCharacterWidth * static_cast<double>(CharacterCount(EdgeTagText(tag, pane.Axis))));
     return kWidth - room;
 }
 
 // The columns between the margins, and what the volume pane shows in them:
-// a column's volume is the sum of its bars', so its axis follows the columns.
+// a column's volume is the sum of its bars', so its axis follows the columns;
+// its tag is the last bar's own volume, exact.
 struct Columned {
     ChartArea Area;
     std::vector<Candle> Candles;
@@ -83,7 +85,7 @@ Columned PlaceColumns(const std::vector<HostBar>& bars, double left, double righ
     Range volumes;
     for (const Candle& candle : placed.Candles) volumes.Add(candle.Volume);
     placed.Volume.Axis = ValueAxis(volumes.Low, volumes.High, true, 3);
-    if (!placed.Candles.empty()) placed.VolumeTags.push_back({placed.Candles.back().Volume, "#5e5c64"});
+    if (!bars.empty()) placed.VolumeTags.push_back({bars.back().Volume, "#5e5c64", GroupedText(bars.back().Volume)});
     return placed;
 }
 
@@ -110,8 +112,10 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
     const Pane price{"Price", 70, 380, ValueAxis(prices.Low, prices.High)};
     const Pane plot{"WVAD", 474, 690, ValueAxis(plotted.Low, plotted.High)};
     std::vector<EdgeTag> priceTags, plotTags;
+    // The last bar's close at the file's usual decimals, as the page shows prices.
     if (!bars.empty())
-        priceTags.push_back({bars.back().Close, bars.back().Close >= bars.back().Open ? kUpColour : kDownColour});
+        priceTags.push_back({bars.back().Close, bars.back().Close >= bars.back().Open ? kUpColour : kDownColour,
+                             PriceText(bars.back().Close, UsualDecimals(bars))});
     for (const PlotInfo& info : plots)
         if (const auto last = LastValue(*info.Line)) plotTags.push_back({*last, info.Colour});
 
@@ -137,13 +141,14 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
 
     for (const Pane* pane : panes) DrawValueGrid(svg, *pane, area);
     DrawTimeGrid(svg, TimeTicks(bars, area.Columns), panes, area);
-    const auto warmUp = static_cast<std::size_t>(std::max(0, table.MaxLookback));
-    DrawWarmUp(svg, warmUp, panes, area);
+    const WarmUp warmUp = WarmUpOf(table);
+    DrawWarmUp(svg, 0, warmUp.Wvad, "warmup", panes, area);
+    DrawWarmUp(svg, warmUp.Wvad, warmUp.Average, "warmup-average", {&plot}, area);
     svg += "<text class=\"axis\" x=\"";
     AppendCoordinate(svg, (area.Left + area.Right) / 2);
     svg += "\" y=\"";
     AppendCoordinate(svg, kHeight - 10);
-    svg += "\" text-anchor=\"middle\">Time</text>\n";
+    svg += "\" text-anchor=\"middle\">Time (UTC)</text>\n";
     DrawCandles(svg, placed.Candles, price, area);
     DrawVolume(svg, placed.Candles, volume, area);
 
@@ -167,9 +172,14 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
                         dash + "/>",
                     info.Flat ? info.Name + " (zero line)" : info.Name);
     }
-    if (warmUp > 0 && !bars.empty())
-        legendEntry("<rect class=\"warmup\" x=\"0\" y=\"-7\" width=\"20\" height=\"14\"/>",
-                    "warm-up (" + std::to_string(std::min(warmUp, bars.size())) + " bars)");
+    if (warmUp.Wvad > 0 && !bars.empty()) {
+        std::string text = "warm-up (" + std::to_string(std::min(warmUp.Wvad, bars.size())) + " bars";
+        if (warmUp.Average > warmUp.Wvad)
+            text += ", average " + std::to_string(std::min(warmUp.Average, bars.size()));
+        legendEntry("<rect class=\"warmup\" x=\"0\" y=\"-7\" width=\"10\" height=\"14\"/>"
+                    "<rect class=\"warmup-average\" x=\"10\" y=\"-7\" width=\"10\" height=\"14\"/>",
+                    text + ")");
+    }
     for (const Pane* pane : panes) DrawFrame(svg, *pane, area);
     DrawEdgeTags(svg, priceTags, price, area);
     DrawEdgeTags(svg, placed.VolumeTags, volume, area);

@@ -12,8 +12,11 @@
 
 namespace wvad {
 
-// The first `plots.MaxLookback` bars are shaded as the warm-up: at those
-// bars the module's deepest read reached before the first bar.
+// The warm-up is shaded (WarmUpOf): WVAD's first `plots.MaxLookback` bars,
+// where the module's deepest read reached before the first bar, in every
+// pane, and the average's bars that still take one of them in, lighter, in
+// the plots' pane. Times are UTC, as the axis says. The right edge shows the
+// last bar's own close (at the file's usual decimals) and volume.
 std::string SvgChart(const BarFile& file, const PlotTable& plots, const std::string& title);
 inline std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title) {
     return SvgChart(file, PlotsOf(record), title);

@@ -64,12 +64,13 @@ bool SamePeriod(const CivilTime& a, const CivilTime& b, Level level) {
     return x.Year == y.Year && x.Month == y.Month && x.Day == y.Day && x.Hour == y.Hour && x.Minute == y.Minute;
 }
 
-std::string Label(const CivilTime& start, Level level) {
+// A bar's time at a level's unit: its year, month, day or clock time.
+std::string Label(const CivilTime& time, Level level) {
     switch (level.unit) {
-        case Unit::Year: return YearText(start);
-        case Unit::Month: return MonthName(start);
-        case Unit::Day: return std::to_string(start.Day);
-        default: return ClockText(start);
+        case Unit::Year: return YearText(time);
+        case Unit::Month: return MonthName(time);
+        case Unit::Day: return std::to_string(time.Day);
+        default: return ClockText(time);
     }
 }
 
@@ -84,27 +85,26 @@ std::string Context(const CivilTime& time, Level level) {
 }
 
 // A tick where a column's last bar is in another period than the column
-// before's: at column resolution, the column of the period's first bar.
-// Days are labelled by the first bar's own day (the 8th, not the 6th of
-// days 6 to 10); longer periods and clock times by the period.
+// before's: at column resolution, the column of the period's first bar, and
+// labelled by that bar's own time (the 8th, not the 6th of days 6 to 10;
+// 09:30, the session's open, not 06:00 of a six-hour period), so that no
+// label names a time in a gap between sessions.
 std::vector<TimeTick> CalendarTicks(const std::vector<HostBar>& bars, const BarColumns& columns,
                                     const std::vector<CivilTime>& lastOfColumn, Level level) {
     std::vector<TimeTick> ticks;
     std::string context;
     for (std::size_t column = 1; column < lastOfColumn.size(); ++column) {
         if (SamePeriod(lastOfColumn[column - 1], lastOfColumn[column], level)) continue;
-        CivilTime start = PeriodStart(lastOfColumn[column], level);
-        if (level.unit == Unit::Day) {
-            for (std::size_t bar = columns.FirstBar(column); bar < columns.FirstBar(column + 1); ++bar) {
-                const CivilTime time = ToCivil(bars[bar].Time);
-                if (SamePeriod(time, lastOfColumn[column], level)) {
-                    start.Day = time.Day;
-                    break;
-                }
+        CivilTime first = lastOfColumn[column];
+        for (std::size_t bar = columns.FirstBar(column); bar < columns.FirstBar(column + 1); ++bar) {
+            const CivilTime time = ToCivil(bars[bar].Time);
+            if (SamePeriod(time, lastOfColumn[column], level)) {
+                first = time;
+                break;
             }
         }
-        std::string here = Context(start, level);
-        TimeTick tick{column, Label(start, level), here != context ? here : std::string()};
+        std::string here = Context(first, level);
+        TimeTick tick{column, Label(first, level), here != context ? here : std::string()};
         context = std::move(here);
         ticks.push_back(std::move(tick));
     }

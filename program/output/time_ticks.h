@@ -1,5 +1,6 @@
 // Where the time axis is labelled: at the first bar of each calendar period
-// (years, months, days, hours or minutes, the finest that leaves room), the
+// (years, months, days, hours or minutes, the finest that leaves room), with
+// that bar's own time, so a label is always a time that has a bar; the
 // coarser date written once below wherever it changes.
 #pragma once
 
@@ -14,7 +15,7 @@ namespace wvad {
 
 struct TimeTick {
     std::size_t Column;
-    std::string Label;    // "Apr", "11", "10:30", "2024"
+    std::string Label;    // "Apr", "11", "09:30", "2024": the first bar's, at the level's unit
     std::string Context;  // "2024", "2024-01", "2024-01-03" where it changes; else empty
 };
 

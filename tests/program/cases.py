@@ -65,6 +65,7 @@ SEMICOLON = str(DATA / "golden-bars-semicolon.csv")
 SAMPLE = str(ROOT / "data" / "sample-daily.csv")
 PLAIN = SHAPES / "plain.csv"
 PAGE_TEST = ROOT / "page" / "test" / "page-test.mjs"
+REPORT_TEST = ROOT / "page" / "test" / "report-test.mjs"
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE
 SILENT = r"\A\Z"  # the pattern of an empty standard error
 
@@ -525,6 +526,54 @@ def in_browser(bars: str, screenshot: bool = True) -> Callable[[Run], None]:
     return check
 
 
+def report_in_browser(files: int) -> Callable[[Run], None]:
+    """out/index.html, opened from its file URL in headless Chromium by
+    page/test/report-test.mjs: a row of each of `files` files, sorted, filtered,
+    linked to its page, nothing fetched, no serious finding of axe-core."""
+    def check(run: Run) -> None:
+        assert run.node is not None and run.chromium is not None
+        sys.stdout.flush()
+        done = subprocess.run([run.node, str(REPORT_TEST), "--chromium", run.chromium,
+                               "--report", str(run.work / "out" / "index.html"), "--files", str(files)],
+                              stdin=subprocess.DEVNULL)
+        if done.returncode != 0:
+            fail(f"report-test.mjs exited {done.returncode}")
+    return check
+
+
+def report_written(expected: Sequence[str], links: Sequence[str]) -> Callable[[Run], None]:
+    """out/ holds `expected` and nothing else, and out/index.html links to
+    `links`, in that order, and to nothing beyond the folder."""
+    def check(run: Run) -> None:
+        made = sorted(str(p.relative_to(run.work / "out")) for p in (run.work / "out").rglob("*") if p.is_file())
+        if made != sorted(expected):
+            fail(f"out/ holds {made}, not {sorted(expected)}")
+        report = (run.work / "out" / "index.html").read_text(encoding="utf-8")
+        hrefs = re.findall(r'<a href="([^"]*)"', report)
+        if hrefs != list(links):
+            fail(f"the report links to {hrefs}, not {list(links)}")
+        if re.search(r'(?:src|href)="(?:https?:)?//', report):
+            fail("the report refers to something on the network")
+    return check
+
+
+def folder_of_many(count: int) -> Callable[[Run], None]:
+    """in/ with `count` copies of the golden bars and the sample, each of its own name."""
+    def prepare(run: Run) -> None:
+        (run.work / "in").mkdir()
+        for i in range(count):
+            shutil.copy(SAMPLE if i % 2 else GOLDEN, run.work / "in" / f"s{i:03d}.csv")
+    return prepare
+
+
+def folder_of_three(run: Run) -> None:
+    """in/ with two bar files and one in a subfolder whose name needs escaping in a URL."""
+    (run.work / "in" / "sub dir").mkdir(parents=True)
+    shutil.copy(GOLDEN, run.work / "in" / "a.csv")
+    shutil.copy(SAMPLE, run.work / "in" / "b.csv")
+    shutil.copy(GOLDEN, run.work / "in" / "sub dir" / "c#1.csv")
+
+
 # --- cases written as code -------------------------------------------------
 
 def unicode_names(run: Run) -> None:
@@ -903,7 +952,7 @@ CASES: list[Case] = [
 
     # The chart page (--html): one input, not an input.
     Case("error_page_of_several", args=["--out-dir", "{work}", GOLDEN, SAMPLE, "--html", "{work}/page.html"], exit=2,
-         stderr="^wvad: --html draws one input"),
+         stderr=r"^wvad: --html [^\n]*page\.html draws one input; for several, give --html without a name"),
     Case("error_page_is_input", args=["bars.csv", "--html", "bars.csv"], exit=2, keep="bars.csv",
          stderr=r"bars\.csv: is also an input"),
     # A program with no library beside it says so and writes nothing.
@@ -925,6 +974,33 @@ CASES: list[Case] = [
     Case("page_ignores_digits", runs=[["--html", "{work}/a.html", GOLDEN],
                                       ["--digits", "3", "--html", "{work}/b.html", GOLDEN]],
          outputs=["a.html", "b.html"], when=PAGE),
+    # The market report: a page of each file beside its CSV and out/index.html,
+    # all or nothing; a bare --html needs somewhere to write beside.
+    Case("report_of_a_folder", prepare=folder_of_three,
+         args=["--html", "--recursive", "--out-dir", "{work}/out", "{work}/in"],
+         check=report_written(["a.wvad.csv", "a.html", "b.wvad.csv", "b.html", "sub dir/c#1.wvad.csv",
+                               "sub dir/c#1.html", "index.html"], ["a.html", "b.html", "sub%20dir/c%231.html"]),
+         when=PAGE),
+    Case("report_in_browser", args=["--html", "--out-dir", "{work}/out", "--crossed-within", "100", GOLDEN, SAMPLE,
+                                    str(DATA / "times-unix.csv")],
+         check=report_in_browser(3), when=PAGE | BROWSER, labels=("page",), timeout=180),
+    Case("report_long_in_browser", prepare=folder_of_many(120),
+         args=["--html", "--out-dir", "{work}/out", "--crossed-within", "100", "{work}/in"],
+         check=report_in_browser(120), when=PAGE | BROWSER, labels=("page",), timeout=180),
+    Case("error_report_of_bad_file", args=["--html", "--out-dir", "{work}/out", GOLDEN, bad("bad-number.csv")],
+         exit=2, stderr=r"bad-number\.csv:3: High: not a number", when=PAGE),
+    Case("error_report_over_a_page", prepare=lambda run: shutil.copy(GOLDEN, run.work / "index.csv"),
+         args=["--html", "--out-dir", "{work}/out", "{work}/index.csv"], exit=2,
+         stderr=r"index\.csv: its page would be [^\n]*index\.html, where the report goes", when=PAGE),
+    Case("error_bare_page_without_output", args=[GOLDEN, "--html"], exit=2,
+         stderr=r"^wvad: --html without a name writes beside the output file"),
+    Case("error_report_crossed_within", args=["--html", "--out-dir", "{work}/out", "--crossed-within", "0", GOLDEN],
+         exit=2, stderr=r"^wvad: --crossed-within 0: give from 1 to 1000000 bars"),
+    Case("report_crossed_within_alone", args=["--crossed-within", "3", GOLDEN], stdout=GOLDEN_PLOTS,
+         stderr=r"^wvad: warning: --crossed-within 3: only the market report uses it [^\n]*\n\Z"),
+    Case("page_beside_output", args=[GOLDEN, "--out", "{work}/o.csv", "--html"],
+         check=lambda run: None if (run.work / "o.html").read_bytes().startswith(b"<!DOCTYPE html>")
+         else fail("no page o.html beside o.csv"), when=PAGE),
     Case("page_notices", args=[GOLDEN, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
          check=page_notices("page.html"), when=PAGE),
     # Opened in headless Chromium: daily bars, intraday bars as Unix seconds,
