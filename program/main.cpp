@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "program/console.h"
 #include "program/engine_choice.h"
 #include "program/executable_path.h"
 #include "program/file_names.h"
@@ -20,6 +21,7 @@
 #include "program/run_files.h"
 #include "program/run_plan.h"
 #include "program/standard_streams.h"
+#include "program/start_help.h"
 #include "platform/loader/module_loader.h"
 #include "program/usage_error.h"
 
@@ -133,6 +135,8 @@ int main(int argc, char** argv) {
     wvad::UseBinaryStandardStreams();
     wvad::InstallInterruptCleanup();
     std::ios::sync_with_stdio(false);
+    wvad::UseConsoleForText();
+    if (wvad::StartedWithoutShell(argc)) return wvad::ShowStartHelp();
     try {
         return wvad::Run(argc, argv);
     } catch (const wvad::UsageError& error) {

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "program/console.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -73,6 +75,7 @@ bool FileSink::OpenStream(const fs::path& path, bool truncate) {
 }
 
 void FileSink::UseStandardOutput() {
+    console_ = IsConsole(StandardStream::Output);
 #if defined(_WIN32)
     handle_ = FromHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 #else
@@ -82,6 +85,7 @@ void FileSink::UseStandardOutput() {
 }
 
 bool FileSink::Write(std::string_view bytes) {
+    if (console_) return WriteConsoleText(StandardStream::Output, bytes) || Fail();
     while (!bytes.empty()) {
 #if defined(_WIN32)
         DWORD done = 0;

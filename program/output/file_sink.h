@@ -39,6 +39,7 @@ private:
 
     std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
     bool owned_ = false;
+    bool console_ = false;  // standard output is a Windows console: text, not bytes
     std::string reason_;
 };
 
