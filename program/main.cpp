@@ -23,6 +23,7 @@
 #include "program/standard_streams.h"
 #include "program/start_help.h"
 #include "platform/loader/module_loader.h"
+#include "platform/paths/system_path.h"
 #include "program/usage_error.h"
 
 namespace wvad {
@@ -43,7 +44,7 @@ std::filesystem::path SamplePath() {
     std::string looked;
     for (const auto& path : InstalledPlaces(*dir, kSampleName, InstalledKind::Data)) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) return path;
+        if (std::filesystem::is_regular_file(SystemStatus(path, error))) return path;
         looked += " " + Utf8Name(path);
     }
     throw UsageError("no input file given and the bundled sample is missing (looked at" + looked + ")");

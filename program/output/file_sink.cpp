@@ -173,6 +173,14 @@ void RemoveFile(const fs::path& path) {
 #endif
 }
 
+void RemoveEmptyFolder(const fs::path& path) {
+#if defined(_WIN32)
+    RemoveDirectoryW(path.c_str());
+#else
+    rmdir(path.c_str());
+#endif
+}
+
 bool RenameToNewName(const fs::path& from, const fs::path& to, bool& appeared, std::string& reason) {
     appeared = false;
 #if defined(_WIN32)

@@ -45,6 +45,7 @@ private:
 
 // Removal that a cleanup hold may do: no allocation, no exception.
 void RemoveFile(const std::filesystem::path& path);
+void RemoveEmptyFolder(const std::filesystem::path& path);
 
 // A new file is made readable and writable by its owner alone (CreateNew).
 // Just before it takes its target's name it gets the owner, group and mode it

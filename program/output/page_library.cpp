@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/paths/system_path.h"
 #include "program/executable_path.h"
 
 namespace wvad {
@@ -13,11 +14,11 @@ namespace {
 
 std::string ReadWhole(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!std::filesystem::is_regular_file(SystemStatus(path, error)))
         throw std::runtime_error("--html: the page library is not installed beside wvad (no " + path.string() +
                                  "); install it with `scripts/install-deps page && npm ci --prefix page`, "
                                  "then build again");
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(SystemPath(path), std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     if (!file || text.str().empty()) throw std::runtime_error("--html: cannot read " + path.string());
@@ -37,7 +38,7 @@ const PageLibrary& InstalledPageLibrary() {
         // In web/ beside wvad (a build tree, the Windows folder), or installed in the data folder.
         for (const auto& place : InstalledPlaces(*dir, "web", InstalledKind::Data)) {
             std::error_code error;
-            if (std::filesystem::is_regular_file(place / kPageLibraryFile, error)) return ReadPageLibrary(place);
+            if (std::filesystem::is_regular_file(SystemStatus(place / kPageLibraryFile, error))) return ReadPageLibrary(place);
         }
         return ReadPageLibrary(*dir / "web");
     }();

@@ -400,6 +400,26 @@ def console_text_in_code_page_437(run: Run) -> None:
             fail(f"the terminal does not show {expected!r}:\n{text(shown_bytes)[:3000]}")
 
 
+def paths_beyond_260_characters(run: Run) -> None:
+    """An input, --out, --chart and new --out-dir folders whose paths pass 260
+    characters (Windows takes them in the \\?\ form that wvad gives them;
+    wine takes either, so this shows that the long forms reach the files)."""
+    deep = run.work.joinpath(*(f"folder {i:02} of bars" for i in range(20)))
+    deep.mkdir(parents=True)
+    shutil.copyfile(GOLDEN, deep / "bars.csv")
+    if len(str(deep / "bars.csv")) <= 300:
+        fail(f"the path is only {len(str(deep / 'bars.csv'))} characters")
+    run.succeed([str(deep / "bars.csv"), "--out", str(deep / "plots.csv"), "--chart", str(deep / "chart.svg")])
+    run.succeed(["--out-dir", str(deep / "new" / "out"), str(deep / "bars.csv")])
+    for made in (deep / "plots.csv", deep / "new" / "out" / "bars.wvad.csv"):
+        if made.read_bytes() != GOLDEN_PLOTS.read_bytes():
+            fail(f"{made} differs from {GOLDEN_PLOTS}")
+    ElementTree.parse(deep / "chart.svg")
+    left = sorted(p.name for p in run.work.rglob(".*"))
+    if left:
+        fail(f"temporary files left: {left}")
+
+
 def short_help_in_a_console_of_its_own(run: Run) -> None:
     """Started with no arguments in a console that no shell shares (as from
     Explorer), a short help that waits for Enter; from a shell, as ever."""
@@ -1068,6 +1088,7 @@ CASES: list[Case] = [
     # and on Windows letter case, a module loaded from another folder with the
     # DLLs it needs beside it, and a missing one named.
     Case("unicode_names", procedure=unicode_names, env=UTF8),
+    Case("paths_beyond_260_characters", procedure=paths_beyond_260_characters, when=WINDOWS),
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),
