@@ -3,10 +3,14 @@
 #include <iostream>
 
 #include "program/console.h"
+#include "program/standard_streams.h"
 
 namespace wvad {
 
-bool StartedWithoutShell(int argc) { return argc == 1 && RunsInConsoleOfItsOwn(); }
+bool StartedWithoutShell(int argc) {
+    // Bars piped in, even so, are read as ever.
+    return argc == 1 && RunsInConsoleOfItsOwn() && StandardInputIsTerminal();
+}
 
 int ShowStartHelp() {
     std::cout << "wvad evaluates the WVAD volume indicator over CSV files of price bars.\n"
