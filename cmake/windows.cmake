@@ -59,6 +59,10 @@ function(wvad_windows_resources target description)
   set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc")
   configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/version.rc.in" "${rc}" @ONLY)
   target_sources(${target} PRIVATE "${rc}")
+  if(WVAD_RC_MANIFEST)
+    # The resource compiler reads the manifest, which the build does not see by itself.
+    set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${manifest}")
+  endif()
 endfunction()
 
 if(MINGW)
