@@ -55,7 +55,9 @@ if(WVAD_PAGE_LIBRARY_FOUND)
   install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/web/ DESTINATION ${WVAD_INSTALL_DATADIR}/web ${component})
 endif()
 if(WIN32)
-  install(FILES ${WVAD_RUNTIME_DLLS} DESTINATION ${WVAD_INSTALL_BINDIR} ${component})
+  # The stripped copies beside the programs (cmake/windows.cmake).
+  list(TRANSFORM WVAD_RUNTIME_DLLS REPLACE ".*/" "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/" OUTPUT_VARIABLE runtime_copies)
+  install(FILES ${runtime_copies} DESTINATION ${WVAD_INSTALL_BINDIR} ${component})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/README-windows.txt DESTINATION . RENAME README.txt
     ${component})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE ${PROJECT_SOURCE_DIR}/CHANGELOG.md

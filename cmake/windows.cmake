@@ -76,6 +76,10 @@ function(wvad_windows_resources target description)
   set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc")
   configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/version.rc.in" "${rc}" @ONLY)
   target_sources(${target} PRIVATE "${rc}")
+  if(WVAD_RC_MANIFEST)
+    # The resource compiler reads the manifest, which the build does not see by itself.
+    set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${manifest}")
+  endif()
 endfunction()
 
 if(MINGW)
@@ -92,13 +96,19 @@ if(MINGW)
     list(APPEND WVAD_RUNTIME_DLLS "${found}")
   endforeach()
 
+  # Copied without their symbols and debug information (libstdc++-6.dll:
+  # 23.7 MB as the toolchain has it, 2 MB stripped); the toolchain's own
+  # files keep them for a debugger. The ZIP ships these copies.
+  if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "the toolchain's strip was not found (cmake/toolchains/mingw-w64-x86_64.cmake)")
+  endif()
   set(copies "")
   foreach(dll IN LISTS WVAD_RUNTIME_DLLS)
     get_filename_component(name "${dll}" NAME)
     set(copy "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}")
     add_custom_command(OUTPUT "${copy}"
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${dll}" "${copy}"
-      DEPENDS "${dll}" COMMENT "Copying ${name} beside the programs")
+      COMMAND ${CMAKE_STRIP} --strip-unneeded -o "${copy}" "${dll}"
+      DEPENDS "${dll}" COMMENT "Copying ${name} beside the programs, stripped")
     list(APPEND copies "${copy}")
   endforeach()
   add_custom_target(runtime_dlls ALL DEPENDS ${copies})

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/paths/system_path.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -42,7 +44,7 @@ std::filesystem::path InstalledFile(const std::filesystem::path& programDir, con
     const auto places = InstalledPlaces(programDir, name, kind);
     for (const auto& place : places) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(place, error)) return place;
+        if (std::filesystem::is_regular_file(SystemStatus(place, error))) return place;
     }
     return places.front();
 }

@@ -8,6 +8,8 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include "program/console.h"
 #else
 #include <pthread.h>
 #include <unistd.h>
@@ -54,6 +56,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     while (listLock.test_and_set(std::memory_order_acquire)) {
     }
     RemoveEverything();
+    RestoreLineErase();  // the console is the shell's again
     TerminateProcess(GetCurrentProcess(), event == CTRL_CLOSE_EVENT ? 129 : 130);
     return TRUE;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "program/console.h"
 #include "program/engine_choice.h"
 #include "program/executable_path.h"
 #include "program/file_names.h"
@@ -22,7 +23,9 @@
 #include "program/run_plan.h"
 #include "program/run_report.h"
 #include "program/standard_streams.h"
+#include "program/start_help.h"
 #include "platform/loader/module_loader.h"
+#include "platform/paths/system_path.h"
 #include "program/usage_error.h"
 
 namespace wvad {
@@ -43,7 +46,7 @@ std::filesystem::path SamplePath() {
     std::string looked;
     for (const auto& path : InstalledPlaces(*dir, kSampleName, InstalledKind::Data)) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) return path;
+        if (std::filesystem::is_regular_file(SystemStatus(path, error))) return path;
         looked += " " + Utf8Name(path);
     }
     throw UsageError("no input file given and the bundled sample is missing (looked at" + looked + ")");
@@ -138,6 +141,8 @@ int main(int argc, char** argv) {
     wvad::UseBinaryStandardStreams();
     wvad::InstallInterruptCleanup();
     std::ios::sync_with_stdio(false);
+    wvad::UseConsoleForText();
+    if (wvad::StartedWithoutShell(argc)) return wvad::ShowStartHelp();
     try {
         return wvad::Run(argc, argv);
     } catch (const wvad::UsageError& error) {

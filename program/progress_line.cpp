@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "program/console.h"
 #include "program/interrupt_cleanup.h"
 
 #if defined(_WIN32)
@@ -52,6 +53,7 @@ bool StandardErrorIsTerminal() { return WVAD_ISATTY(2) != 0; }
 ProgressLine::ProgressLine(std::size_t totalFiles, std::uintmax_t totalBytes)
     : totalFiles_(totalFiles), totalBytes_(totalBytes) {
     if (!StandardErrorIsTerminal()) return;
+    erases_ = StartLineErase();
     try {
         InterruptsOffForNewThreads off;
         ticker_ = std::thread([this] {
@@ -80,13 +82,24 @@ void ProgressLine::Stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         if (shown_) {
-            WriteToTerminal("\r\x1b[K");
+            WriteToTerminal("\r" + EndOfLine(0));
             SetLineOpenOnTerminal(false);
             shown_ = false;
         }
     }
     wake_.notify_all();
     if (ticker_.joinable()) ticker_.join();
+    RestoreLineErase();
+}
+
+std::string ProgressLine::EndOfLine(std::size_t drawn) {
+    if (erases_) return "\x1b[K";
+    // Spaces over what the last line left, and back to where this one ends.
+    const std::size_t over = drawnLength_ > drawn ? drawnLength_ - drawn : 0;
+    drawnLength_ = drawn;
+    std::string end(over, ' ');
+    if (over > 0) end += drawn == 0 ? "\r" : std::string(over, '\b');
+    return end;
 }
 
 void ProgressLine::Draw() {
@@ -96,7 +109,7 @@ void ProgressLine::Draw() {
     const double part = totalBytes_ > 0 ? static_cast<double>(bytesDone_) / static_cast<double>(totalBytes_)
                                          : static_cast<double>(filesDone_) / static_cast<double>(totalFiles_);
     if (part > 0 && part < 1) line += ", " + Duration(elapsed * (1 - part) / part) + " left";
-    line += "\x1b[K";
+    line += EndOfLine(line.size() - 1);
     WriteToTerminal(line);
     if (!shown_) SetLineOpenOnTerminal(true);
     shown_ = true;

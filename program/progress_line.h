@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace wvad {
@@ -27,6 +28,9 @@ public:
 
 private:
     void Draw();  // with mutex_ held
+    // What clears the rest of the line after `drawn` characters: ESC [ K, or
+    // where the terminal has none, spaces over the longer line drawn before.
+    std::string EndOfLine(std::size_t drawn);
 
     using Clock = std::chrono::steady_clock;
     const std::size_t totalFiles_;
@@ -39,6 +43,8 @@ private:
     std::uintmax_t bytesDone_ = 0;
     bool stopping_ = false;
     bool shown_ = false;
+    bool erases_ = true;
+    std::size_t drawnLength_ = 0;
     std::thread ticker_;
 };
 

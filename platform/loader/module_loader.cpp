@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/loader/pe_imports.h"
+#include "platform/paths/system_path.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -60,7 +61,7 @@ std::string SystemMessage(DWORD code, const std::filesystem::path& file) {
 bool Findable(const std::string& dll, const std::filesystem::path& folder) {
     const std::filesystem::path name(std::u8string(dll.begin(), dll.end()));
     std::error_code error;
-    if (std::filesystem::exists(folder / name, error)) return true;
+    if (std::filesystem::exists(SystemStatus(folder / name, error))) return true;
     if (GetModuleHandleW(name.c_str()) != nullptr) return true;
     wchar_t found[MAX_PATH];
     return SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, found, nullptr) != 0;
@@ -81,7 +82,7 @@ void CollectMissing(const std::filesystem::path& image, const std::filesystem::p
         }
         const auto beside = folder / std::filesystem::path(std::u8string(dll.begin(), dll.end()));
         std::error_code error;
-        if (std::filesystem::exists(beside, error)) CollectMissing(beside, folder, seen, missing);
+        if (std::filesystem::exists(SystemStatus(beside, error))) CollectMissing(beside, folder, seen, missing);
     }
 }
 
@@ -89,7 +90,7 @@ std::string WhyNotLoaded(const std::filesystem::path& path) {
     const DWORD code = GetLastError();
     if (code != ERROR_MOD_NOT_FOUND) return SystemMessage(code, path);
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return "no such file";
+    if (!std::filesystem::exists(SystemStatus(path, error))) return "no such file";
     std::set<std::string> seen;
     std::string missing;
     CollectMissing(path, path.parent_path(), seen, missing);
@@ -117,7 +118,7 @@ LoadedModule::LoadedModule(const std::filesystem::path& path) {
 #if defined(_WIN32)
     // The DLLs it needs are looked for in its own folder first, as for a
     // plug-in: a module elsewhere brings its SysFuncs.dll and runtime along.
-    handle_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    handle_ = LoadLibraryExW(SystemPath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (handle_ == nullptr) throw ModuleLoadError("cannot load module " + Utf8(path) + ": " + WhyNotLoaded(path));
     execute_ = reinterpret_cast<ExecuteFunction>(
         reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), kExecuteSymbol)));

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/paths/system_path.h"
+
 namespace wvad {
 
 namespace {
@@ -48,7 +50,7 @@ std::optional<std::size_t> FileOffset(const std::vector<Section>& sections, std:
 }  // namespace
 
 std::vector<std::string> ImportedDllNames(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(SystemPath(path), std::ios::binary);
     const Image image(std::string(std::istreambuf_iterator<char>(file), {}));
     std::vector<std::string> names;
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/paths/system_path.h"
 #include "program/file_names.h"
 #include "program/input/csv_bars.h"
 #include "program/input/shown_text.h"
@@ -23,7 +24,7 @@ std::string ErrorText(int error) { return std::generic_category().message(error)
 
 std::FILE* OpenForReading(const std::string& input) {
 #if defined(_WIN32)
-    return _wfopen(Utf8Path(input).c_str(), L"rb");
+    return _wfopen(SystemPath(Utf8Path(input)).c_str(), L"rb");
 #else
     return std::fopen(input.c_str(), "rb");
 #endif

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "program/console.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -104,6 +106,7 @@ bool FileSink::OpenStream(const fs::path& path, bool anyFile) {
 }
 
 void FileSink::UseStandardOutput() {
+    console_ = IsConsole(StandardStream::Output);
 #if defined(_WIN32)
     handle_ = FromHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 #else
@@ -113,6 +116,7 @@ void FileSink::UseStandardOutput() {
 }
 
 bool FileSink::Write(std::string_view bytes) {
+    if (console_) return WriteConsoleText(StandardStream::Output, bytes) || Fail();
     while (!bytes.empty()) {
 #if defined(_WIN32)
         DWORD done = 0;
@@ -222,6 +226,14 @@ void RemoveFile(const fs::path& path) {
     DeleteFileW(path.c_str());
 #else
     unlink(path.c_str());
+#endif
+}
+
+void RemoveEmptyFolder(const fs::path& path) {
+#if defined(_WIN32)
+    RemoveDirectoryW(path.c_str());
+#else
+    rmdir(path.c_str());
 #endif
 }
 

@@ -57,11 +57,13 @@ private:
 
     std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
     bool owned_ = false;
+    bool console_ = false;  // standard output is a Windows console: text, not bytes
     std::string reason_;
 };
 
 // Removal that a cleanup hold may do: no allocation, no exception.
 void RemoveFile(const std::filesystem::path& path);
+void RemoveEmptyFolder(const std::filesystem::path& path);
 
 // A new file is made readable and writable by its owner alone (CreateNew).
 // Just before it takes its target's name it gets the owner, group and mode it

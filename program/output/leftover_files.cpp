@@ -18,6 +18,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/paths/system_path.h"
+
 namespace wvad {
 
 namespace fs = std::filesystem;
@@ -106,7 +108,7 @@ fs::path TemporaryNameBeside(const fs::path& target, TemporaryKind kind) {
     std::string name(kPrefix);
     for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(bits >> shift) & 0xF];
     name += kind == TemporaryKind::Locked ? kLockedEnding : kUnlockedEnding;
-    return target.parent_path() / name;
+    return SystemPath(target.parent_path() / name);
 }
 
 bool IsLockedTemporaryName(const std::string& fileName) {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/paths/system_path.h"
 #include "program/file_names.h"
 #include "program/output/file_sink.h"
 #include "program/usage_error.h"
@@ -38,8 +39,7 @@ OutputSet::~OutputSet() {
         hold.Leave(output->Temporary);
     }
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-        std::error_code ignored;
-        fs::remove((*folder)->Path, ignored);  // only if nothing else came into it
+        RemoveEmptyFolder((*folder)->Path);  // only if nothing else came into it
         hold.Leave(**folder);
     }
 }
@@ -47,15 +47,15 @@ OutputSet::~OutputSet() {
 void OutputSet::MakeFolders(const fs::path& folder) {
     if (folder.empty()) return;
     std::error_code error;
-    if (fs::is_directory(folder, error)) return;
+    if (fs::is_directory(SystemStatus(folder, error))) return;
     MakeFolders(folder.parent_path());
     auto entry = std::make_unique<CleanupEntry>();
-    entry->Path = folder;
+    entry->Path = SystemPath(folder);
     entry->Folder = true;
     CleanupHold hold;
-    if (!fs::create_directory(folder, error)) {
+    if (!fs::create_directory(entry->Path, error)) {
         if (error) throw UsageError("cannot create " + folder.string() + ": " + error.message());
-        if (!fs::is_directory(folder, error))
+        if (!fs::is_directory(SystemStatus(folder, error)))
             throw UsageError("cannot create " + folder.string() + ": not a directory");
         return;
     }
@@ -301,7 +301,7 @@ void OutputSet::RenameAll() {
             if (!step.Backup.empty())
                 fs::rename(step.Backup, step.Made->Target.Path, ignored);
             else if (step.Made->Target.Kind == TargetKind::NewFile)
-                fs::remove(step.Made->Target.Path, ignored);
+                RemoveFile(step.Made->Target.Path);
             hold.Leave(step.Made->Temporary);
         }
         for (std::size_t rest = done; rest < steps.size(); ++rest)

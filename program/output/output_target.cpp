@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/paths/system_path.h"
 #include "program/file_names.h"
 #include "program/usage_error.h"
 
@@ -135,7 +136,7 @@ void CheckFolder(const std::string& name, const fs::path& path) {
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code error;
-    const auto status = fs::status(folder, error);
+    const auto status = SystemStatus(folder, error);
     if (!fs::exists(status))
         throw UsageError(name + ": cannot write: the folder " + folder.string() + " does not exist");
     if (!fs::is_directory(status)) throw UsageError(name + ": cannot write: " + folder.string() + " is not a folder");
@@ -222,9 +223,10 @@ OutputTarget InspectTarget(const std::string& name) {
         target.Kind = TargetKind::Stream;
         return target;
     }
-    target.Path = FollowLinks(name);
+    // Long, in the form that every system call takes (SystemPath).
+    target.Path = SystemPath(FollowLinks(name));
     target.Identity = IdentityOf(target.Path);
-    const auto status = fs::status(target.Path, error);
+    const auto status = SystemStatus(target.Path, error);
     if (!fs::exists(status)) {
         if (error && error != std::errc::no_such_file_or_directory)
             throw UsageError(name + ": cannot write: " + error.message());

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/paths/system_path.h"
 #include "program/executable_path.h"
 
 namespace wvad {
@@ -22,8 +23,8 @@ namespace {
 
 std::string ReadWhole(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) ThrowNotInstalled({path});
-    std::ifstream file(path, std::ios::binary);
+    if (!std::filesystem::is_regular_file(SystemStatus(path, error))) ThrowNotInstalled({path});
+    std::ifstream file(SystemPath(path), std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     if (!file || text.str().empty()) throw std::runtime_error("--html: cannot read " + path.string());
@@ -44,7 +45,7 @@ const PageLibrary& InstalledPageLibrary() {
         std::vector<std::filesystem::path> looked;
         for (const auto& place : InstalledPlaces(*dir, "web", InstalledKind::Data)) {
             std::error_code error;
-            if (std::filesystem::is_regular_file(place / kPageLibraryFile, error)) return ReadPageLibrary(place);
+            if (std::filesystem::is_regular_file(SystemStatus(place / kPageLibraryFile, error))) return ReadPageLibrary(place);
             looked.push_back(place / kPageLibraryFile);
         }
         ThrowNotInstalled(looked);  // every place, so that a person sees where to put it

@@ -38,14 +38,18 @@ from __future__ import annotations
 
 import argparse
 import difflib
+import fcntl
 import json
 import math
 import os
 import pty
 import re
+import select
 import shutil
+import struct
 import subprocess
 import sys
+import termios
 import xml.etree.ElementTree as ElementTree
 from dataclasses import KW_ONLY, dataclass, field
 from pathlib import Path
@@ -88,6 +92,7 @@ ALWAYS: frozenset[str] = frozenset()
 POSIX = frozenset({"posix"})  # the program is not a Windows program
 WINDOWS = frozenset({"windows"})  # the program is a Windows program
 UNEMULATED = frozenset({"unemulated"})  # the program runs without an emulator
+WINE = frozenset({"windows", "wine"})  # the Windows program, run by wine
 NATIVE_PROGRAM = frozenset({"native_program"})  # a cross build, with the native build's program at hand
 PAGE = frozenset({"page"})  # the page's library is installed beside the program
 BROWSER = frozenset({"browser"})  # node, Chromium and puppeteer-core, for the page's browser test
@@ -343,6 +348,89 @@ def on_a_terminal(run: Run) -> None:
         fail(f"exit {code}, expected {case.exit}\nthe terminal showed: {text(shown_text)[:2000]}")
     if case.stderr is not None and not matches(case.stderr, shown_text):
         fail(f"the terminal does not show {case.stderr!r}:\n{text(shown_text)[:2000]}")
+
+
+def in_a_wine_console(run: Run, command: Sequence[str], answer: Optional[tuple[bytes, bytes]] = None) -> bytes:
+    """What the terminal shows while wine runs `command` (a Windows program and
+    its arguments) with a terminal for standard input, output and error, as
+    `script` gives them: wine's console then draws its text there, in the
+    terminal's UTF-8, after decoding whatever the program wrote in the
+    console's code page. `answer`: when the first bytes have been shown, type
+    the second."""
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 250, 0, 0))  # lines not wrapped
+    process = subprocess.Popen([*run.emulator, *command], cwd=run.work, stdin=terminal, stdout=terminal,
+                               stderr=terminal, env=run.environment())
+    os.close(terminal)
+    shown_bytes = b""
+    while True:
+        # Typed again each second: the console may drop what came before it read.
+        if not select.select([controller], [], [], 1)[0]:
+            if answer and answer[0] in shown_bytes:
+                os.write(controller, answer[1])
+            continue
+        try:
+            chunk = os.read(controller, 65536)
+        except OSError:  # EIO: the terminal closes with the program
+            break
+        if not chunk:
+            break
+        shown_bytes += chunk
+    os.close(controller)
+    code = process.wait(60)
+    if code != 0:
+        fail(f"{shown(command)}: exit {code}\nthe terminal showed: {text(shown_bytes)[:3000]}")
+    return shown_bytes
+
+
+def windows_path(path: Path) -> str:
+    """The name wine gives a path of this system (drive Z: is its root)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def console_text_in_code_page_437(run: Run) -> None:
+    """In a console of code page 437, which has no Chinese letters, the
+    plots' header 零线, a Chinese file name in a message and the column names
+    of --help are legible: written as text to the console, not as UTF-8 bytes
+    for it to decode as 437."""
+    shutil.copyfile(SAMPLE, run.work / "日线.csv")
+    wvad = windows_path(Path(run.wvad).absolute())
+    shown_bytes = in_a_wine_console(run, ["cmd", "/c", f"chcp 437 & {wvad} --verbose 日线.csv & {wvad} --help"])
+    for expected in ("Active code page: 437", "time,WVAD,WVAD Avg,零线", "日线.csv: UTF-8", "日期, 时间"):
+        if expected.encode() not in shown_bytes:
+            fail(f"the terminal does not show {expected!r}:\n{text(shown_bytes)[:3000]}")
+
+
+def paths_beyond_260_characters(run: Run) -> None:
+    """An input, --out, --chart and new --out-dir folders whose paths pass 260
+    characters (Windows takes them in the \\?\ form that wvad gives them;
+    wine takes either, so this shows that the long forms reach the files)."""
+    deep = run.work.joinpath(*(f"folder {i:02} of bars" for i in range(20)))
+    deep.mkdir(parents=True)
+    shutil.copyfile(GOLDEN, deep / "bars.csv")
+    if len(str(deep / "bars.csv")) <= 300:
+        fail(f"the path is only {len(str(deep / 'bars.csv'))} characters")
+    run.succeed([str(deep / "bars.csv"), "--out", str(deep / "plots.csv"), "--chart", str(deep / "chart.svg")])
+    run.succeed(["--out-dir", str(deep / "new" / "out"), str(deep / "bars.csv")])
+    for made in (deep / "plots.csv", deep / "new" / "out" / "bars.wvad.csv"):
+        if made.read_bytes() != GOLDEN_PLOTS.read_bytes():
+            fail(f"{made} differs from {GOLDEN_PLOTS}")
+    ElementTree.parse(deep / "chart.svg")
+    left = sorted(p.name for p in run.work.rglob(".*"))
+    if left:
+        fail(f"temporary files left: {left}")
+
+
+def short_help_in_a_console_of_its_own(run: Run) -> None:
+    """Started with no arguments in a console that no shell shares (as from
+    Explorer), a short help that waits for Enter; from a shell, as ever."""
+    wvad = windows_path(Path(run.wvad).absolute())
+    alone = in_a_wine_console(run, [wvad], answer=(b"Press Enter", b"\r"))
+    if b"It is a console program" not in alone or b"WVAD Avg" in alone:
+        fail(f"alone in its console, not the short help:\n{text(alone)[:3000]}")
+    shared = in_a_wine_console(run, ["cmd", "/c", wvad])
+    if b"It is a console program" in shared or b"evaluating the bundled sample" not in shared:
+        fail(f"started from cmd, not the sample:\n{text(shared)[:3000]}")
 
 
 def perform(run: Run) -> None:
@@ -1082,6 +1170,10 @@ CASES: list[Case] = [
     # and on Windows letter case, a module loaded from another folder with the
     # DLLs it needs beside it, and a missing one named.
     Case("unicode_names", procedure=unicode_names, env=UTF8),
+    Case("paths_beyond_260_characters", procedure=paths_beyond_260_characters, when=WINDOWS),
+    # A Windows console: text in any code page, and the start from Explorer.
+    Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
+    Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),
     # One file on a case-blind file system: refused as on Linux for equal names.
     Case("error_same_output_name_in_other_case", args=["--out-dir", "{work}", GOLDEN, str(DATA / "GOLDEN-Bars.csv")],
          exit=2, stderr=r"both write GOLDEN-Bars\.wvad\.csv", when=WINDOWS),
@@ -1133,6 +1225,8 @@ def conditions(options: argparse.Namespace) -> frozenset[str]:
     have = {"windows" if options.windows else "posix", "emulated" if options.emulator else "unemulated"}
     if options.emulator and options.native:
         have.add("native_program")
+    if options.emulator and Path(options.emulator[0]).name == "wine":
+        have.add("wine")
     if options.page_library:
         have.add("page")
     if options.node and options.chromium:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the version resource of Windows images: file and product version,
-product name and original file name; for programs, the UTF-8 manifest.
+product name and original file name; for programs, the manifest (UTF-8,
+long paths).
 
 Usage: check_pe_version.py VERSION IMAGE...
 """
@@ -47,8 +48,12 @@ def check(version: str, path: str) -> list[str]:
     for key, value in expected.items():
         if entries.get(key) != value:
             faults.append(f"{key} is {entries.get(key)!r}, not {value!r}")
-    if file_name.endswith(".exe") and ">UTF-8</activeCodePage>" not in manifest_of(image):
-        faults.append("no manifest with the UTF-8 active code page")
+    if file_name.endswith(".exe"):
+        manifest = manifest_of(image)
+        if ">UTF-8</activeCodePage>" not in manifest:
+            faults.append("no manifest with the UTF-8 active code page")
+        if ">true</longPathAware>" not in manifest:
+            faults.append("the manifest does not declare longPathAware")
     if not faults:
         print(f"{file_name}: version {version}, {entries.get('FileDescription')}")
     return [f"{path}: {fault}" for fault in faults]
