@@ -448,7 +448,7 @@
   // Without the crosshair the legend shows the last bar in view.
   function lastShown() {
     const range = scale.getVisibleLogicalRange();
-    return range ? Math.max(0, Math.min(count - 1, Math.floor(range.to))) : count - 1;
+    return range ? Math.max(0, Math.min(count - 1, Math.round(range.to))) : count - 1;
   }
   scale.subscribeVisibleLogicalRangeChange(() => { if (!hovering) show(lastShown()); });
 

@@ -86,8 +86,9 @@ std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNami
             "aria-label=\"Chart: arrow keys pan, + and - zoom, Home and End go to the first and last bars, "
             "X shows exact values\"></div><p id=\"loading\" role=\"status\">Loading the bars\xE2\x80\xA6</p></main>\n"
             "<nav id=\"controls\" aria-label=\"Chart settings\"></nav>\n";
-    page += "<footer><details><summary>Drawn with TradingView Lightweight Charts&trade; (Apache License 2.0), "
-            "<a href=\"https://www.tradingview.com/\">www.tradingview.com</a>: licence notices</summary><pre>";
+    page += "<footer><p>Drawn with TradingView Lightweight Charts&trade; (Apache License 2.0), "
+            "<a href=\"https://www.tradingview.com/\">www.tradingview.com</a></p><details><summary>Licence "
+            "notices</summary><pre>";
     page += Html(library.Notices);
     page += "</pre></details></footer>\n<script>\n";
     page += ScriptText(library.Script);
