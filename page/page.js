@@ -109,19 +109,6 @@
   }
   const barTimeText = (i) => bars.daily ? clockText(bars.time[i])
     : clockText(bars.time[i] + offsetAt(i)) + ' ' + offsetName(offsetAt(i));
-  // The library reads times as UTC: each bar's time moved by its zone's
-  // offset draws the zone's clock. A clock set back repeats an hour; a bar
-  // there is put a second after the one before, as the library needs.
-  function libraryTimes() {
-    const times = new Array(count);
-    let before = -Infinity;
-    for (let i = 0; i < count; ++i) {
-      const t = Math.max(bars.time[i] + (bars.daily ? 0 : offsetAt(i)), before + 1);
-      times[i] = t;
-      before = t;
-    }
-    return times;
-  }
   const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   // A day's mark names its month too: alone, "6" says nothing.
   const tickMark = (t, type) => {
@@ -129,6 +116,97 @@
     const d = new Date(t * 1000);
     return months[d.getUTCMonth()] + ' ' + d.getUTCDate();
   };
+
+  // --- coarser intervals, built once ------------------------------------------
+  // The library is given a few thousand bars at most: a long history is drawn
+  // from the coarsest interval that shows the view in VIEW_MAX bars or fewer
+  // (5m, 15m, 1h, 4h, 1D, 1W: those coarser than the file's own), and of that
+  // interval only a slice around the view. Each bar drawn is the bars it
+  // merges: the first open, the highest high, the lowest low, the last close,
+  // the volumes summed, and the plots' values on its last bar.
+
+  const VIEW_MAX = 3000, SLICE_MAX = 16000;
+  const identity = {
+    name: data.interval, count, start: null, time: bars.time, open: bars.open, high: bars.high, low: bars.low,
+    close: bars.close, volume: bars.volume, plots: plots.map((p) => p.values),
+  };
+  const startOf = (level, i) => level.start ? level.start[i] : i;
+  const endOf = (level, i) => (i + 1 < level.count ? startOf(level, i + 1) : count) - 1;
+  // The level's bar that holds raw bar `raw`.
+  function indexOf(level, raw) {
+    if (!level.start) return Math.max(0, Math.min(count - 1, raw));
+    let low = 0, high = level.count - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (level.start[middle] <= raw) low = middle; else high = middle - 1;
+    }
+    return low;
+  }
+  // Raw bars as a level's position and back, fractions kept, so that a view
+  // keeps its place as the level changes.
+  function positionOf(level, raw) {
+    if (!level.start) return raw;
+    const inside = Math.max(0, Math.min(count - 1, Math.floor(raw)));
+    const i = indexOf(level, inside), first = startOf(level, i), size = endOf(level, i) - first + 1;
+    return i + (raw - first) / size;
+  }
+  function rawOf(level, position) {
+    if (!level.start) return position;
+    const i = Math.max(0, Math.min(level.count - 1, Math.floor(position)));
+    const first = startOf(level, i), size = endOf(level, i) - first + 1;
+    return first + (position - i) * size;
+  }
+  function merged(name, starts) {
+    const n = starts.length;
+    const level = { name, count: n, start: Int32Array.from(starts), time: new Float64Array(n), open: new Float64Array(n),
+      high: new Float64Array(n), low: new Float64Array(n), close: new Float64Array(n), volume: new Float64Array(n),
+      plots: plots.map(() => new Float64Array(n)) };
+    for (let g = 0; g < n; ++g) {
+      const first = starts[g], last = g + 1 < n ? starts[g + 1] - 1 : count - 1;
+      let high = -Infinity, low = Infinity, volume = 0;
+      for (let i = first; i <= last; ++i) {
+        if (bars.high[i] > high) high = bars.high[i];
+        if (bars.low[i] < low) low = bars.low[i];
+        volume += bars.volume[i];
+      }
+      level.time[g] = bars.time[first];
+      level.open[g] = bars.open[first];
+      level.high[g] = high;
+      level.low[g] = low;
+      level.close[g] = bars.close[last];
+      level.volume[g] = volume;
+      plots.forEach((p, k) => { level.plots[k][g] = p.values[last]; });
+    }
+    return level;
+  }
+  function buildLevels() {
+    const levels = [identity];
+    if (count <= VIEW_MAX) return levels;
+    // Periods on the file's own clock (UTC where it gave none); weeks from Monday.
+    const clockOffset = (i) => fileOffsets ? fileOffsets[i] : 0;
+    const periods = [[300, '5m'], [900, '15m'], [3600, '1h'], [14400, '4h'], [86400, '1D'], [604800, '1W']];
+    for (const [seconds, name] of periods) {
+      const coarser = levels[levels.length - 1];
+      if (coarser.count <= VIEW_MAX) break;
+      if (seconds <= data.intervalSeconds) continue;
+      const starts = [];
+      let before = NaN;
+      for (let i = 0; i < count; ++i) {
+        const period = Math.floor((bars.time[i] + clockOffset(i) + (seconds === 604800 ? 259200 : 0)) / seconds);
+        if (period !== before) starts.push(i);
+        before = period;
+      }
+      if (starts.length < coarser.count * 0.75) levels.push(merged(name, starts));
+    }
+    // Still too many: whole numbers of the coarsest bars.
+    while (levels[levels.length - 1].count > VIEW_MAX) {
+      const coarser = levels[levels.length - 1], starts = [];
+      for (let g = 0; g < coarser.count; g += 4) starts.push(startOf(coarser, g));
+      levels.push(merged(`${coarser.name}\u00d74`, starts));
+    }
+    return levels;
+  }
+  const levels = buildLevels();
 
   // --- colours: light or dark as the viewer's system is set ------------------
   // Text and labels at 4.5:1 or more against their background.
@@ -165,7 +243,7 @@
       // The first bar stays at the left edge, the last within reach at the
       // right; zoomed all the way out, every bar shows.
       fixLeftEdge: true, fixRightEdge: true,
-      enableConflation: true, minBarSpacing: Math.min(0.5, 1000 / Math.max(count, 1)),
+      enableConflation: true, minBarSpacing: Math.min(0.5, 1000 / Math.max(Math.min(count, SLICE_MAX), 1)),
     },
     // The keyboard is the chart's own: the page handles its keys.
     handleScroll: { mouseWheel: true, pressedMouseMove: true, horzTouchDrag: true, vertTouchDrag: false },
@@ -189,14 +267,21 @@
     // average it, so theirs lasts until no warm-up bar is in their window.
     warmUp: index === 0 ? data.warmUp : data.averageWarmUp,
   }));
-  // The autoscale of the plots' pane leaves the warm-up out.
+
+  // What the library holds: bars first..last - 1 of one level; its logical
+  // index i is the level's bar first + i.
+  const drawn = { level: identity, first: 0, last: 0 };
+  // The autoscale of the plots' pane leaves the warm-up out: a merged bar
+  // that holds a warm-up bar too.
   function autoscaleOf(line) {
     return (original) => {
-      const range = chart.timeScale().getVisibleLogicalRange();
+      const range = scale.getVisibleLogicalRange();
       if (!range) return original();
-      const from = Math.max(line.warmUp, Math.floor(range.from)), to = Math.min(count - 1, Math.ceil(range.to));
+      const { level, first, last } = drawn;
+      const after = line.warmUp > 0 ? indexOf(level, line.warmUp - 1) + 1 : 0;
+      const from = Math.max(after, first + Math.floor(range.from)), to = Math.min(last - 1, first + Math.ceil(range.to));
       let min = Infinity, max = -Infinity;
-      const values = line.values;
+      const values = level.plots[line.index];
       for (let i = from; i <= to; ++i) {
         const v = values[i];
         if (v < min) min = v;
@@ -216,25 +301,76 @@
     if (carrier) line.priceLine = carrier.series.createPriceLine({ price: 0, lineWidth: 1,
       lineStyle: Charts.LineStyle.Dashed, axisLabelVisible: false, title: '' });
 
-  function setAllData() {
-    const times = libraryTimes();
-    const candleData = new Array(count), volumeData = new Array(count);
+  // The library reads times as UTC: each bar's time moved by its zone's
+  // offset draws the zone's clock. A clock set back repeats an hour; a bar
+  // there is put a second after the one before, as the library needs.
+  function setSlice(level, first, last) {
+    Object.assign(drawn, { level, first, last });
+    const n = last - first;
+    const candleData = new Array(n), volumeData = new Array(n), points = lines.map(() => new Array(n));
     const { upVolume, downVolume } = colours;
-    for (let i = 0; i < count; ++i) {
-      const t = times[i];
-      candleData[i] = { time: t, open: bars.open[i], high: bars.high[i], low: bars.low[i], close: bars.close[i] };
-      volumeData[i] = { time: t, value: bars.volume[i], color: bars.close[i] >= bars.open[i] ? upVolume : downVolume };
+    let before = -Infinity;
+    for (let k = 0; k < n; ++k) {
+      const g = first + k;
+      const t = Math.max(level.time[g] + (bars.daily ? 0 : offsetAt(startOf(level, g))), before + 1);
+      before = t;
+      candleData[k] = { time: t, open: level.open[g], high: level.high[g], low: level.low[g], close: level.close[g] };
+      volumeData[k] = { time: t, value: level.volume[g], color: level.close[g] >= level.open[g] ? upVolume : downVolume };
+      for (const line of lines) {
+        if (!line.series) continue;
+        const v = level.plots[line.index][g];
+        points[line.index][k] = Number.isNaN(v) ? { time: t } : { time: t, value: v };
+      }
     }
     candles.setData(candleData);
     volume.setData(volumeData);
-    for (const line of lines.filter((l) => l.series)) {
-      const values = line.values, points = new Array(count);
-      for (let i = 0; i < count; ++i)
-        points[i] = Number.isNaN(values[i]) ? { time: times[i] } : { time: times[i], value: values[i] };
-      line.series.setData(points);
-    }
+    for (const line of lines) if (line.series) line.series.setData(points[line.index]);
   }
 
+  // --- the view, in bars of the file --------------------------------------------
+  // A view from raw bar `from` to `to` (fractions kept): the level that shows
+  // it in VIEW_MAX bars or fewer, a slice of it around the view, and the
+  // library's range in that slice.
+
+  let reconciling = false;
+  const reach = () => count - 1 + rightOffset * (drawn.level.start ? count / drawn.level.count : 1);
+  function viewNow() {
+    const range = scale.getVisibleLogicalRange();
+    if (!range) return { from: 0, to: count - 1 };
+    return { from: rawOf(drawn.level, drawn.first + range.from), to: rawOf(drawn.level, drawn.first + range.to) };
+  }
+  function levelFor(from, to) {
+    const current = levels.indexOf(drawn.level);
+    let best = levels.length - 1;
+    for (let l = 0; l < levels.length; ++l) {
+      const shown = positionOf(levels[l], to) - positionOf(levels[l], from);
+      // A finer level only once it is well inside the limit: no flicker at its edge.
+      if (shown <= (l < current ? VIEW_MAX * 0.8 : VIEW_MAX)) { best = l; break; }
+    }
+    return levels[best];
+  }
+  function setView(from, to, force) {
+    const level = levelFor(from, to);
+    const a = positionOf(level, from), b = positionOf(level, to);
+    const span = Math.max(1, b - a);
+    const { first, last } = drawn;
+    const margin = Math.min(span, (SLICE_MAX - span) / 2);
+    const fits = level === drawn.level && (first === 0 || a - first >= margin / 2) &&
+      (last === level.count || last - b >= margin / 2);
+    reconciling = true;
+    try {
+      if (!fits || force) {
+        const reachOut = Math.max(100, Math.min(2 * span, (SLICE_MAX - span) / 2));
+        const newFirst = Math.max(0, Math.floor(a - reachOut)), newLast = Math.min(level.count, Math.ceil(b + reachOut) + 1);
+        setSlice(level, newFirst, newLast);
+        scale.setVisibleLogicalRange({ from: a - newFirst, to: b - newFirst });
+      } else if (force !== undefined) {
+        scale.setVisibleLogicalRange({ from: a - first, to: b - first });
+      }
+    } finally {
+      reconciling = false;
+    }
+  }
   // The warm-up, shaded in every pane: WVAD's first bars, and more lightly
   // in the plots' pane the average's bars that still take one of them in.
   class WarmUpShade {
@@ -248,8 +384,11 @@
           let left = 0;
           for (const [bars, colour] of this.spans()) {
             if (bars <= 0) continue;
-            // The library places whole bars only: the edge is half a bar past the last one.
-            const last = scale.logicalToCoordinate(bars - 1), next = scale.logicalToCoordinate(bars);
+            // The library places whole bars only: the edge is half a bar past the
+            // last bar drawn that holds a warm-up bar.
+            const at = indexOf(drawn.level, bars - 1) - drawn.first;
+            if (at < 0) continue;
+            const last = scale.logicalToCoordinate(at), next = scale.logicalToCoordinate(at + 1);
             if (last === null || next === null) continue;
             const x = (last + next) / 2;
             const right = Math.min(mediaSize.width, Math.max(0, x));
@@ -319,27 +458,31 @@
   const shownVolume = field(group('Volume'), 'volume', '');
   const plotGroup = group(`WVAD ${lengths}`);
   const shownPlots = lines.filter((line) => !line.zero).map((line) => [line, field(plotGroup, line.name, line.name)]);
-  let exact = false, shown = -1;
+  let exact = false, shown = -1, shownLevel = identity;
   const dash = '\u2014';
   const exactText = (v) => Number.isNaN(v) ? dash : String(v);
-  function show(index, force) {
-    if (index === shown && !force) return;
+  // Bar `index` of `level`: a merged bar says its interval and its first and last times.
+  function show(index, force, level = drawn.level) {
+    if (index === shown && level === shownLevel && !force) return;
     shown = index;
+    shownLevel = level;
     if (index < 0) return;
-    shownTime.value.textContent = barTimeText(index);
+    const first = startOf(level, index), end = endOf(level, index);
+    shownTime.value.textContent = level === identity ? barTimeText(index)
+      : `${barTimeText(first)} \u2013 ${barTimeText(end)} (${level.name}, ${end - first + 1} bars)`;
     for (const [key, f] of shownPrices) {
-      const v = bars[key][index];
+      const v = level[key][index];
       f.value.textContent = exact || Number.isNaN(v) ? exactText(v) : priceText(v);
     }
-    const v = bars.volume[index];
+    const v = level.volume[index];
     shownVolume.value.textContent = exact || Number.isNaN(v) ? exactText(v) : volumeText(v);
     for (const [line, f] of shownPlots) {
-      const p = line.values[index];
+      const p = level.plots[line.index][index];
       f.value.textContent = exact || Number.isNaN(p) ? exactText(p) : plotText(p);
     }
     // The change from the close before, the first bar's from its open.
-    const before = index > 0 ? bars.close[index - 1] : bars.open[index];
-    const change = bars.close[index] - before;
+    const before = index > 0 ? level.close[index - 1] : level.open[index];
+    const change = level.close[index] - before;
     const rising = change > 0, falling = change < 0;
     shownChange.value.textContent = Number.isFinite(change) ? signed(exact ? String(change) : priceText(change), change)
       : dash;
@@ -394,36 +537,34 @@
 
   function setZone(which) {
     if (!zones.includes(which)) return;
-    const range = chart.timeScale().getVisibleLogicalRange();
+    const view = viewNow();
     zone = which;
     zoneChoice.value = which;
     axisZone.textContent = bars.daily ? '' : zoneName();
     axisZone.hidden = bars.daily;
-    setAllData();
-    if (range) chart.timeScale().setVisibleLogicalRange(range);
-    show(shown, true);
+    setView(view.from, view.to, true);
+    show(shown, true, shownLevel);
   }
   function setExact(on) {
     exact = on;
     exactButton.setAttribute('aria-pressed', String(on));
-    show(shown, true);
+    show(shown, true, shownLevel);
   }
   zoneChoice.addEventListener('change', () => setZone(zoneChoice.value));
   exactButton.addEventListener('click', () => setExact(!exact));
 
   // --- keyboard: arrows pan, + and - zoom, Home and End ------------------------
 
-  const lastReach = () => count - 1 + rightOffset;
+  // In bars of the file: at least ten shown, none before the first, the last within reach.
   function moveTo(from, to) {
-    const span = Math.min(Math.max(to - from, Math.min(10, count)), count - 1 + rightOffset);
-    from = Math.max(0, Math.min(from, lastReach() - span));
-    scale.setVisibleLogicalRange({ from, to: from + span });
+    const span = Math.min(Math.max(to - from, Math.min(10, count)), reach());
+    from = Math.max(0, Math.min(from, reach() - span));
+    setView(from, from + span, false);
+    if (!hovering) show(lastShown());
   }
   container.addEventListener('keydown', (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
-    const range = scale.getVisibleLogicalRange();
-    if (!range) return;
-    const { from, to } = range, span = to - from;
+    const { from, to } = viewNow(), span = to - from;
     const step = Math.max(1, Math.round(span * (event.shiftKey ? 0.5 : 0.1)));
     const zoom = (factor) => moveTo(to - span * factor, to);
     switch (event.key) {
@@ -432,7 +573,7 @@
       case '+': case '=': case 'ArrowUp': zoom(0.8); break;
       case '-': case '_': case 'ArrowDown': zoom(1.25); break;
       case 'Home': moveTo(0, span); break;
-      case 'End': moveTo(lastReach() - span, lastReach()); break;
+      case 'End': moveTo(reach() - span, reach()); break;
       case 'x': case 'X': setExact(!exact); break;
       default: return;
     }
@@ -442,31 +583,57 @@
   let hovering = false;
   chart.subscribeCrosshairMove((param) => {
     const at = param.logical;
-    hovering = at !== undefined && at !== null && at >= 0 && at < count;
-    show(hovering ? Math.round(at) : lastShown());
+    hovering = at !== undefined && at !== null && at >= 0 && at < drawn.last - drawn.first;
+    show(hovering ? drawn.first + Math.round(at) : lastShown());
   });
   // Without the crosshair the legend shows the last bar in view.
   function lastShown() {
     const range = scale.getVisibleLogicalRange();
-    return range ? Math.max(0, Math.min(count - 1, Math.round(range.to))) : count - 1;
+    const last = drawn.last - 1;
+    return range ? Math.max(0, Math.min(last, drawn.first + Math.round(range.to))) : last;
   }
-  scale.subscribeVisibleLogicalRangeChange(() => { if (!hovering) show(lastShown()); });
+  // The wheel, a drag or a pinch moved the view: the level and slice follow it.
+  let followEnd = true, whole = false;
+  scale.subscribeVisibleLogicalRangeChange(() => {
+    if (reconciling) return;
+    const view = viewNow();
+    setView(view.from, view.to);
+    if (!hovering) show(lastShown());
+    if (!resizing) {
+      followEnd = view.to >= count - 1.5;
+      whole = followEnd && view.from <= 0.5;
+    }
+  });
+  // A new size keeps the last bar in view if it was, and the whole history if it was.
+  let resizing = false;
+  scale.subscribeSizeChange(() => {
+    if (!followEnd) return;
+    resizing = true;
+    requestAnimationFrame(() => {
+      const { from, to } = viewNow();
+      if (whole) scale.fitContent();
+      else setView(reach() - (to - from), reach(), false);
+      resizing = false;
+    });
+  });
 
   // --- drawn after the first paint, so that the loading state shows --------
 
   function draw() {
     applyColours();
+    // A long history opens on its latest bars, as a trader's chart does.
+    setSlice(levels[levels.length - 1], 0, levels[levels.length - 1].count);
     setZone(zone);
+    if (count > 5000) setView(count - 2000, count - 1 + rightOffset, true);
+    else scale.fitContent();
+    whole = count <= 5000;
     for (const [index, spans] of [[0, () => [[data.warmUp, colours.warmUp]]], [1, () => [[data.warmUp, colours.warmUp]]],
       [2, () => [[data.warmUp, colours.warmUp], [data.averageWarmUp, colours.averageWarmUp]]]])
       if (chart.panes()[index]) chart.panes()[index].attachPrimitive(new WarmUpShade(spans));
     const panes = chart.panes();
     [3, 1, 2].forEach((factor, i) => panes[i] && panes[i].setStretchFactor(factor));
     colourLegend();
-    // A long history opens on its latest bars, as a trader's chart does.
-    if (count > 5000) scale.setVisibleLogicalRange({ from: count - 2000, to: lastReach() });
-    else scale.fitContent();
-    show(count - 1, true);
+    show(drawn.last - 1, true);
     darkQuery.addEventListener('change', () => {
       colours = darkQuery.matches ? palettes.dark : palettes.light;
       applyColours();
@@ -478,8 +645,12 @@
     requestAnimationFrame(placePaneLabels);
     document.getElementById('loading').hidden = true;
     window.wvadPage = {
-      data, bars, plots, chart, candles, volume, lines, shown: () => shown, exact: () => exact, setExact,
+      data, bars, plots, chart, candles, volume, lines, levels, exact: () => exact, setExact,
       zone: () => zone, zones, setZone, zoneName, priceDecimals, plotDecimals,
+      // The bar the legend shows, as the file's bar it starts with; what the library holds.
+      shown: () => startOf(shownLevel, shown), drawn: () => ({ ...drawn, level: levels.indexOf(drawn.level) }),
+      // The view in bars of the file, and a way to set it.
+      view: viewNow, setView: (from, to) => setView(from, to, false),
     };
   }
   requestAnimationFrame(() => setTimeout(draw, 0));

@@ -122,9 +122,11 @@ async function open(viewport, scheme) {
   return { page, loaded: Date.now() - started };
 }
 
-const range = (page) => page.evaluate(() => window.wvadPage.chart.timeScale().getVisibleLogicalRange());
-const legendOf = (page) => page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#legend [data-field]')]
-  .map((span) => [span.dataset.field, span.querySelector('b').textContent])));
+// The view in bars of the file, whatever interval draws it.
+const range = (page) => page.evaluate(() => window.wvadPage.view());
+// The legend's fields, and the bar they show (read at once: a resize may move the view).
+const legendOf = (page) => page.evaluate(() => ({ ...Object.fromEntries([...document.querySelectorAll('#legend [data-field]')]
+  .map((span) => [span.dataset.field, span.querySelector('b').textContent])), shownBar: window.wvadPage.shown() }));
 
 // Colours in a PNG, counted in the page: how many pixels near each of `wanted`.
 async function colourCounts(page, png, wanted, region) {
@@ -152,14 +154,17 @@ try {
   const held = await page.evaluate(() => {
     const p = window.wvadPage;
     const n = p.bars.count;
+    const { level, first: sliceFirst, last: sliceLast } = p.drawn();
+    // The library holds the bar where the view shows the file's own bars around it.
+    const held = (series, i) => level === 0 && i >= sliceFirst && i < sliceLast ? series.data()[i - sliceFirst] : 'not drawn';
     const pick = (i) => ({
       time: p.bars.time[i],
       open: p.bars.open[i], high: p.bars.high[i], low: p.bars.low[i], close: p.bars.close[i],
       volume: p.bars.volume[i],
       plots: p.lines.map((l) => Number.isNaN(l.values[i]) ? null : l.values[i]),
-      candle: p.candles.data()[i],
-      volumeBar: p.volume.data()[i],
-      lineData: p.lines.map((l) => l.series ? l.series.data()[i] : { zeroLine: l.priceLine.options().price }),
+      candle: held(p.candles, i),
+      volumeBar: held(p.volume, i),
+      lineData: p.lines.map((l) => l.series ? held(l.series, i) : { zeroLine: l.priceLine.options().price }),
     });
     return {
       count: n, names: p.lines.map((l) => l.name), daily: p.bars.daily, decimals: p.priceDecimals,
@@ -182,13 +187,15 @@ try {
     check(got.time === bar.time, `${which} bar: time ${got.time}, the CSV's ${bar.time}`);
     for (const key of ['open', 'high', 'low', 'close', 'volume'])
       check(Object.is(got[key], Number(bar[key])), `${which} bar: ${key} ${got[key]}, the CSV's ${bar[key]}`);
+    const drawnToo = got.candle !== 'not drawn';
     for (const key of ['open', 'high', 'low', 'close'])
-      check(got.candle && got.candle[key] === Number(bar[key]), `${which} bar: the candle's ${key} ${got.candle && got.candle[key]}`);
-    check(got.volumeBar && got.volumeBar.value === Number(bar.volume), `${which} bar: the volume bar ${got.volumeBar && got.volumeBar.value}`);
+      check(!drawnToo || got.candle[key] === Number(bar[key]), `${which} bar: the candle's ${key} ${got.candle[key]}`);
+    check(!drawnToo || got.volumeBar.value === Number(bar.volume), `${which} bar: the volume bar ${got.volumeBar.value}`);
     plotRow(index).forEach((text, p) => {
       const expected = text === '' || text === 'nan' ? null : Number(text);
       check(got.plots[p] === expected, `${which} bar: ${plotNames[p]} ${got.plots[p]}, the CSV's ${text}`);
       const series = got.lineData[p];
+      if (series === 'not drawn') return;
       if ('zeroLine' in series)
         check(series.zeroLine === 0 && expected === 0, `${which} bar: ${plotNames[p]} drawn at ${series.zeroLine}, the CSV's ${text}`);
       else
@@ -229,7 +236,7 @@ try {
   await page.keyboard.press('x');
   // Longer values may wrap the legend and move the view: the bar shown is the last one in it.
   legend = await legendOf(page);
-  const exactBar = await page.evaluate(() => window.wvadPage.shown());
+  const exactBar = legend.shownBar;
   const exactClose = inputBars[exactBar].close;
   check(legend.close === String(Number(exactClose)), `exact legend close "${legend.close}", the CSV's ${exactClose}`);
   plotNames.forEach((name, p) => {
@@ -242,10 +249,10 @@ try {
   // The crosshair: the legend follows the bar under the mouse.
   const box = await (await page.$('#chart')).boundingBox();
   const [middleBar, middleX] = await page.evaluate(() => {
-    const scale = window.wvadPage.chart.timeScale();
+    const p = window.wvadPage, scale = p.chart.timeScale();
     const { from, to } = scale.getVisibleLogicalRange();
-    const bar = Math.min(window.wvadPage.bars.count - 1, Math.max(0, Math.round((from + to) / 2)));
-    return [bar, scale.logicalToCoordinate(bar)];
+    const at = Math.round((from + to) / 2);
+    return [p.drawn().first + at, scale.logicalToCoordinate(at)];
   });
   const middle = { x: box.x + middleX, y: box.y + box.height * 0.3 };
   await page.mouse.move(middle.x, middle.y);
@@ -325,16 +332,17 @@ try {
   // The warm-up shaded: the first bars' columns in the plots' pane are not the background.
   if (held.warmUp > 0 && held.averageWarmUp + 4 < held.count) {
     await page.focus('#chart');
-    await page.evaluate(() => window.wvadPage.chart.timeScale()
-      .setVisibleLogicalRange({ from: 0, to: window.wvadPage.data.averageWarmUp * 2 + 10 }));
+    await page.evaluate(() => window.wvadPage.setView(0, window.wvadPage.data.averageWarmUp * 2 + 10));
     await page.mouse.move(box.x + box.width / 2, box.y - 30);
     await frames(page);
     const { shade, after, top, height } = await page.evaluate((warmUp) => {
       const p = window.wvadPage, scale = p.chart.timeScale();
       const panes = p.chart.panes();
       const top = panes[0].getHeight() + panes[1].getHeight() + 2;
-      return { shade: scale.logicalToCoordinate(Math.floor(warmUp / 2)),
-        after: scale.logicalToCoordinate(Math.min(p.bars.count - 1, p.data.averageWarmUp + 3)), top, height: panes[2].getHeight() };
+      const first = p.drawn().first;
+      return { shade: scale.logicalToCoordinate(Math.floor(warmUp / 2) - first),
+        after: scale.logicalToCoordinate(Math.min(p.bars.count - 1, p.data.averageWarmUp + 3) - first), top,
+        height: panes[2].getHeight() };
     }, held.warmUp);
     const shot = await page.screenshot({ type: 'png' });
     if (args.screenshot) writeFileSync(args.screenshot.replace(/\.png$/, '-warm-up.png'), shot);
