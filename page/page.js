@@ -125,7 +125,7 @@
   // merges: the first open, the highest high, the lowest low, the last close,
   // the volumes summed, and the plots' values on its last bar.
 
-  const VIEW_MAX = 3000, SLICE_MAX = 16000;
+  const VIEW_MAX = 2500, SLICE_MAX = 6000;
   const identity = {
     name: data.interval, count, start: null, time: bars.time, open: bars.open, high: bars.high, low: bars.low,
     close: bars.close, volume: bars.volume, plots: plots.map((p) => p.values),
@@ -243,7 +243,7 @@
       // The first bar stays at the left edge, the last within reach at the
       // right; zoomed all the way out, every bar shows.
       fixLeftEdge: true, fixRightEdge: true,
-      enableConflation: true, minBarSpacing: Math.min(0.5, 1000 / Math.max(Math.min(count, SLICE_MAX), 1)),
+      enableConflation: false, minBarSpacing: Math.min(0.5, 1000 / Math.max(Math.min(count, SLICE_MAX), 1)),
     },
     // The keyboard is the chart's own: the page handles its keys.
     handleScroll: { mouseWheel: true, pressedMouseMove: true, horzTouchDrag: true, vertTouchDrag: false },
@@ -271,6 +271,7 @@
   // What the library holds: bars first..last - 1 of one level; its logical
   // index i is the level's bar first + i.
   const drawn = { level: identity, first: 0, last: 0 };
+  let reconciling = false;
   // The autoscale of the plots' pane leaves the warm-up out: a merged bar
   // that holds a warm-up bar too.
   function autoscaleOf(line) {
@@ -322,9 +323,16 @@
         points[line.index][k] = Number.isNaN(v) ? { time: t } : { time: t, value: v };
       }
     }
-    candles.setData(candleData);
-    volume.setData(volumeData);
-    for (const line of lines) if (line.series) line.series.setData(points[line.index]);
+    // The library tells of its range as the data change: not a move of the view.
+    const outer = reconciling;
+    reconciling = true;
+    try {
+      candles.setData(candleData);
+      volume.setData(volumeData);
+      for (const line of lines) if (line.series) line.series.setData(points[line.index]);
+    } finally {
+      reconciling = outer;
+    }
   }
 
   // --- the view, in bars of the file --------------------------------------------
@@ -332,12 +340,12 @@
   // it in VIEW_MAX bars or fewer, a slice of it around the view, and the
   // library's range in that slice.
 
-  let reconciling = false;
   const reach = () => count - 1 + rightOffset * (drawn.level.start ? count / drawn.level.count : 1);
   function viewNow() {
     const range = scale.getVisibleLogicalRange();
     if (!range) return { from: 0, to: count - 1 };
-    return { from: rawOf(drawn.level, drawn.first + range.from), to: rawOf(drawn.level, drawn.first + range.to) };
+    const from = rawOf(drawn.level, drawn.first + range.from), to = rawOf(drawn.level, drawn.first + range.to);
+    return { from: Math.max(from, -rightOffset), to: Math.min(to, reach()) };
   }
   function levelFor(from, to) {
     const current = levels.indexOf(drawn.level);
@@ -351,7 +359,8 @@
   }
   function setView(from, to, force) {
     const level = levelFor(from, to);
-    const a = positionOf(level, from), b = positionOf(level, to);
+    const a = Math.max(-rightOffset, Math.min(level.count - 1, positionOf(level, from)));
+    const b = Math.max(a + 1, Math.min(level.count - 1 + rightOffset, positionOf(level, to)));
     const span = Math.max(1, b - a);
     const { first, last } = drawn;
     const margin = Math.min(span, (SLICE_MAX - span) / 2);
@@ -360,8 +369,9 @@
     reconciling = true;
     try {
       if (!fits || force) {
-        const reachOut = Math.max(100, Math.min(2 * span, (SLICE_MAX - span) / 2));
-        const newFirst = Math.max(0, Math.floor(a - reachOut)), newLast = Math.min(level.count, Math.ceil(b + reachOut) + 1);
+        const reachOut = Math.max(100, Math.min(span, (SLICE_MAX - span) / 2));
+        const newFirst = Math.max(0, Math.floor(a - reachOut));
+        const newLast = Math.max(newFirst + 1, Math.min(level.count, Math.ceil(b + reachOut) + 1));
         setSlice(level, newFirst, newLast);
         scale.setVisibleLogicalRange({ from: a - newFirst, to: b - newFirst });
       } else if (force !== undefined) {
