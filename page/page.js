@@ -220,7 +220,7 @@
     },
     dark: {
       background: '#16161d', text: '#e8e6ee', muted: '#b0aeb8', grid: '#26262f', border: '#4a4955',
-      up: '#4cc38a', down: '#ff7b84', upVolume: 'rgba(76,195,138,0.45)', downVolume: 'rgba(255,123,132,0.45)',
+      up: '#4cc38a', down: '#ff8f96', upVolume: 'rgba(76,195,138,0.45)', downVolume: 'rgba(255,143,150,0.45)',
       lines: ['#78aef8', '#ffa657', '#c0bfbc', '#c4a5f5', '#4cc38a'], zero: '#9a99a3',
       warmUp: 'rgba(255,255,255,0.10)', averageWarmUp: 'rgba(255,255,255,0.05)',
     },
@@ -254,7 +254,9 @@
     priceFormat: { type: 'price', precision: priceDecimals, minMove: Math.pow(10, -priceDecimals) },
   }, 0);
   const volume = chart.addSeries(Charts.HistogramSeries, {
+    // No value label: the translucent bars' colour would not carry its text at 4.5:1; the legend has it.
     priceFormat: { type: 'custom', formatter: compactVolume, minMove: 1 }, priceLineVisible: false,
+    lastValueVisible: false,
   }, 1);
 
   // The module's plots. A plot that is zero throughout, beside one that is

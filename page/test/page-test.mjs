@@ -321,12 +321,14 @@ try {
   await frames(page);
   const leftmost = await range(page);
   for (const [what, r] of [['zoomed out', widest], ['dragged right', leftmost]])
-    check(r.from >= -1 && r.to <= reach + 8, `${what}, the view spans bars ${r.from}..${r.to} of 0..${reach}`);
+    check(r.from >= -1 && r.to <= reach + 8 * reach / 1000, `${what}, the view spans bars ${r.from}..${r.to} of 0..${reach}`);
   await page.keyboard.press('End');
   for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight');
   await frames(page);
   const rightmost = await range(page);
-  check(rightmost.from < reach && rightmost.to >= reach - 0.5 && rightmost.to <= reach + 8,
+  // Drawn from a coarser interval, the view ends at the start of its last merged bar.
+  const merge = await page.evaluate(() => window.wvadPage.bars.count / window.wvadPage.levels[window.wvadPage.drawn().level].count);
+  check(rightmost.from < reach && rightmost.to >= reach - 0.5 - merge && rightmost.to <= reach + 8 * merge,
     `panned right, the view spans bars ${rightmost.from}..${rightmost.to} of 0..${reach}`);
 
   // The warm-up shaded: the first bars' columns in the plots' pane are not the background.
