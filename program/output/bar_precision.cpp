@@ -7,12 +7,18 @@
 
 namespace wvad {
 
+double DecimalScale(int decimals) {
+    static constexpr double kScales[kMaxShownDecimals + 1] = {1,   1e1, 1e2, 1e3, 1e4, 1e5,
+                                                              1e6, 1e7, 1e8, 1e9, 1e10};
+    return kScales[std::clamp(decimals, 0, kMaxShownDecimals)];
+}
+
 namespace {
 
 // Whether `value` is a whole number of 10^-decimals, within the rounding a
 // decimal text picks up on its way through arithmetic.
 bool Fits(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
+    const double scale = DecimalScale(decimals);
     const double scaled = value * scale;
     if (!(std::abs(scaled) < 9e15)) return false;
     const double nearest = std::round(scaled) / scale;

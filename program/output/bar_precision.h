@@ -12,6 +12,10 @@ namespace wvad {
 
 inline constexpr int kMaxShownDecimals = 10;
 
+// 10^decimals for 0 to kMaxShownDecimals, exact: no library's pow to differ
+// from another's between builds.
+double DecimalScale(int decimals);
+
 // The fewest decimals (0 to kMaxShownDecimals) that nearly every finite value
 // needs, float noise aside: 169.82000000000002 counts as two decimals, and
 // one price of three decimals among thousands of two does not set the scale.

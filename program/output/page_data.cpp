@@ -100,7 +100,7 @@ void AppendTimes(std::string& out, const std::vector<HostBar>& bars) {
 // before, the others from the open, so that most are a digit or two. A price
 // that is no whole step (or no finite number) is listed apart as it is.
 void AppendPrices(std::string& out, const std::vector<HostBar>& bars, int decimals) {
-    const double scale = std::pow(10.0, decimals);
+    const double scale = DecimalScale(decimals);
     std::vector<std::int64_t> steps[4];
     std::string exact;
     std::int64_t close = 0;
