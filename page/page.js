@@ -42,7 +42,8 @@
 
   const bars = decodeBars();
   const count = bars.count;
-  const plots = data.plots.map((plot) => ({ name: plot.name, values: float64Of(plot.float64) }));
+  const plots = data.plots.map((plot) => ({ name: plot.name,
+    values: plot.float64 !== undefined ? float64Of(plot.float64) : new Float64Array(count).fill(float64Of(plot.float64Throughout)[0]) }));
 
   // --- numbers as traders read them ----------------------------------------
 

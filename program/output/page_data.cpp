@@ -221,7 +221,11 @@ std::string PageData(const BarFile& file, const PlotTable& plots, const PageLeng
             const auto value = line.At(static_cast<std::int32_t>(i));
             AppendFloat64(bytes, value ? *value : NAN);
         }
-        out += ",\"float64\":\"";
+        // A plot of one value throughout (the zero line) is that value's eight bytes, once.
+        bool constant = bytes.size() > 8;
+        for (std::size_t i = 8; constant && i < bytes.size(); ++i) constant = bytes[i] == bytes[i % 8];
+        if (constant) bytes.resize(8);
+        out += constant ? ",\"float64Throughout\":\"" : ",\"float64\":\"";
         AppendBase64(out, bytes);
         out += "\"}";
     }

@@ -2,7 +2,8 @@
 // reads. Every double comes back bit for bit: a price as a whole number of
 // the file's decimal step where it is one (else as its shortest text), a
 // time as the step from the bar before, a plot's values as little-endian
-// float64 in base64, every NaN or missing value as the one quiet NaN.
+// float64 in base64 (a plot of one value throughout as that value once),
+// every NaN or missing value as the one quiet NaN.
 #pragma once
 
 #include <string>
