@@ -16,8 +16,24 @@
   // Little-endian float64, the order of every machine that runs a browser.
   const float64Of = (text) => new Float64Array(bytesOfBase64(text).buffer);
 
+  // LEB128 varints, zigzag for the signed: exact up to 2^53 in a double.
+  function varints(bytes, signed) {
+    const values = [];
+    let value = 0, weight = 1;
+    for (let i = 0; i < bytes.length; ++i) {
+      const byte = bytes[i];
+      value += (byte & 0x7f) * weight;
+      if (byte & 0x80) { weight *= 128; continue; }
+      values.push(!signed ? value : value % 2 ? -(value + 1) / 2 : value / 2);
+      value = 0;
+      weight = 1;
+    }
+    return values;
+  }
+
   function decodeBars() {
-    const prices = data.prices, count = prices.open.length, scale = prices.scale;
+    const prices = data.prices, scale = prices.scale;
+    const steps = varints(bytesOfBase64(prices.steps), true), count = steps.length / 4;
     const time = new Float64Array(count);
     let t = data.times.first, at = 0;
     if (count > 0) time[at++] = t;
@@ -27,16 +43,17 @@
     const [open, high, low, close] = columns;
     // Whole steps: the open from the close before, the others from the open.
     let lastClose = 0;
-    for (let i = 0; i < count; ++i) {
-      const o = lastClose + prices.open[i];
+    for (let i = 0, at = 0; i < count; ++i, at += 4) {
+      const o = lastClose + steps[at];
       open[i] = o / scale;
-      high[i] = (o + prices.high[i]) / scale;
-      low[i] = (o + prices.low[i]) / scale;
-      lastClose = o + prices.close[i];
+      high[i] = (o + steps[at + 1]) / scale;
+      low[i] = (o + steps[at + 2]) / scale;
+      lastClose = o + steps[at + 3];
       close[i] = lastClose / scale;
     }
     for (const [column, index, value] of prices.exact) columns[column][index] = value === null ? NaN : value;
-    const volume = Float64Array.from(data.volume, (v) => v === null ? NaN : v);
+    const volume = data.wholeVolumes !== undefined ? Float64Array.from(varints(bytesOfBase64(data.wholeVolumes), false))
+      : Float64Array.from(data.volume, (v) => v === null ? NaN : v);
     return { time, open, high, low, close, volume, daily: data.daily, count };
   }
 

@@ -68,6 +68,21 @@ void AppendFloat64(std::vector<unsigned char>& bytes, double value) {
     for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
 }
 
+// LEB128: seven bits a byte, the low ones first, the top bit set on all but the last.
+void AppendVarint(std::vector<unsigned char>& bytes, std::uint64_t value) {
+    while (value >= 0x80) {
+        bytes.push_back(static_cast<unsigned char>(value | 0x80));
+        value >>= 7;
+    }
+    bytes.push_back(static_cast<unsigned char>(value));
+}
+
+// Zigzag: 0, -1, 1, -2, ... as 0, 1, 2, 3, ..., so that small steps of either sign take a byte.
+void AppendSignedVarint(std::vector<unsigned char>& bytes, std::int64_t value) {
+    AppendVarint(bytes, value < 0 ? (static_cast<std::uint64_t>(-(value + 1)) << 1) | 1
+                                  : static_cast<std::uint64_t>(value) << 1);
+}
+
 template <typename Each>
 void AppendList(std::string& out, std::size_t count, Each each) {
     out += '[';
@@ -124,16 +139,16 @@ void AppendPrices(std::string& out, const std::vector<HostBar>& bars, int decima
             if (column == 3) close = whole;
         }
     }
+    // Four signed varints a bar, in base64.
+    std::vector<unsigned char> bytes;
+    bytes.reserve(bars.size() * 5);
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        for (const auto& column : steps) AppendSignedVarint(bytes, column[i]);
     out += "\"prices\":{\"scale\":";
     AppendShortest(out, scale);
-    const char* names[4] = {"open", "high", "low", "close"};
-    for (int column = 0; column < 4; ++column) {
-        out += ",\n\"";
-        out += names[column];
-        out += "\":";
-        AppendList(out, bars.size(), [&](std::string& o, std::size_t i) { o += std::to_string(steps[column][i]); });
-    }
-    out += ",\n\"exact\":[" + exact + "]},\n";
+    out += ",\n\"steps\":\"";
+    AppendBase64(out, bytes);
+    out += "\",\n\"exact\":[" + exact + "]},\n";
 }
 
 // Runs of the zone offsets that the times gave, [first bar, seconds east]
@@ -206,8 +221,21 @@ std::string PageData(const BarFile& file, const PlotTable& plots, const PageLeng
     AppendOffsets(out, file);
     AppendTimes(out, bars);
     AppendPrices(out, bars, priceDecimals);
-    out += "\"volume\":";
-    AppendList(out, bars.size(), [&](std::string& o, std::size_t i) { AppendJsonNumber(o, bars[i].Volume); });
+    // Whole volumes as varints in base64; any other as its shortest text.
+    const bool whole = std::all_of(bars.begin(), bars.end(), [](const HostBar& b) {
+        return b.Volume >= 0 && b.Volume < 9007199254740992.0 && b.Volume == std::floor(b.Volume) && !std::signbit(b.Volume);
+    });
+    if (whole) {
+        std::vector<unsigned char> bytes;
+        bytes.reserve(bars.size() * 3);
+        for (const HostBar& bar : bars) AppendVarint(bytes, static_cast<std::uint64_t>(bar.Volume));
+        out += "\"wholeVolumes\":\"";
+        AppendBase64(out, bytes);
+        out += '"';
+    } else {
+        out += "\"volume\":";
+        AppendList(out, bars.size(), [&](std::string& o, std::size_t i) { AppendJsonNumber(o, bars[i].Volume); });
+    }
     out += ",\n\"plots\":[";
     bool first = true;
     std::vector<unsigned char> bytes;

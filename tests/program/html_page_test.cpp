@@ -78,10 +78,10 @@ TEST(HtmlPage, ShipsPricesAsStepsAndEveryDoubleBitForBit) {
     EXPECT_NE(html.find("\"interval\":\"1D\",\"intervalSeconds\":86400"), std::string::npos);
     EXPECT_NE(html.find("\"times\":{\"first\":86400,\"steps\":[86400,2]}"), std::string::npos);
     EXPECT_NE(html.find("\"priceDecimals\":5"), std::string::npos) << "1e-05 has five decimals";
-    EXPECT_NE(html.find("\"prices\":{\"scale\":1e+05,\n\"open\":[125000,0,0],\n\"high\":[75000,150000,0],"
-                        "\n\"low\":[-25000,-149999,0],\n\"close\":[25000,50000,0],\n\"exact\":[]}"),
+    // Zigzag varints of the steps 125000, 75000, -25000, 25000; 0, 150000, -149999, 50000; 0, 0, 0, 0.
+    EXPECT_NE(html.find("\"prices\":{\"scale\":1e+05,\n\"steps\":\"kKEP8JMJz4YD0IYDAOCnEt2nEqCNBgAAAAA=\",\n\"exact\":[]}"),
               std::string::npos);
-    EXPECT_NE(html.find("\"volume\":[100,0,7]"), std::string::npos);
+    EXPECT_NE(html.find("\"wholeVolumes\":\"ZAAH\""), std::string::npos) << "100, 0, 7";
     // 0.30000000000000004, then NaN and a bar never plotted, both the one quiet NaN.
     EXPECT_NE(html.find("\"float64\":\"NDMzMzMz0z8AAAAAAAD4fwAAAAAAAPh/\""), std::string::npos);
     EXPECT_NE(html.find("\"warmUp\":0,\"averageWarmUp\":0"), std::string::npos);
@@ -91,11 +91,13 @@ TEST(HtmlPage, ListsAPriceThatIsNoWholeStepAsItIs) {
     Page page;
     for (int i = 0; i < 200; ++i) page.File.Bars.push_back(MakeBar(1.25, 1.5, 1, 1.5, 1, 60 * i));
     page.File.Bars[7].Close = 1.0 / 3;
+    page.File.Bars[1].Volume = 0.5;  // not whole: every volume as its text
     DeliverBars(page.File.Bars, page.Record);
     const std::string html = HtmlPage(page.File, page.Record, kNaming, {"", ""});
     EXPECT_NE(html.find("\"priceDecimals\":2"), std::string::npos);
     EXPECT_NE(html.find("\"exact\":[[3,7,0.3333333333333333]]"), std::string::npos);
     EXPECT_NE(html.find("\"interval\":\"1m\""), std::string::npos);
+    EXPECT_NE(html.find("\"volume\":[1,0.5,1,"), std::string::npos);
 }
 
 TEST(HtmlPage, UsualDecimalsIgnoreFloatNoiseAndRareOddPrices) {
