@@ -1,149 +1,687 @@
 (function () {
   'use strict';
-  const bars = JSON.parse(document.getElementById('wvad-bars').textContent);
   const Charts = window.LightweightCharts;
-  const count = bars.time.length;
-  const up = '#26a269', down = '#c01c28', upVolume = 'rgba(38,162,105,0.5)', downVolume = 'rgba(192,28,40,0.5)';
-  const lineColours = ['#1c71d8', '#e66100', '#5e5c64', '#613583', '#26a269'];
+  const data = JSON.parse(document.getElementById('wvad-bars').textContent);
 
+  // --- the bars and plots, decoded from the page's compact form -------------
+  // Every value is the double the program read or computed, bit for bit.
+
+  function bytesOfBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+  // Little-endian float64, the order of every machine that runs a browser.
+  const float64Of = (text) => new Float64Array(bytesOfBase64(text).buffer);
+
+  // LEB128 varints, zigzag for the signed: exact up to 2^53 in a double.
+  function varints(bytes, signed) {
+    const values = [];
+    let value = 0, weight = 1;
+    for (let i = 0; i < bytes.length; ++i) {
+      const byte = bytes[i];
+      value += (byte & 0x7f) * weight;
+      if (byte & 0x80) { weight *= 128; continue; }
+      values.push(!signed ? value : value % 2 ? -(value + 1) / 2 : value / 2);
+      value = 0;
+      weight = 1;
+    }
+    return values;
+  }
+
+  function decodeBars() {
+    const prices = data.prices, scale = prices.scale;
+    const steps = varints(bytesOfBase64(prices.steps), true), count = steps.length / 4;
+    const time = new Float64Array(count);
+    let t = data.times.first, at = 0;
+    if (count > 0) time[at++] = t;
+    for (let s = 0; s < data.times.steps.length; s += 2)
+      for (let run = data.times.steps[s + 1], step = data.times.steps[s]; run > 0; --run) time[at++] = t += step;
+    const columns = [new Float64Array(count), new Float64Array(count), new Float64Array(count), new Float64Array(count)];
+    const [open, high, low, close] = columns;
+    // Whole steps: the open from the close before, the others from the open.
+    let lastClose = 0;
+    for (let i = 0, at = 0; i < count; ++i, at += 4) {
+      const o = lastClose + steps[at];
+      open[i] = o / scale;
+      high[i] = (o + steps[at + 1]) / scale;
+      low[i] = (o + steps[at + 2]) / scale;
+      lastClose = o + steps[at + 3];
+      close[i] = lastClose / scale;
+    }
+    for (const [column, index, value] of prices.exact) columns[column][index] = value === null ? NaN : value;
+    const volume = data.wholeVolumes !== undefined ? Float64Array.from(varints(bytesOfBase64(data.wholeVolumes), false))
+      : Float64Array.from(data.volume, (v) => v === null ? NaN : v);
+    return { time, open, high, low, close, volume, daily: data.daily, count };
+  }
+
+  const bars = decodeBars();
+  const count = bars.count;
+  const plots = data.plots.map((plot) => ({ name: plot.name,
+    values: plot.float64 !== undefined ? float64Of(plot.float64) : new Float64Array(count).fill(float64Of(plot.float64Throughout)[0]) }));
+
+  // --- numbers as traders read them ----------------------------------------
+
+  const priceDecimals = data.priceDecimals;
+  const volumeDecimals = data.volumeDecimals;
+  const grouped = (decimals) => new Intl.NumberFormat('en-US',
+    { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
+  const volumeText = grouped(volumeDecimals).format;
+  const compactVolume = new Intl.NumberFormat('en-US', { notation: 'compact', maximumFractionDigits: 2 }).format;
+  const priceText = (v) => v.toFixed(priceDecimals);
+  // WVAD and its average: five significant digits at the largest value drawn
+  // after the warm-up, the same on the axis and in the legend.
+  let largest = 0;
+  for (const plot of plots)
+    for (let i = data.warmUp; i < count; ++i) {
+      const v = Math.abs(plot.values[i]);
+      if (v > largest) largest = v;
+    }
+  const plotDecimals = largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
+  const plotText = grouped(plotDecimals).format;
+  const signed = (text, v) => (v > 0 ? '+' : '') + text;
+
+  // --- time: UTC, the file's own clock, or the viewer's ---------------------
+
+  const fileOffsets = data.offsets.length ? new Int32Array(count) : null;
+  if (fileOffsets)
+    data.offsets.forEach(([first, seconds], k) => {
+      const end = k + 1 < data.offsets.length ? data.offsets[k + 1][0] : count;
+      fileOffsets.fill(seconds, first, end);
+    });
+  const viewerZone = (Intl.DateTimeFormat().resolvedOptions().timeZone || 'local time');
+  const zones = bars.daily ? ['utc'] : fileOffsets ? ['file', 'utc', 'local'] : ['utc', 'local'];
+  let zone = zones[0];
+  function offsetAt(i, which = zone) {
+    if (which === 'file') return fileOffsets[i];
+    if (which === 'local') return -new Date(bars.time[i] * 1000).getTimezoneOffset() * 60;
+    return 0;
+  }
   const two = (v) => String(v).padStart(2, '0');
+  function offsetName(seconds) {
+    if (seconds === 0) return 'UTC';
+    const a = Math.abs(seconds);
+    return 'UTC' + (seconds < 0 ? '\u2212' : '+') + two(Math.floor(a / 3600)) + ':' + two(Math.floor(a / 60) % 60);
+  }
+  // The zone's name for the axis: its offsets, with the viewer's zone named.
+  function zoneName(which = zone) {
+    if (which === 'utc') return 'UTC';
+    const seen = new Set();
+    const step = Math.max(1, Math.floor(count / 2000));
+    for (let i = 0; i < count && seen.size < 3; i += step) seen.add(offsetAt(i, which));
+    if (count > 0) seen.add(offsetAt(count - 1, which));
+    const offsets = [...seen].sort((a, b) => a - b).map(offsetName).join(' / ');
+    return which === 'local' ? `your time, ${viewerZone} (${offsets})` : `file's time (${offsets})`;
+  }
   const dateText = (d) => String(d.getUTCFullYear()).padStart(4, '0') + '-' + two(d.getUTCMonth() + 1) + '-' +
     two(d.getUTCDate());
   const hasSeconds = !bars.daily && bars.time.some((t) => t % 60 !== 0);
-  // The bar's time in UTC, as the input's forms write it.
-  function timeText(seconds) {
-    const d = new Date(seconds * 1000);
+  // Seconds as the wall clock reads them in the zone shown.
+  function clockText(shifted) {
+    const d = new Date(shifted * 1000);
     if (bars.daily) return dateText(d);
     return dateText(d) + ' ' + two(d.getUTCHours()) + ':' + two(d.getUTCMinutes()) +
       (hasSeconds ? ':' + two(d.getUTCSeconds()) : '');
   }
-  // The library's time: a business day for daily bars, else Unix seconds.
-  const times = new Array(count);
-  for (let i = 0; i < count; ++i) {
-    const t = bars.time[i];
-    if (bars.daily) {
-      const d = new Date(t * 1000);
-      times[i] = { year: d.getUTCFullYear(), month: d.getUTCMonth() + 1, day: d.getUTCDate() };
-    } else {
-      times[i] = t;
-    }
-  }
+  const barTimeText = (i) => bars.daily ? clockText(bars.time[i])
+    : clockText(bars.time[i] + offsetAt(i)) + ' ' + offsetName(offsetAt(i));
   const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   // A day's mark names its month too: alone, "6" says nothing.
   const tickMark = (t, type) => {
     if (type !== Charts.TickMarkType.DayOfMonth) return null;
-    const d = typeof t === 'number' ? new Date(t * 1000) : null;
-    return d ? months[d.getUTCMonth()] + ' ' + d.getUTCDate() : months[t.month - 1] + ' ' + t.day;
+    const d = new Date(t * 1000);
+    return months[d.getUTCMonth()] + ' ' + d.getUTCDate();
   };
-  const formatTime = (t) => typeof t === 'number' ? timeText(t)
-    : typeof t === 'string' ? t
-    : String(t.year).padStart(4, '0') + '-' + two(t.month) + '-' + two(t.day);
+
+  // --- coarser intervals, built once ------------------------------------------
+  // The library is given a few thousand bars at most: a long history is drawn
+  // from the coarsest interval that shows the view in VIEW_MAX bars or fewer
+  // (5m, 15m, 1h, 4h, 1D, 1W: those coarser than the file's own), and of that
+  // interval only a slice around the view. Each bar drawn is the bars it
+  // merges: the first open, the highest high, the lowest low, the last close,
+  // the volumes summed, and the plots' values on its last bar.
+
+  const VIEW_MAX = 2500, SLICE_MAX = 6000;
+  const identity = {
+    name: data.interval, count, start: null, time: bars.time, open: bars.open, high: bars.high, low: bars.low,
+    close: bars.close, volume: bars.volume, plots: plots.map((p) => p.values),
+  };
+  const startOf = (level, i) => level.start ? level.start[i] : i;
+  const endOf = (level, i) => (i + 1 < level.count ? startOf(level, i + 1) : count) - 1;
+  // The level's bar that holds raw bar `raw`.
+  function indexOf(level, raw) {
+    if (!level.start) return Math.max(0, Math.min(count - 1, raw));
+    let low = 0, high = level.count - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (level.start[middle] <= raw) low = middle; else high = middle - 1;
+    }
+    return low;
+  }
+  // Raw bars as a level's position and back, fractions kept, so that a view
+  // keeps its place as the level changes.
+  function positionOf(level, raw) {
+    if (!level.start) return raw;
+    const inside = Math.max(0, Math.min(count - 1, Math.floor(raw)));
+    const i = indexOf(level, inside), first = startOf(level, i), size = endOf(level, i) - first + 1;
+    return i + (raw - first) / size;
+  }
+  function rawOf(level, position) {
+    if (!level.start) return position;
+    const i = Math.max(0, Math.min(level.count - 1, Math.floor(position)));
+    const first = startOf(level, i), size = endOf(level, i) - first + 1;
+    return first + (position - i) * size;
+  }
+  function merged(name, starts) {
+    const n = starts.length;
+    const level = { name, count: n, start: Int32Array.from(starts), time: new Float64Array(n), open: new Float64Array(n),
+      high: new Float64Array(n), low: new Float64Array(n), close: new Float64Array(n), volume: new Float64Array(n),
+      plots: plots.map(() => new Float64Array(n)) };
+    for (let g = 0; g < n; ++g) {
+      const first = starts[g], last = g + 1 < n ? starts[g + 1] - 1 : count - 1;
+      let high = -Infinity, low = Infinity, volume = 0;
+      for (let i = first; i <= last; ++i) {
+        if (bars.high[i] > high) high = bars.high[i];
+        if (bars.low[i] < low) low = bars.low[i];
+        volume += bars.volume[i];
+      }
+      level.time[g] = bars.time[first];
+      level.open[g] = bars.open[first];
+      level.high[g] = high;
+      level.low[g] = low;
+      level.close[g] = bars.close[last];
+      level.volume[g] = volume;
+      plots.forEach((p, k) => { level.plots[k][g] = p.values[last]; });
+    }
+    return level;
+  }
+  function buildLevels() {
+    const levels = [identity];
+    if (count <= VIEW_MAX) return levels;
+    // Periods on the file's own clock (UTC where it gave none); weeks from Monday.
+    const clockOffset = (i) => fileOffsets ? fileOffsets[i] : 0;
+    const periods = [[300, '5m'], [900, '15m'], [3600, '1h'], [14400, '4h'], [86400, '1D'], [604800, '1W']];
+    for (const [seconds, name] of periods) {
+      const coarser = levels[levels.length - 1];
+      if (coarser.count <= VIEW_MAX) break;
+      if (seconds <= data.intervalSeconds) continue;
+      const starts = [];
+      let before = NaN;
+      for (let i = 0; i < count; ++i) {
+        const period = Math.floor((bars.time[i] + clockOffset(i) + (seconds === 604800 ? 259200 : 0)) / seconds);
+        if (period !== before) starts.push(i);
+        before = period;
+      }
+      if (starts.length < coarser.count * 0.75) levels.push(merged(name, starts));
+    }
+    // Still too many: whole numbers of the coarsest bars.
+    while (levels[levels.length - 1].count > VIEW_MAX) {
+      const coarser = levels[levels.length - 1], starts = [];
+      for (let g = 0; g < coarser.count; g += 4) starts.push(startOf(coarser, g));
+      levels.push(merged(`${coarser.name}\u00d74`, starts));
+    }
+    return levels;
+  }
+  const levels = buildLevels();
+
+  // --- colours: light or dark as the viewer's system is set ------------------
+  // Text and labels at 4.5:1 or more against their background.
+
+  const palettes = {
+    light: {
+      background: '#ffffff', text: '#241f31', muted: '#5e5c64', grid: '#f0f0f0', border: '#c0bfbc',
+      up: '#1b7a4b', down: '#c01c28', upVolume: 'rgba(27,122,75,0.45)', downVolume: 'rgba(192,28,40,0.45)',
+      lines: ['#1c5fb8', '#a34700', '#5e5c64', '#613583', '#1b7a4b'], zero: '#77767b',
+      warmUp: 'rgba(36,31,49,0.09)', averageWarmUp: 'rgba(36,31,49,0.045)',
+    },
+    dark: {
+      background: '#16161d', text: '#e8e6ee', muted: '#b0aeb8', grid: '#26262f', border: '#4a4955',
+      up: '#4cc38a', down: '#ff8f96', upVolume: 'rgba(76,195,138,0.45)', downVolume: 'rgba(255,143,150,0.45)',
+      lines: ['#78aef8', '#ffa657', '#c0bfbc', '#c4a5f5', '#4cc38a'], zero: '#9a99a3',
+      warmUp: 'rgba(255,255,255,0.10)', averageWarmUp: 'rgba(255,255,255,0.05)',
+    },
+  };
+  const darkQuery = window.matchMedia('(prefers-color-scheme: dark)');
+  let colours = darkQuery.matches ? palettes.dark : palettes.light;
+
+  // --- the chart --------------------------------------------------------------
 
   const container = document.getElementById('chart');
+  let scale = null;
+  const rightOffset = 4;
   const chart = Charts.createChart(container, {
     autoSize: true,
-    layout: {
-      background: { color: '#ffffff' }, textColor: '#241f31', fontSize: 12,
-      panes: { separatorColor: '#c0bfbc', enableResize: true },
-    },
-    grid: { vertLines: { color: '#f0f0f0' }, horzLines: { color: '#f0f0f0' } },
+    layout: { fontSize: 12, panes: { enableResize: true }, attributionLogo: true },
     crosshair: { mode: Charts.CrosshairMode.Normal },
-    localization: { timeFormatter: formatTime },
+    localization: { timeFormatter: (t) => clockText(t) },
     timeScale: {
-      timeVisible: !bars.daily, secondsVisible: hasSeconds, borderColor: '#c0bfbc', tickMarkFormatter: tickMark,
-      rightOffset: 4,
-      // Zooming out may show every bar; the library merges those that share a pixel.
-      enableConflation: true, minBarSpacing: Math.min(0.5, 1000 / Math.max(count, 1)),
+      timeVisible: !bars.daily, secondsVisible: hasSeconds, tickMarkFormatter: tickMark, rightOffset,
+      // The first bar stays at the left edge, the last within reach at the
+      // right; zoomed all the way out, every bar shows.
+      fixLeftEdge: true, fixRightEdge: true,
+      enableConflation: false, minBarSpacing: Math.min(0.5, 1000 / Math.max(Math.min(count, SLICE_MAX), 1)),
     },
-    rightPriceScale: { borderColor: '#c0bfbc' },
+    // The keyboard is the chart's own: the page handles its keys.
+    handleScroll: { mouseWheel: true, pressedMouseMove: true, horzTouchDrag: true, vertTouchDrag: false },
   });
 
-  const priceDecimals = bars.priceDecimals;
+  scale = chart.timeScale();
   const candles = chart.addSeries(Charts.CandlestickSeries, {
-    upColor: up, downColor: down, borderUpColor: up, borderDownColor: down, wickUpColor: up, wickDownColor: down,
     priceFormat: { type: 'price', precision: priceDecimals, minMove: Math.pow(10, -priceDecimals) },
   }, 0);
   const volume = chart.addSeries(Charts.HistogramSeries, {
-    priceFormat: { type: 'volume' }, priceLineVisible: false,
+    // No value label: the translucent bars' colour would not carry its text at 4.5:1; the legend has it.
+    priceFormat: { type: 'custom', formatter: compactVolume, minMove: 1 }, priceLineVisible: false,
+    lastValueVisible: false,
   }, 1);
-  const candleData = new Array(count), volumeData = new Array(count);
-  for (let i = 0; i < count; ++i) {
-    const rising = bars.close[i] >= bars.open[i];
-    candleData[i] = { time: times[i], open: bars.open[i], high: bars.high[i], low: bars.low[i], close: bars.close[i] };
-    volumeData[i] = { time: times[i], value: bars.volume[i], color: rising ? upVolume : downVolume };
-  }
-  candles.setData(candleData);
-  volume.setData(volumeData);
 
   // The module's plots. A plot that is zero throughout, beside one that is
   // not, is the zero line: a price line at 0 draws it without a million
   // points of its own.
-  let largest = 0;
-  for (const plot of bars.plots)
-    for (const v of plot.values) if (v !== null) largest = Math.max(largest, Math.abs(v));
-  const plotDecimals = largest > 0 ? Math.min(10, Math.max(0, 2 - Math.floor(Math.log10(largest)))) : 2;
-  const plotFormat = { type: 'price', precision: plotDecimals, minMove: Math.pow(10, -plotDecimals) };
-  const lines = bars.plots.map((plot, index) => ({
-    name: plot.name, values: plot.values, colour: lineColours[index % lineColours.length],
-    zero: largest > 0 && plot.values.every((v) => v === null || v === 0), series: null, priceLine: null,
+  const lines = plots.map((plot, index) => ({
+    name: plot.name, values: plot.values, index,
+    zero: largest > 0 && plot.values.every((v) => Number.isNaN(v) || v === 0), series: null, priceLine: null,
+    // The first plot is WVAD, whose warm-up is data.warmUp bars; the others
+    // average it, so theirs lasts until no warm-up bar is in their window.
+    warmUp: index === 0 ? data.warmUp : data.averageWarmUp,
   }));
-  for (const line of lines.filter((l) => !l.zero)) {
-    line.series = chart.addSeries(Charts.LineSeries, {
-      color: line.colour, lineWidth: 2, priceLineVisible: false, priceFormat: plotFormat,
-    }, 2);
-    const data = new Array(count);
-    for (let i = 0; i < count; ++i)
-      data[i] = line.values[i] === null ? { time: times[i] } : { time: times[i], value: line.values[i] };
-    line.series.setData(data);
+
+  // What the library holds: bars first..last - 1 of one level; its logical
+  // index i is the level's bar first + i.
+  const drawn = { level: identity, first: 0, last: 0 };
+  let reconciling = false;
+  // The autoscale of the plots' pane leaves the warm-up out: a merged bar
+  // that holds a warm-up bar too.
+  function autoscaleOf(line) {
+    return (original) => {
+      const range = scale.getVisibleLogicalRange();
+      if (!range) return original();
+      const { level, first, last } = drawn;
+      const after = line.warmUp > 0 ? indexOf(level, line.warmUp - 1) + 1 : 0;
+      const from = Math.max(after, first + Math.floor(range.from)), to = Math.min(last - 1, first + Math.ceil(range.to));
+      let min = Infinity, max = -Infinity;
+      const values = level.plots[line.index];
+      for (let i = from; i <= to; ++i) {
+        const v = values[i];
+        if (v < min) min = v;
+        if (v > max) max = v;
+      }
+      return min <= max ? { priceRange: { minValue: min, maxValue: max } } : original();
+    };
   }
+  const plotFormat = { type: 'custom', formatter: plotText, minMove: Math.pow(10, -plotDecimals) };
+  // Added last first: the library draws later series on top, and WVAD goes above its average.
+  for (const line of [...lines].reverse().filter((l) => !l.zero))
+    line.series = chart.addSeries(Charts.LineSeries, {
+      lineWidth: 2, priceLineVisible: false, priceFormat: plotFormat, autoscaleInfoProvider: autoscaleOf(line),
+    }, 2);
   const carrier = lines.find((l) => l.series);
   for (const line of lines.filter((l) => l.zero))
-    line.priceLine = carrier.series.createPriceLine({ price: 0, color: '#77767b', lineWidth: 1,
+    if (carrier) line.priceLine = carrier.series.createPriceLine({ price: 0, lineWidth: 1,
       lineStyle: Charts.LineStyle.Dashed, axisLabelVisible: false, title: '' });
 
-  const panes = chart.panes();
-  [3, 1, 2].forEach((factor, i) => panes[i] && panes[i].setStretchFactor(factor));
+  // The library reads times as UTC: each bar's time moved by its zone's
+  // offset draws the zone's clock. A clock set back repeats an hour; a bar
+  // there is put a second after the one before, as the library needs.
+  function setSlice(level, first, last) {
+    Object.assign(drawn, { level, first, last });
+    const n = last - first;
+    const candleData = new Array(n), volumeData = new Array(n), points = lines.map(() => new Array(n));
+    const { upVolume, downVolume } = colours;
+    let before = -Infinity;
+    for (let k = 0; k < n; ++k) {
+      const g = first + k;
+      const t = Math.max(level.time[g] + (bars.daily ? 0 : offsetAt(startOf(level, g))), before + 1);
+      before = t;
+      candleData[k] = { time: t, open: level.open[g], high: level.high[g], low: level.low[g], close: level.close[g] };
+      volumeData[k] = { time: t, value: level.volume[g], color: level.close[g] >= level.open[g] ? upVolume : downVolume };
+      for (const line of lines) {
+        if (!line.series) continue;
+        const v = level.plots[line.index][g];
+        points[line.index][k] = Number.isNaN(v) ? { time: t } : { time: t, value: v };
+      }
+    }
+    // The library tells of its range as the data change: not a move of the view.
+    const outer = reconciling;
+    reconciling = true;
+    try {
+      candles.setData(candleData);
+      volume.setData(volumeData);
+      for (const line of lines) if (line.series) line.series.setData(points[line.index]);
+    } finally {
+      reconciling = outer;
+    }
+  }
 
-  // The legend: the bar under the crosshair, else the last bar, every value
-  // as the shortest text that reads back to the number in the page.
+  // --- the view, in bars of the file --------------------------------------------
+  // A view from raw bar `from` to `to` (fractions kept): the level that shows
+  // it in VIEW_MAX bars or fewer, a slice of it around the view, and the
+  // library's range in that slice.
+
+  const reach = () => count - 1 + rightOffset * (drawn.level.start ? count / drawn.level.count : 1);
+  function viewNow() {
+    const range = scale.getVisibleLogicalRange();
+    if (!range) return { from: 0, to: count - 1 };
+    const from = rawOf(drawn.level, drawn.first + range.from), to = rawOf(drawn.level, drawn.first + range.to);
+    return { from: Math.max(from, -rightOffset), to: Math.min(to, reach()) };
+  }
+  function levelFor(from, to) {
+    const current = levels.indexOf(drawn.level);
+    let best = levels.length - 1;
+    for (let l = 0; l < levels.length; ++l) {
+      const shown = positionOf(levels[l], to) - positionOf(levels[l], from);
+      // A finer level only once it is well inside the limit: no flicker at its edge.
+      if (shown <= (l < current ? VIEW_MAX * 0.8 : VIEW_MAX)) { best = l; break; }
+    }
+    return levels[best];
+  }
+  function setView(from, to, force) {
+    const level = levelFor(from, to);
+    const a = Math.max(-rightOffset, Math.min(level.count - 1, positionOf(level, from)));
+    const b = Math.max(a + 1, Math.min(level.count - 1 + rightOffset, positionOf(level, to)));
+    const span = Math.max(1, b - a);
+    const { first, last } = drawn;
+    const margin = Math.min(span, (SLICE_MAX - span) / 2);
+    const fits = level === drawn.level && (first === 0 || a - first >= margin / 2) &&
+      (last === level.count || last - b >= margin / 2);
+    reconciling = true;
+    try {
+      if (!fits || force) {
+        const reachOut = Math.max(100, Math.min(span, (SLICE_MAX - span) / 2));
+        const newFirst = Math.max(0, Math.floor(a - reachOut));
+        const newLast = Math.max(newFirst + 1, Math.min(level.count, Math.ceil(b + reachOut) + 1));
+        setSlice(level, newFirst, newLast);
+        scale.setVisibleLogicalRange({ from: a - newFirst, to: b - newFirst });
+      } else if (force !== undefined) {
+        scale.setVisibleLogicalRange({ from: a - first, to: b - first });
+      }
+    } finally {
+      reconciling = false;
+    }
+  }
+  // The warm-up, shaded in every pane: WVAD's first bars, and more lightly
+  // in the plots' pane the average's bars that still take one of them in.
+  class WarmUpShade {
+    constructor(spans) { this.spans = spans; }
+    paneViews() { return [this]; }
+    zOrder() { return 'bottom'; }
+    renderer() {
+      const scale = chart.timeScale();
+      return {
+        draw: (target) => target.useMediaCoordinateSpace(({ context, mediaSize }) => {
+          let left = 0;
+          for (const [bars, colour] of this.spans()) {
+            if (bars <= 0) continue;
+            // The library places whole bars only: the edge is half a bar past the
+            // last bar drawn that holds a warm-up bar.
+            const at = indexOf(drawn.level, bars - 1) - drawn.first;
+            if (at < 0) continue;
+            const last = scale.logicalToCoordinate(at), next = scale.logicalToCoordinate(at + 1);
+            if (last === null || next === null) continue;
+            const x = (last + next) / 2;
+            const right = Math.min(mediaSize.width, Math.max(0, x));
+            if (right > left) {
+              context.fillStyle = colour;
+              context.fillRect(left, 0, right - left, mediaSize.height);
+            }
+            left = Math.max(left, right);
+          }
+        }),
+      };
+    }
+  }
+
+  function applyColours() {
+    chart.applyOptions({
+      layout: { background: { color: colours.background }, textColor: colours.text,
+        panes: { separatorColor: colours.border } },
+      grid: { vertLines: { color: colours.grid }, horzLines: { color: colours.grid } },
+      timeScale: { borderColor: colours.border }, rightPriceScale: { borderColor: colours.border },
+    });
+    const { up, down } = colours;
+    candles.applyOptions({ upColor: up, downColor: down, borderUpColor: up, borderDownColor: down,
+      wickUpColor: up, wickDownColor: down });
+    volume.applyOptions({ color: colours.upVolume });
+    for (const line of lines) {
+      line.colour = colours.lines[line.index % colours.lines.length];
+      if (line.series) line.series.applyOptions({ color: line.colour });
+      if (line.priceLine) line.priceLine.applyOptions({ color: colours.zero });
+    }
+  }
+
+  // --- the legend: the bar under the crosshair, else the last one shown -----
+
   const legend = document.getElementById('legend');
-  function field(key, label, colour) {
-    const span = document.createElement('span');
-    span.dataset.field = key;
+  function group(label) {
+    const g = document.createElement('span');
+    g.className = 'group';
     if (label) {
       const name = document.createElement('span');
-      name.className = 'label';
+      name.className = 'pane';
       name.textContent = label;
-      if (colour) name.style.color = colour;
-      span.appendChild(name);
+      g.appendChild(name);
     }
+    legend.appendChild(g);
+    return g;
+  }
+  function field(into, key, label) {
+    const span = document.createElement('span');
+    span.className = 'field';
+    span.dataset.field = key;
+    const name = document.createElement('span');
+    name.className = 'label';
+    name.textContent = label;
     const value = document.createElement('b');
-    span.appendChild(value);
-    legend.appendChild(span);
-    return value;
+    span.append(name, value);
+    into.appendChild(span);
+    return { span, name, value };
   }
-  const shownTime = field('time', '');
-  const shownPrices = [['open', 'O'], ['high', 'H'], ['low', 'L'], ['close', 'C'], ['volume', 'Vol']]
-    .map(([key, label]) => [key, field(key, label)]);
-  const shownPlots = lines.filter((line) => !line.zero).map((line) => [line, field(line.name, line.name, line.colour)]);
-  const text = (v) => v === null || v === undefined ? '\u2014' : String(v);
-  let shown = -1;
-  function show(index) {
-    if (index === shown) return;
+  const lengths = `${data.sumLength}, ${data.averageLength}`;
+  const priceGroup = group('');
+  const shownTime = field(priceGroup, 'time', '');
+  const shownPrices = [['open', 'O'], ['high', 'H'], ['low', 'L'], ['close', 'C']]
+    .map(([key, label]) => [key, field(priceGroup, key, label)]);
+  const shownChange = field(priceGroup, 'change', 'Chg');
+  const shownPercent = field(priceGroup, 'changePercent', '');
+  const shownVolume = field(group('Volume'), 'volume', '');
+  const plotGroup = group(`WVAD ${lengths}`);
+  const shownPlots = lines.filter((line) => !line.zero).map((line) => [line, field(plotGroup, line.name, line.name)]);
+  let exact = false, shown = -1, shownLevel = identity;
+  const dash = '\u2014';
+  const exactText = (v) => Number.isNaN(v) ? dash : String(v);
+  // Bar `index` of `level`: a merged bar says its interval and its first and last times.
+  function show(index, force, level = drawn.level) {
+    if (index === shown && level === shownLevel && !force) return;
     shown = index;
-    shownTime.textContent = timeText(bars.time[index]);
-    for (const [key, value] of shownPrices) value.textContent = text(bars[key][index]);
-    for (const [line, value] of shownPlots) value.textContent = text(line.values[index]);
+    shownLevel = level;
+    if (index < 0) return;
+    const first = startOf(level, index), end = endOf(level, index);
+    shownTime.value.textContent = level === identity ? barTimeText(index)
+      : `${barTimeText(first)} \u2013 ${barTimeText(end)} (${level.name}, ${end - first + 1} bars)`;
+    for (const [key, f] of shownPrices) {
+      const v = level[key][index];
+      f.value.textContent = exact || Number.isNaN(v) ? exactText(v) : priceText(v);
+    }
+    const v = level.volume[index];
+    shownVolume.value.textContent = exact || Number.isNaN(v) ? exactText(v) : volumeText(v);
+    for (const [line, f] of shownPlots) {
+      const p = level.plots[line.index][index];
+      f.value.textContent = exact || Number.isNaN(p) ? exactText(p) : plotText(p);
+    }
+    // The change from the close before, the first bar's from its open.
+    const before = index > 0 ? level.close[index - 1] : level.open[index];
+    const change = level.close[index] - before;
+    const rising = change > 0, falling = change < 0;
+    shownChange.value.textContent = Number.isFinite(change) ? signed(exact ? String(change) : priceText(change), change)
+      : dash;
+    shownPercent.value.textContent = Number.isFinite(change) && before !== 0
+      ? signed((change / before * 100).toFixed(2), change) + '%' : dash;
+    for (const f of [shownChange, shownPercent]) {
+      f.value.classList.toggle('up', rising);
+      f.value.classList.toggle('down', falling);
+    }
   }
+  function colourLegend() {
+    for (const [line, f] of shownPlots) f.name.style.color = line.colour;
+  }
+
+  // --- the page's controls: the zone, exact values ------------------------
+
+  const controls = document.getElementById('controls');
+  const zoneLabel = document.createElement('label');
+  zoneLabel.textContent = 'Time ';
+  const zoneChoice = document.createElement('select');
+  zoneChoice.id = 'zone';
+  for (const z of zones) zoneChoice.add(new Option(zoneName(z).replace(/^./, (c) => c.toUpperCase()), z));
+  zoneLabel.appendChild(zoneChoice);
+  const exactButton = document.createElement('button');
+  exactButton.type = 'button';
+  exactButton.id = 'exact';
+  exactButton.textContent = 'Exact values (X)';
+  exactButton.setAttribute('aria-pressed', 'false');
+  if (zones.length > 1) controls.append(zoneLabel);
+  controls.append(exactButton);
+  // The zone shown, stated on the time axis.
+  const axisZone = document.createElement('div');
+  axisZone.className = 'axis-zone';
+  container.appendChild(axisZone);
+  // Each pane's name at its top left.
+  const paneLabels = ['Price', 'Volume', `WVAD ${lengths}`].map((text) => {
+    const label = document.createElement('div');
+    label.className = 'pane-label';
+    label.textContent = text;
+    container.appendChild(label);
+    return label;
+  });
+  function placePaneLabels() {
+    axisZone.style.right = `${chart.priceScale('right').width() + 6}px`;
+    axisZone.style.bottom = `${scale.height() + 4}px`;
+    let top = 0;
+    chart.panes().forEach((pane, i) => {
+      if (paneLabels[i]) paneLabels[i].style.top = `${top + 2}px`;
+      top += pane.getHeight() + 1;
+    });
+  }
+
+  function setZone(which) {
+    if (!zones.includes(which)) return;
+    const view = viewNow();
+    zone = which;
+    zoneChoice.value = which;
+    axisZone.textContent = bars.daily ? '' : zoneName();
+    axisZone.hidden = bars.daily;
+    setView(view.from, view.to, true);
+    show(shown, true, shownLevel);
+  }
+  function setExact(on) {
+    exact = on;
+    exactButton.setAttribute('aria-pressed', String(on));
+    show(shown, true, shownLevel);
+  }
+  zoneChoice.addEventListener('change', () => setZone(zoneChoice.value));
+  exactButton.addEventListener('click', () => setExact(!exact));
+
+  // --- keyboard: arrows pan, + and - zoom, Home and End ------------------------
+
+  // In bars of the file: at least ten shown, none before the first, the last within reach.
+  function moveTo(from, to) {
+    const span = Math.min(Math.max(to - from, Math.min(10, count)), reach());
+    from = Math.max(0, Math.min(from, reach() - span));
+    setView(from, from + span, false);
+    if (!hovering) show(lastShown());
+  }
+  container.addEventListener('keydown', (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    const { from, to } = viewNow(), span = to - from;
+    const step = Math.max(1, Math.round(span * (event.shiftKey ? 0.5 : 0.1)));
+    const zoom = (factor) => moveTo(to - span * factor, to);
+    switch (event.key) {
+      case 'ArrowLeft': moveTo(from - step, to - step); break;
+      case 'ArrowRight': moveTo(from + step, to + step); break;
+      case '+': case '=': case 'ArrowUp': zoom(0.8); break;
+      case '-': case '_': case 'ArrowDown': zoom(1.25); break;
+      case 'Home': moveTo(0, span); break;
+      case 'End': moveTo(reach() - span, reach()); break;
+      case 'x': case 'X': setExact(!exact); break;
+      default: return;
+    }
+    event.preventDefault();
+  });
+
+  let hovering = false;
   chart.subscribeCrosshairMove((param) => {
     const at = param.logical;
-    show(at === undefined || at === null || at < 0 || at >= count ? count - 1 : Math.round(at));
+    hovering = at !== undefined && at !== null && at >= 0 && at < drawn.last - drawn.first;
+    show(hovering ? drawn.first + Math.round(at) : lastShown());
   });
-  show(count - 1);
-  // A long history opens on its latest bars, as a trader's chart does; the
-  // wheel zooms out as far as the first.
-  if (count > 5000) chart.timeScale().setVisibleLogicalRange({ from: count - 2000, to: count + 4 });
-  else chart.timeScale().fitContent();
+  // Without the crosshair the legend shows the last bar in view.
+  function lastShown() {
+    const range = scale.getVisibleLogicalRange();
+    const last = drawn.last - 1;
+    return range ? Math.max(0, Math.min(last, drawn.first + Math.round(range.to))) : last;
+  }
+  // The wheel, a drag or a pinch moved the view: the level and slice follow it.
+  let followEnd = true, whole = false;
+  scale.subscribeVisibleLogicalRangeChange(() => {
+    if (reconciling) return;
+    const view = viewNow();
+    setView(view.from, view.to);
+    if (!hovering) show(lastShown());
+    if (!resizing) {
+      followEnd = view.to >= count - 1.5;
+      whole = followEnd && view.from <= 0.5;
+    }
+  });
+  // A new size keeps the last bar in view if it was, and the whole history if it was.
+  let resizing = false;
+  scale.subscribeSizeChange(() => {
+    if (!followEnd) return;
+    resizing = true;
+    requestAnimationFrame(() => {
+      const { from, to } = viewNow();
+      if (whole) scale.fitContent();
+      else setView(reach() - (to - from), reach(), false);
+      resizing = false;
+    });
+  });
 
-  window.wvadPage = { bars, chart, candles, volume, lines, shown: () => shown };
+  // --- drawn after the first paint, so that the loading state shows --------
+
+  function draw() {
+    applyColours();
+    // A long history opens on its latest bars, as a trader's chart does.
+    setSlice(levels[levels.length - 1], 0, levels[levels.length - 1].count);
+    setZone(zone);
+    if (count > 5000) setView(count - 2000, count - 1 + rightOffset, true);
+    else scale.fitContent();
+    whole = count <= 5000;
+    for (const [index, spans] of [[0, () => [[data.warmUp, colours.warmUp]]], [1, () => [[data.warmUp, colours.warmUp]]],
+      [2, () => [[data.warmUp, colours.warmUp], [data.averageWarmUp, colours.averageWarmUp]]]])
+      if (chart.panes()[index]) chart.panes()[index].attachPrimitive(new WarmUpShade(spans));
+    const panes = chart.panes();
+    [3, 1, 2].forEach((factor, i) => panes[i] && panes[i].setStretchFactor(factor));
+    colourLegend();
+    show(drawn.last - 1, true);
+    darkQuery.addEventListener('change', () => {
+      colours = darkQuery.matches ? palettes.dark : palettes.light;
+      applyColours();
+      colourLegend();
+      setZone(zone);
+    });
+    new ResizeObserver(placePaneLabels).observe(container);
+    chart.subscribeCrosshairMove(placePaneLabels);
+    requestAnimationFrame(placePaneLabels);
+    document.getElementById('loading').hidden = true;
+    window.wvadPage = {
+      data, bars, plots, chart, candles, volume, lines, levels, exact: () => exact, setExact,
+      zone: () => zone, zones, setZone, zoneName, priceDecimals, plotDecimals,
+      // The bar the legend shows, as the file's bar it starts with; what the library holds.
+      shown: () => startOf(shownLevel, shown), drawn: () => ({ ...drawn, level: levels.indexOf(drawn.level) }),
+      // The view in bars of the file, and a way to set it.
+      view: viewNow, setView: (from, to) => setView(from, to, false),
+    };
+  }
+  requestAnimationFrame(() => setTimeout(draw, 0));
 })();

@@ -69,6 +69,11 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
     return title + ")";
 }
 
+PageNaming PageNamingOf(const std::string& name, const RunSettings& settings) {
+    if (settings.Parameters.size() < 2) return {name, {wvad::kDefaultSumLength, wvad::kDefaultAvgLength}};
+    return {name, {settings.Parameters[0], settings.Parameters[1]}};
+}
+
 // The file's bars, let go as soon as the record holds them all: the record
 // holds the only copy while the module runs.
 class FileBars final : public BarSource {
@@ -126,7 +131,7 @@ void WriteOutputs(Job& job, BarFile& file, PlotTable plots, const RunContext& co
     if (job.Chart || job.Html) takeBarsBack();
     if (job.Chart) context.Outputs->Write(*job.Chart, SvgChart(file, plots, ChartTitle(job.Name, context.Settings)));
     if (job.Html)
-        context.Outputs->Write(*job.Html, HtmlPage(file, plots, ChartTitle(job.Name, context.Settings),
+        context.Outputs->Write(*job.Html, HtmlPage(file, plots, PageNamingOf(job.Name, context.Settings),
                                                    InstalledPageLibrary()));
     if (job.Html && context.ReportCrossedWithin)
         job.Row = SummarizeForReport(file, plots, *context.ReportCrossedWithin);

@@ -1,9 +1,12 @@
-// Measures a page written by `wvad --html` in headless Chromium: the time to
-// open and draw it, the script heap it keeps, and how long a crosshair move,
-// a wheel zoom and a drag step take to reach the screen (each the median of
-// ten, two animation frames included). A yardstick, not a test.
+// Measures a page written by `wvad --html` in headless Chromium: its size,
+// the time to open and draw it, the script heap it keeps after opening and
+// after zooming through every interval it draws, and how long a crosshair
+// move, a wheel step and a drag step take to reach the screen at each zoom
+// (the median and slowest of several, two animation frames included). A
+// yardstick, not a test.
 //
 //   node page/test/measure-page.mjs PAGE.html [--chromium PATH]
+import { statSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import puppeteer from 'puppeteer-core';
@@ -23,39 +26,74 @@ const browser = await puppeteer.launch({
 try {
   const page = await browser.newPage();
   const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const heap = async () => {
+    await page.evaluate(() => { gc(); gc(); });
+    return Math.round((await page.metrics()).JSHeapUsedSize / 1e6);
+  };
   const started = Date.now();
   await page.goto(pathToFileURL(positionals[0]).href, { waitUntil: 'load', timeout: 300000 });
   await page.waitForFunction(() => window.wvadPage !== undefined, { timeout: 300000 });
   await frames();
   const opened = Date.now() - started;
-  await page.evaluate(() => { gc(); gc(); });
-  const { JSHeapUsedSize } = await page.metrics();
-  const bars = await page.evaluate(() => window.wvadPage.bars.time.length);
-  console.log(`${positionals[0]}: ${bars} bars`);
-  console.log(`open and draw: ${opened} ms; script heap kept: ${Math.round(JSHeapUsedSize / 1e6)} MB`);
+  const { bars, levels } = await page.evaluate(() => ({
+    bars: window.wvadPage.bars.count, levels: window.wvadPage.levels.map((l) => `${l.name} (${l.count})`) }));
+  console.log(`${positionals[0]}: ${bars} bars, ${(statSync(positionals[0]).size / 1e6).toFixed(1)} MB; intervals drawn: ${levels.join(', ')}`);
+  console.log(`open to first candles: ${opened} ms; script heap kept: ${await heap()} MB`);
 
   const box = await (await page.$('#chart')).boundingBox();
   const y = box.y + box.height * 0.3;
-  async function median(label, step) {
-    const times = [];
-    for (let i = 0; i < 10; ++i) {
+  async function timed(step, times = 8) {
+    const took = [];
+    for (let i = 0; i < times; ++i) {
       const start = Date.now();
       await step(i);
       await frames();
-      times.push(Date.now() - start);
+      took.push(Date.now() - start);
     }
-    times.sort((a, b) => a - b);
-    console.log(`${label}: ${times[5]} ms (slowest ${times[9]} ms)`);
+    took.sort((a, b) => a - b);
+    return { median: took[took.length >> 1], slowest: took[took.length - 1] };
   }
-  await median('crosshair move', (i) => page.mouse.move(box.x + 100 + i * 50, y));
-  await median('wheel zoom out', () => page.mouse.wheel({ deltaY: 600 }));
-  await median('crosshair move, zoomed out', (i) => page.mouse.move(box.x + 100 + i * 50, y));
-  await page.mouse.move(box.x + 300, y);
-  await page.mouse.down();
-  await median('drag step, zoomed out', (i) => page.mouse.move(box.x + 300 + (i + 1) * 30, y));
-  await page.mouse.up();
-  await median('wheel zoom in', () => page.mouse.wheel({ deltaY: -300 }));
-  await median('two frames, nothing done', () => Promise.resolve());
+  const nothing = await timed(() => Promise.resolve());
+  console.log(`two frames, nothing done: ${nothing.median} ms`);
+  const shown = () => page.evaluate(() => {
+    const p = window.wvadPage, v = p.view();
+    return `${p.levels[p.drawn().level].name}, ${Math.round(v.to - v.from)} bars of the file`;
+  });
+  let slowest = 0;
+  // Out from the opening view to the whole history, a wheel step at a time,
+  // with a drag step and a crosshair move at each zoom; then back in. Each
+  // interval drawn gets a line: the median and slowest of its steps.
+  for (const [direction, deltaY] of [['out', 300], ['in', -300]]) {
+    const byLevel = new Map();
+    for (let zoom = 0; zoom < 120; ++zoom) {
+      await page.mouse.move(box.x + box.width / 2, y);
+      const wheel = await timed(() => page.mouse.wheel({ deltaY }), 1);
+      const cross = await timed((i) => page.mouse.move(box.x + 100 + i * 60, y), 1);
+      await page.mouse.move(box.x + 300, y);
+      await page.mouse.down();
+      const drag = await timed(() => page.mouse.move(box.x + 300 + 20 * (zoom % 2 ? -1 : 1), y), 1);
+      await page.mouse.up();
+      const name = await shown();
+      const level = name.split(',')[0];
+      if (!byLevel.has(level)) byLevel.set(level, { wheel: [], drag: [], cross: [], views: [] });
+      const entry = byLevel.get(level);
+      entry.wheel.push(wheel.median);
+      entry.drag.push(drag.median);
+      entry.cross.push(cross.median);
+      entry.views.push(name.split(', ')[1]);
+      slowest = Math.max(slowest, wheel.slowest, drag.slowest, cross.slowest);
+      const view = await page.evaluate(() => window.wvadPage.view());
+      if (direction === 'out' ? view.from <= 0.5 && view.to >= bars - 1.5 : view.to - view.from < 150) break;
+    }
+    const figure = (list) => {
+      const sorted = [...list].sort((a, b) => a - b);
+      return `${sorted[sorted.length >> 1]} ms (slowest ${sorted[sorted.length - 1]})`;
+    };
+    for (const [level, e] of byLevel)
+      console.log(`zoom ${direction}, ${level}, views of ${e.views[0]} to ${e.views[e.views.length - 1]}: ` +
+        `wheel ${figure(e.wheel)}, drag step ${figure(e.drag)}, crosshair ${figure(e.cross)}`);
+  }
+  console.log(`slowest step of all: ${slowest} ms; script heap after zooming through every interval: ${await heap()} MB`);
 } finally {
   await browser.close();
 }

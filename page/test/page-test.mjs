@@ -1,15 +1,19 @@
 // Opens a page written by `wvad --html` in headless Chromium from its file
 // URL and checks it as a reader would see it: no console error and no
-// network request, the chart drawn, the first and last bars' values equal to
-// the input CSV's and the plots equal to the CSV that wvad wrote, the legend
-// following the crosshair, zoom by the wheel and pan by dragging.
+// network request; the bars and plots equal to the input CSV's and to the
+// CSV that wvad wrote, bit for bit; the numbers at the file's precision and
+// the exact ones a key away; times in the file's own zone, named; the legend
+// following the crosshair; wheel, drag and keyboard moving the view, which
+// stops at the data; the warm-up shaded; a dark theme; every legend field
+// on a phone's screen; and no serious or critical finding of axe-core.
 //
 //   node page/test/page-test.mjs --page PAGE.html --bars INPUT.csv --plots PLOTS.csv
-//        [--screenshot FILE.png] [--chromium PATH] [--width W --height H]
+//        [--decimals N] [--screenshot FILE.png] [--chromium PATH]
 //
 // Exits 1 with a message per failed check.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { basename } from 'node:path';
+import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import puppeteer from 'puppeteer-core';
@@ -19,10 +23,9 @@ const { values: args } = parseArgs({
     page: { type: 'string' },
     bars: { type: 'string' },
     plots: { type: 'string' },
+    decimals: { type: 'string' },
     screenshot: { type: 'string' },
     chromium: { type: 'string', default: process.env.CHROMIUM || '/usr/bin/chromium' },
-    width: { type: 'string', default: '1280' },
-    height: { type: 'string', default: '800' },
   },
 });
 for (const name of ['page', 'bars', 'plots'])
@@ -42,12 +45,15 @@ function readCsv(path) {
   return { header, rows: lines.slice(1).map((l) => l.split(',')) };
 }
 
-// Unix seconds of a time as the input writes it (UTC).
-function unixSeconds(text) {
-  if (/^-?\d+$/.test(text)) return Number(text);
-  const m = /^(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d)(?::(\d\d))?)?$/.exec(text);
+// Unix seconds of a time as the input writes it, and the clock and offset it wrote.
+function timeOf(text) {
+  if (/^-?\d+$/.test(text)) return { seconds: Number(text), clock: null, offset: null };
+  const m = /^(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d)(?::(\d\d))?)?(Z|[+-]\d\d:\d\d)?$/.exec(text);
   if (!m) throw new Error(`${args.bars}: time not understood by the test: ${text}`);
-  return Date.UTC(+m[1], +m[2] - 1, +m[3], +(m[4] || 0), +(m[5] || 0), +(m[6] || 0)) / 1000;
+  const wall = Date.UTC(+m[1], +m[2] - 1, +m[3], +(m[4] || 0), +(m[5] || 0), +(m[6] || 0)) / 1000;
+  const zone = m[7];
+  const offset = !zone ? null : zone === 'Z' ? 0 : (zone[0] === '-' ? -1 : 1) * (+zone.slice(1, 3) * 3600 + +zone.slice(4) * 60);
+  return { seconds: wall - (offset || 0), clock: m[4] ? `${m[1]}-${m[2]}-${m[3]} ${m[4]}:${m[5]}` : null, offset };
 }
 
 function barsOf(path) {
@@ -56,16 +62,34 @@ function barsOf(path) {
   const date = column('date', 'time', 'datetime', 'timestamp');
   const clock = header.findIndex((h, i) => i !== date && h.trim().toLowerCase() === 'time');
   const at = Object.fromEntries(['open', 'high', 'low', 'close', 'volume'].map((k) => [k, column(k)]));
-  return rows.map((r) => ({
-    time: unixSeconds(clock >= 0 ? `${r[date]} ${r[clock]}` : r[date]),
-    ...Object.fromEntries(Object.entries(at).map(([k, i]) => [k, r[i]])),
-  }));
+  return rows.map((r) => {
+    const time = timeOf(clock >= 0 ? `${r[date]} ${r[clock]}` : r[date]);
+    return { time: time.seconds, clock: time.clock, offset: time.offset,
+      ...Object.fromEntries(Object.entries(at).map(([k, i]) => [k, r[i]])) };
+  });
 }
 
 const inputBars = barsOf(args.bars);
 const plotCsv = readCsv(args.plots);
 const plotNames = plotCsv.header.slice(1);
 const plotRow = (i) => plotCsv.rows[i].slice(1);
+const zoned = inputBars.some((bar) => bar.offset !== null);
+
+const two = (v) => String(v).padStart(2, '0');
+const offsetName = (s) => s === 0 ? 'UTC'
+  : 'UTC' + (s < 0 ? '\u2212' : '+') + two(Math.floor(Math.abs(s) / 3600)) + ':' + two(Math.abs(s) / 60 % 60);
+// The legend's time of bar `i`: a zoned file's own clock and offset, else UTC.
+function expectedTime(i, daily) {
+  const bar = inputBars[i];
+  const iso = new Date(bar.time * 1000).toISOString();
+  if (daily) return iso.slice(0, 10);
+  const seconds = inputBars.some((b) => b.time % 60 !== 0);
+  if (zoned) {
+    const local = new Date((bar.time + bar.offset) * 1000).toISOString();
+    return local.slice(0, 10) + ' ' + local.slice(11, seconds ? 19 : 16) + ' ' + offsetName(bar.offset);
+  }
+  return iso.slice(0, 10) + ' ' + iso.slice(11, seconds ? 19 : 16) + ' UTC';
+}
 
 // --- the page in the browser ---------------------------------------------
 
@@ -73,117 +97,40 @@ const browser = await puppeteer.launch({
   executablePath: args.chromium,
   headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'],
-  defaultViewport: { width: Number(args.width), height: Number(args.height) },
 });
-try {
+const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+async function open(viewport, scheme) {
   const page = await browser.newPage();
+  await page.setViewport(viewport);
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+  const where = `${viewport.width}px, ${scheme}`;
   page.on('console', (m) => {
-    if (m.type() === 'error' || m.type() === 'warn') failures.push(`console ${m.type()}: ${m.text()}`);
+    if (m.type() === 'error' || m.type() === 'warn') failures.push(`${where}: console ${m.type()}: ${m.text()}`);
   });
-  page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
-  page.on('requestfailed', (r) => failures.push(`request failed: ${r.url()}`));
+  page.on('pageerror', (e) => failures.push(`${where}: page error: ${e.message}`));
+  page.on('requestfailed', (r) => failures.push(`${where}: request failed: ${r.url()}`));
   page.on('request', (r) => {
     const url = r.url();
     if (!url.startsWith('file:') && !url.startsWith('data:') && !url.startsWith('blob:'))
-      failures.push(`the page asked the network for ${url}`);
+      failures.push(`${where}: the page asked the network for ${url}`);
   });
-  const url = pathToFileURL(args.page).href;
   const started = Date.now();
-  await page.goto(url, { waitUntil: 'load', timeout: 120000 });
+  await page.goto(pathToFileURL(args.page).href, { waitUntil: 'load', timeout: 120000 });
   await page.waitForFunction(() => window.wvadPage !== undefined, { timeout: 120000 });
-  // Two frames, so that the library has drawn what it scheduled.
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-  const loaded = Date.now() - started;
+  await frames(page);
+  return { page, loaded: Date.now() - started };
+}
 
-  const held = await page.evaluate(() => {
-    const p = window.wvadPage;
-    const n = p.bars.time.length;
-    const pick = (i) => ({
-      time: p.bars.time[i],
-      open: p.bars.open[i], high: p.bars.high[i], low: p.bars.low[i], close: p.bars.close[i],
-      volume: p.bars.volume[i],
-      plots: p.lines.map((l) => l.values[i]),
-      candle: p.candles.data()[i],
-      volumeBar: p.volume.data()[i],
-      lineData: p.lines.map((l) => l.series ? l.series.data()[i] : { zeroLine: l.priceLine.options().price }),
-    });
-    const legend = {};
-    for (const span of document.querySelectorAll('#legend > span')) legend[span.dataset.field] = span.querySelector('b').textContent;
-    return {
-      count: n, names: p.lines.map((l) => l.name), daily: p.bars.daily,
-      first: pick(0), last: pick(n - 1), shown: p.shown(), legend, title: document.title,
-    };
-  });
+// The view in bars of the file, whatever interval draws it.
+const range = (page) => page.evaluate(() => window.wvadPage.view());
+// The legend's fields, and the bar they show (read at once: a resize may move the view).
+const legendOf = (page) => page.evaluate(() => ({ ...Object.fromEntries([...document.querySelectorAll('#legend [data-field]')]
+  .map((span) => [span.dataset.field, span.querySelector('b').textContent])), shownBar: window.wvadPage.shown() }));
 
-  // The bars: the CSV's count, and the first and last bar's every value.
-  check(held.count === inputBars.length, `page holds ${held.count} bars, the CSV ${inputBars.length}`);
-  check(held.count === plotCsv.rows.length, `page holds ${held.count} bars, the plots CSV ${plotCsv.rows.length}`);
-  check(JSON.stringify(held.names) === JSON.stringify(plotNames),
-    `plot names ${JSON.stringify(held.names)}, the CSV's ${JSON.stringify(plotNames)}`);
-  check(held.title.startsWith('WVAD') && held.title.includes(basename(args.bars)) &&
-    /lengths|SumLength/.test(held.title), `title "${held.title}" lacks WVAD, ${basename(args.bars)} or the lengths`);
-  for (const [which, index] of [['first', 0], ['last', inputBars.length - 1]]) {
-    const bar = inputBars[index], got = held[which];
-    check(got.time === bar.time, `${which} bar: time ${got.time}, the CSV's ${bar.time}`);
-    for (const key of ['open', 'high', 'low', 'close', 'volume'])
-      check(got[key] === Number(bar[key]), `${which} bar: ${key} ${got[key]}, the CSV's ${bar[key]}`);
-    for (const key of ['open', 'high', 'low', 'close'])
-      check(got.candle && got.candle[key] === Number(bar[key]), `${which} bar: the candle's ${key} ${got.candle && got.candle[key]}`);
-    check(got.volumeBar && got.volumeBar.value === Number(bar.volume), `${which} bar: the volume bar ${got.volumeBar && got.volumeBar.value}`);
-    const want = plotRow(index);
-    want.forEach((text, p) => {
-      const expected = text === '' ? null : Number(text);
-      check(got.plots[p] === expected, `${which} bar: ${plotNames[p]} ${got.plots[p]}, the CSV's ${text}`);
-      const series = got.lineData[p];
-      if ('zeroLine' in series)
-        check(series.zeroLine === 0 && expected === 0, `${which} bar: ${plotNames[p]} drawn at ${series.zeroLine}, the CSV's ${text}`);
-      else
-        check(expected === null ? series.value === undefined : series.value === expected,
-          `${which} bar: the ${plotNames[p]} line holds ${series.value}, the CSV's ${text}`);
-    });
-  }
-  // The legend shows the last bar until the crosshair moves, every digit.
-  const last = inputBars[inputBars.length - 1];
-  check(held.shown === held.count - 1, `legend shows bar ${held.shown}, not the last`);
-  for (const key of ['open', 'high', 'low', 'close', 'volume'])
-    check(Number(held.legend[key]) === Number(last[key]), `legend ${key} "${held.legend[key]}", the CSV's ${last[key]}`);
-  plotNames.forEach((name, p) => {
-    if (!(name in held.legend)) return;  // the zero line is not in the legend
-    const text = plotRow(plotCsv.rows.length - 1)[p];
-    check(Number(held.legend[name]) === Number(text), `legend ${name} "${held.legend[name]}", the CSV's ${text}`);
-  });
-  check(['WVAD', 'WVAD Avg'].every((name) => name in held.legend), `legend lacks WVAD or WVAD Avg: ${Object.keys(held.legend)}`);
-
-  // The crosshair: the legend follows the bar under the mouse.
-  const box = await (await page.$('#chart')).boundingBox();
-  const [middleBar, middleX] = await page.evaluate(() => {
-    const scale = window.wvadPage.chart.timeScale();
-    const { from, to } = scale.getVisibleLogicalRange();
-    const bar = Math.min(window.wvadPage.bars.time.length - 1, Math.max(0, Math.round((from + to) / 2)));
-    return [bar, scale.logicalToCoordinate(bar)];
-  });
-  const middle = { x: box.x + middleX, y: box.y + box.height * 0.3 };
-  await page.mouse.move(middle.x, middle.y);
-  const hovered = await page.evaluate(() => {
-    const p = window.wvadPage;
-    const i = p.shown();
-    return { index: i, time: document.querySelector('#legend [data-field=time] b').textContent,
-      close: document.querySelector('#legend [data-field=close] b').textContent, value: p.bars.close[i],
-      seconds: p.bars.time[i] };
-  });
-  // A bar may be a pixel wide: the one beside it will do.
-  check(Math.abs(hovered.index - middleBar) <= 1, `crosshair on bar ${middleBar} shows bar ${hovered.index}`);
-  check(Number(hovered.close) === hovered.value, `legend close "${hovered.close}" for bar ${hovered.index} holding ${hovered.value}`);
-  const iso = new Date(hovered.seconds * 1000).toISOString();
-  const withSeconds = inputBars.some((bar) => bar.time % 60 !== 0);
-  const expectedTime = held.daily ? iso.slice(0, 10) : iso.slice(0, 10) + ' ' + iso.slice(11, withSeconds ? 19 : 16);
-  check(hovered.time === expectedTime, `legend time "${hovered.time}" for bar ${hovered.index}, not ${expectedTime}`);
-
-  // Drawn: the screenshot, crosshair and all, shows rising and falling
-  // candles and the WVAD line.
-  const shot = await page.screenshot({ type: 'png' });
-  if (args.screenshot) writeFileSync(args.screenshot, shot);
-  const colours = await page.evaluate(async (png) => {
+// Colours in a PNG, counted in the page: how many pixels near each of `wanted`.
+async function colourCounts(page, png, wanted, region) {
+  return page.evaluate(async (png, wanted, region) => {
     const image = new Image();
     image.src = 'data:image/png;base64,' + png;
     await image.decode();
@@ -192,37 +139,264 @@ try {
     canvas.height = image.height;
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    const pixels = context.getImageData(0, 0, image.width, image.height).data;
-    const near = (i, [r, g, b]) => Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) + Math.abs(pixels[i + 2] - b) < 40;
-    const counts = { rising: 0, falling: 0, wvad: 0, notWhite: 0, total: pixels.length / 4 };
-    for (let i = 0; i < pixels.length; i += 4) {
-      if (near(i, [38, 162, 105])) counts.rising++;
-      if (near(i, [192, 28, 40])) counts.falling++;
-      if (near(i, [28, 113, 216])) counts.wvad++;
-      if (pixels[i] < 250 || pixels[i + 1] < 250 || pixels[i + 2] < 250) counts.notWhite++;
-    }
-    return counts;
-  }, Buffer.from(shot).toString('base64'));
-  check(colours.notWhite > colours.total * 0.02, `screenshot nearly blank: ${colours.notWhite} of ${colours.total} pixels drawn`);
+    const { x, y, width, height } = region || { x: 0, y: 0, width: image.width, height: image.height };
+    const pixels = context.getImageData(x, y, width, height).data;
+    const counts = Object.fromEntries(Object.keys(wanted).map((k) => [k, 0]));
+    for (let i = 0; i < pixels.length; i += 4)
+      for (const [key, [r, g, b]] of Object.entries(wanted))
+        if (Math.abs(pixels[i] - r) + Math.abs(pixels[i + 1] - g) + Math.abs(pixels[i + 2] - b) < 40) counts[key]++;
+    return { ...counts, total: pixels.length / 4 };
+  }, Buffer.from(png).toString('base64'), wanted, region);
+}
+
+try {
+  const { page, loaded } = await open({ width: 1280, height: 800 }, 'light');
+  const held = await page.evaluate(() => {
+    const p = window.wvadPage;
+    const n = p.bars.count;
+    const { level, first: sliceFirst, last: sliceLast } = p.drawn();
+    // The library holds the bar where the view shows the file's own bars around it.
+    const held = (series, i) => level === 0 && i >= sliceFirst && i < sliceLast ? series.data()[i - sliceFirst] : 'not drawn';
+    const pick = (i) => ({
+      time: p.bars.time[i],
+      open: p.bars.open[i], high: p.bars.high[i], low: p.bars.low[i], close: p.bars.close[i],
+      volume: p.bars.volume[i],
+      plots: p.lines.map((l) => Number.isNaN(l.values[i]) ? null : l.values[i]),
+      candle: held(p.candles, i),
+      volumeBar: held(p.volume, i),
+      lineData: p.lines.map((l) => l.series ? held(l.series, i) : { zeroLine: l.priceLine.options().price }),
+    });
+    return {
+      count: n, names: p.lines.map((l) => l.name), daily: p.bars.daily, decimals: p.priceDecimals,
+      zone: p.zone(), axisZone: document.querySelector('.axis-zone').textContent,
+      first: pick(0), last: pick(n - 1), shown: p.shown(), title: document.title,
+      axisPrice: p.candles.priceFormatter().format(p.bars.close[n - 1]),
+      warmUp: p.data.warmUp, averageWarmUp: p.data.averageWarmUp,
+    };
+  });
+
+  // The bars: the CSV's count, and the first and last bar's every value, to the bit.
+  check(held.count === inputBars.length, `page holds ${held.count} bars, the CSV ${inputBars.length}`);
+  check(held.count === plotCsv.rows.length, `page holds ${held.count} bars, the plots CSV ${plotCsv.rows.length}`);
+  check(JSON.stringify(held.names) === JSON.stringify(plotNames),
+    `plot names ${JSON.stringify(held.names)}, the CSV's ${JSON.stringify(plotNames)}`);
+  check(held.title.startsWith(basename(args.bars) + ' ') && /^\S+ (\d+[smhDW] )?\u00b7 WVAD \d/.test(held.title),
+    `title "${held.title}" does not begin with ${basename(args.bars)}, the interval and the lengths`);
+  for (const [which, index] of [['first', 0], ['last', inputBars.length - 1]]) {
+    const bar = inputBars[index], got = held[which];
+    check(got.time === bar.time, `${which} bar: time ${got.time}, the CSV's ${bar.time}`);
+    for (const key of ['open', 'high', 'low', 'close', 'volume'])
+      check(Object.is(got[key], Number(bar[key])), `${which} bar: ${key} ${got[key]}, the CSV's ${bar[key]}`);
+    const drawnToo = got.candle !== 'not drawn';
+    for (const key of ['open', 'high', 'low', 'close'])
+      check(!drawnToo || got.candle[key] === Number(bar[key]), `${which} bar: the candle's ${key} ${got.candle[key]}`);
+    check(!drawnToo || got.volumeBar.value === Number(bar.volume), `${which} bar: the volume bar ${got.volumeBar.value}`);
+    plotRow(index).forEach((text, p) => {
+      const expected = text === '' || text === 'nan' ? null : Number(text);
+      check(got.plots[p] === expected, `${which} bar: ${plotNames[p]} ${got.plots[p]}, the CSV's ${text}`);
+      const series = got.lineData[p];
+      if (series === 'not drawn') return;
+      if ('zeroLine' in series)
+        check(series.zeroLine === 0 && expected === 0, `${which} bar: ${plotNames[p]} drawn at ${series.zeroLine}, the CSV's ${text}`);
+      else
+        check(expected === null ? series.value === undefined : series.value === expected,
+          `${which} bar: the ${plotNames[p]} line holds ${series.value}, the CSV's ${text}`);
+    });
+  }
+
+  // Numbers at the file's precision, trailing zeros kept; the exact doubles on X.
+  if (args.decimals !== undefined)
+    check(held.decimals === Number(args.decimals), `prices at ${held.decimals} decimals, the file's are ${args.decimals}`);
+  const last = inputBars[inputBars.length - 1];
+  const fixed = (text) => Number(text).toFixed(held.decimals);
+  check(held.axisPrice === fixed(last.close), `price axis label "${held.axisPrice}", not ${fixed(last.close)}`);
+  check(held.shown === held.count - 1, `legend shows bar ${held.shown}, not the last`);
+  let legend = await legendOf(page);
+  for (const key of ['open', 'high', 'low', 'close'])
+    check(legend[key] === fixed(last[key]), `legend ${key} "${legend[key]}", not ${fixed(last[key])}`);
+  check(legend.volume === Number(last.volume).toLocaleString('en-US', { maximumFractionDigits: 10 }),
+    `legend volume "${legend.volume}" is not ${last.volume} grouped`);
+  const before = inputBars.length > 1 ? Number(inputBars[inputBars.length - 2].close) : Number(last.open);
+  const change = Number(last.close) - before;
+  check(Number(legend.change) === Number(change.toFixed(held.decimals)) && legend.change.startsWith(change > 0 ? '+' : change < 0 ? '-' : '0'),
+    `legend change "${legend.change}", not ${change.toFixed(held.decimals)}`);
+  check(legend.changePercent === (change > 0 ? '+' : '') + (change / before * 100).toFixed(2) + '%',
+    `legend change "${legend.changePercent}", not ${(change / before * 100).toFixed(2)}%`);
+  check(['WVAD', 'WVAD Avg'].every((name) => name in legend), `legend lacks WVAD or WVAD Avg: ${Object.keys(legend)}`);
+  check(legend.time === expectedTime(inputBars.length - 1, held.daily),
+    `legend time "${legend.time}", not ${expectedTime(inputBars.length - 1, held.daily)}`);
+  if (zoned) {
+    check(held.zone === 'file', `a file that gave its zone opens in ${held.zone}, not its own time`);
+    const offsets = [...new Set(inputBars.map((b) => b.offset))].sort((a, b) => a - b).map(offsetName);
+    check(offsets.every((o) => held.axisZone.includes(o)), `the axis names "${held.axisZone}", not ${offsets}`);
+  } else if (!held.daily) {
+    check(held.axisZone === 'UTC', `the axis names "${held.axisZone}", not UTC`);
+  }
+  await page.focus('#chart');
+  await page.keyboard.press('x');
+  // Longer values may wrap the legend and move the view: the bar shown is the last one in it.
+  legend = await legendOf(page);
+  const exactBar = legend.shownBar;
+  const exactClose = inputBars[exactBar].close;
+  check(legend.close === String(Number(exactClose)), `exact legend close "${legend.close}", the CSV's ${exactClose}`);
+  plotNames.forEach((name, p) => {
+    const text = plotRow(exactBar)[p];
+    if (name in legend && text !== '') check(Number(legend[name]) === Number(text) && legend[name] === String(Number(text)),
+      `exact legend ${name} "${legend[name]}", the CSV's ${text}`);
+  });
+  await page.keyboard.press('x');
+
+  // The crosshair: the legend follows the bar under the mouse.
+  const box = await (await page.$('#chart')).boundingBox();
+  const [middleBar, middleX] = await page.evaluate(() => {
+    const p = window.wvadPage, scale = p.chart.timeScale();
+    const { from, to } = scale.getVisibleLogicalRange();
+    const at = Math.round((from + to) / 2);
+    return [p.drawn().first + at, scale.logicalToCoordinate(at)];
+  });
+  const middle = { x: box.x + middleX, y: box.y + box.height * 0.3 };
+  await page.mouse.move(middle.x, middle.y);
+  const hovered = await page.evaluate(() => ({ index: window.wvadPage.shown() }));
+  legend = await legendOf(page);
+  // A bar may be a pixel wide: the one beside it will do.
+  check(Math.abs(hovered.index - middleBar) <= 1, `crosshair on bar ${middleBar} shows bar ${hovered.index}`);
+  check(legend.close === fixed(inputBars[hovered.index].close), `legend close "${legend.close}" for bar ${hovered.index}`);
+  check(legend.time === expectedTime(hovered.index, held.daily),
+    `legend time "${legend.time}" for bar ${hovered.index}, not ${expectedTime(hovered.index, held.daily)}`);
+
+  // Drawn: rising and falling candles and the WVAD line.
+  const light = await page.screenshot({ type: 'png' });
+  if (args.screenshot) writeFileSync(args.screenshot, light);
+  const colours = await colourCounts(page, light, { rising: [27, 122, 75], falling: [192, 28, 40], wvad: [28, 95, 184],
+    white: [255, 255, 255] });
+  check(colours.white < colours.total * 0.98, `screenshot nearly blank`);
   for (const key of ['rising', 'falling', 'wvad'])
     check(colours[key] >= 20, `screenshot shows ${colours[key]} pixels of the ${key} colour`);
 
-  // Zoom with the wheel, pan by dragging.
-  const range = () => page.evaluate(() => window.wvadPage.chart.timeScale().getVisibleLogicalRange());
-  const before = await range();
-  for (let i = 0; i < 3; ++i) await page.mouse.wheel({ deltaY: -400 });
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-  const zoomed = await range();
-  check(zoomed.to - zoomed.from < (before.to - before.from) * 0.9,
-    `wheel did not zoom in: ${before.from}..${before.to} then ${zoomed.from}..${zoomed.to}`);
+  // Wheel, drag and keys move the view; it stops at the data.
   await page.mouse.move(middle.x, middle.y);
+  const start = await range(page);
+  for (let i = 0; i < 3; ++i) await page.mouse.wheel({ deltaY: -400 });
+  await frames(page);
+  const zoomed = await range(page);
+  check(zoomed.to - zoomed.from < (start.to - start.from) * 0.9,
+    `wheel did not zoom in: ${start.from}..${start.to} then ${zoomed.from}..${zoomed.to}`);
   await page.mouse.down();
   await page.mouse.move(middle.x + 200, middle.y, { steps: 10 });
   await page.mouse.up();
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-  const panned = await range();
+  await frames(page);
+  const panned = await range(page);
   check(panned.from < zoomed.from - 0.1 && panned.to < zoomed.to - 0.1,
     `drag did not pan to earlier bars: ${zoomed.from}..${zoomed.to} then ${panned.from}..${panned.to}`);
+  const keys = {};
+  await page.mouse.move(box.x + box.width / 2, box.y - 30);  // the crosshair off the chart
+  await page.focus('#chart');
+  for (const key of ['End', '+', '+', 'ArrowLeft', 'ArrowRight', '-', 'Home']) {
+    await page.keyboard.press(key === '+' ? 'Equal' : key === '-' ? 'Minus' : key);
+    await frames(page);
+    keys[Object.keys(keys).length + key] = await range(page);
+  }
+  const [end, in1, in2, left, right, out, home] = Object.values(keys);
+  const reach = held.count - 1;
+  check(end.to >= reach - 0.5, `End shows bars to ${end.to}, not the last (${reach})`);
+  // A view is ten bars at least: a shorter history shows whole.
+  if (held.count >= 30) {
+  check(in2.to - in2.from < (end.to - end.from) * 0.9, `+ did not zoom in: ${end.from}..${end.to} then ${in2.from}..${in2.to}`);
+  check(left.to < in2.to - 0.5 && right.to > left.to + 0.5, `arrows did not pan: ${in2.to}, ${left.to}, ${right.to}`);
+  check(out.to - out.from > (right.to - right.from) * 1.1, `- did not zoom out`);
+  }
+  check(Math.abs(home.from) < 1, `Home shows bars from ${home.from}, not the first`);
+  check(await page.evaluate(() => window.wvadPage.shown()) === Math.min(reach, Math.round(home.to)),
+    'the legend does not show the last bar in view');
+  // Zoomed and dragged as far as they go, the first bar stays at the left edge
+  // and the last within reach at the right.
+  await page.mouse.move(middle.x, middle.y);
+  for (let i = 0; i < 40; ++i) await page.mouse.wheel({ deltaY: 800 });
+  await frames(page);
+  const widest = await range(page);
+  await page.mouse.down();
+  await page.mouse.move(middle.x + 600, middle.y, { steps: 10 });
+  await page.mouse.up();
+  await page.keyboard.press('ArrowLeft');
+  await frames(page);
+  const leftmost = await range(page);
+  for (const [what, r] of [['zoomed out', widest], ['dragged right', leftmost]])
+    check(r.from >= -1 && r.to <= reach + 8 * reach / 1000, `${what}, the view spans bars ${r.from}..${r.to} of 0..${reach}`);
+  await page.keyboard.press('End');
+  for (let i = 0; i < 20; ++i) await page.keyboard.press('ArrowRight');
+  await frames(page);
+  const rightmost = await range(page);
+  // Drawn from a coarser interval, the view ends at the start of its last merged bar.
+  const merge = await page.evaluate(() => window.wvadPage.bars.count / window.wvadPage.levels[window.wvadPage.drawn().level].count);
+  check(rightmost.from < reach && rightmost.to >= reach - 0.5 - merge && rightmost.to <= reach + 8 * merge,
+    `panned right, the view spans bars ${rightmost.from}..${rightmost.to} of 0..${reach}`);
+
+  // The warm-up shaded: the first bars' columns in the plots' pane are not the background.
+  if (held.warmUp > 0 && held.averageWarmUp + 4 < held.count) {
+    await page.focus('#chart');
+    await page.evaluate(() => window.wvadPage.setView(0, window.wvadPage.data.averageWarmUp * 2 + 10));
+    await page.mouse.move(box.x + box.width / 2, box.y - 30);
+    await frames(page);
+    const { shade, after, top, height } = await page.evaluate((warmUp) => {
+      const p = window.wvadPage, scale = p.chart.timeScale();
+      const panes = p.chart.panes();
+      const top = panes[0].getHeight() + panes[1].getHeight() + 2;
+      const first = p.drawn().first;
+      return { shade: scale.logicalToCoordinate(Math.floor(warmUp / 2) - first),
+        after: scale.logicalToCoordinate(Math.min(p.bars.count - 1, p.data.averageWarmUp + 3) - first), top,
+        height: panes[2].getHeight() };
+    }, held.warmUp);
+    const shot = await page.screenshot({ type: 'png' });
+    if (args.screenshot) writeFileSync(args.screenshot.replace(/\.png$/, '-warm-up.png'), shot);
+    const at = (x) => colourCounts(page, shot, { background: [255, 255, 255] },
+      { x: Math.round(box.x + x) - 1, y: Math.round(box.y + top + 20), width: 3, height: Math.round(height - 40) });
+    const inside = await at(shade), outside = await at(after);
+    check(inside.background < inside.total * 0.3, `the warm-up is not shaded: ${inside.background} of ${inside.total} pixels white`);
+    check(outside.background > outside.total * 0.5, `bars after the warm-up are shaded: ${outside.background} of ${outside.total} white`);
+  }
+
+  // Tab order: the chart first, then the library's attribution.
+  await page.goto(pathToFileURL(args.page).href, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.wvadPage !== undefined);
+  await page.keyboard.press('Tab');
+  const first = await page.evaluate(() => document.activeElement.id);
+  await page.keyboard.press('Tab');
+  const second = await page.evaluate(() => document.activeElement.href || document.activeElement.id);
+  check(first === 'chart', `the first tab stop is "${first}", not the chart`);
+  check(/tradingview/.test(second), `the tab stop after the chart is "${second}", not the library's attribution`);
+
+  // No serious or critical finding of axe-core, run inside the page.
+  const require = createRequire(import.meta.url);
+  await page.addScriptTag({ content: readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8') });
+  const findings = await page.evaluate(async () => (await window.axe.run(document)).violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.impact} ${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join('; ')})`));
+  for (const finding of findings) failures.push(`axe-core: ${finding}`);
+
+  // The dark theme: the same page drawn otherwise.
+  const dark = await open({ width: 1280, height: 800 }, 'dark');
+  await dark.page.mouse.move(middle.x, middle.y);
+  const darkShot = await dark.page.screenshot({ type: 'png' });
+  const darkColours = await colourCounts(dark.page, darkShot, { background: [22, 22, 29], shaded: [42, 42, 49] });
+  darkColours.background += darkColours.shaded;
+  check(!Buffer.from(darkShot).equals(Buffer.from(light)) && darkColours.background > darkColours.total * 0.3,
+    `the dark theme's screenshot has ${darkColours.background} of ${darkColours.total} pixels of its background`);
+  await dark.page.close();
+
+  // A phone: every legend field on the screen, and the title whole.
+  const phone = await open({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }, 'light');
+  const laidOut = await phone.page.evaluate(() => ({
+    fields: [...document.querySelectorAll('#legend [data-field]')].map((span) => {
+      const r = span.getBoundingClientRect();
+      return { field: span.dataset.field, left: r.left, right: r.right, width: r.width };
+    }),
+    page: document.documentElement.scrollWidth, title: document.querySelector('h1').scrollWidth,
+    titleBox: document.querySelector('h1').clientWidth,
+  }));
+  for (const f of laidOut.fields)
+    check(f.width > 0 && f.left >= 0 && f.right <= 390, `on a phone, legend ${f.field} spans ${f.left}..${f.right} of 390 px`);
+  check(laidOut.page <= 390 && laidOut.title <= laidOut.titleBox, `on a phone, the page is ${laidOut.page} px wide, the title ${laidOut.title}`);
+  await phone.page.close();
 
   console.log(`${args.page}: ${held.count} bars, loaded and drawn in ${loaded} ms`);
 } finally {

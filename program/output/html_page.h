@@ -5,17 +5,30 @@
 #include <string>
 
 #include "program/input/csv_bars.h"
+#include "program/output/page_data.h"
 #include "program/output/page_library.h"
 #include "platform/record/host_record.h"
 #include "program/output/plot_table.h"
 
 namespace wvad {
 
-std::string HtmlPage(const BarFile& file, const PlotTable& plots, const std::string& title,
+// What the page is called: the file as the run names it, and the lengths
+// the plots were evaluated with.
+struct PageNaming {
+    std::string Name;
+    PageLengths Lengths;
+};
+
+// The page's title: the file's own name and its interval first, so that tabs
+// tell files apart ("bars.csv 1m · WVAD 24, 6"); invalid UTF-8 and control
+// characters become U+FFFD, as in the SVG chart.
+std::string PageTitle(const BarFile& file, const PageNaming& naming);
+
+std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNaming& naming,
                      const PageLibrary& library);
-inline std::string HtmlPage(const BarFile& file, const HostRecord& record, const std::string& title,
+inline std::string HtmlPage(const BarFile& file, const HostRecord& record, const PageNaming& naming,
                             const PageLibrary& library) {
-    return HtmlPage(file, PlotsOf(record), title, library);
+    return HtmlPage(file, PlotsOf(record), naming, library);
 }
 
 }  // namespace wvad

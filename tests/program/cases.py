@@ -598,13 +598,16 @@ def page_notices(name: str) -> Callable[[Run], None]:
     return check
 
 
-def in_browser(bars: str, screenshot: bool = True) -> Callable[[Run], None]:
+def in_browser(bars: str, screenshot: bool = True, decimals: Optional[int] = None) -> Callable[[Run], None]:
     """page.html, opened from its file URL in headless Chromium by
-    page/test/page-test.mjs, shows the bars of `bars` and the plots of plots.csv."""
+    page/test/page-test.mjs, shows the bars of `bars` and the plots of plots.csv
+    (the prices at `decimals`, where given)."""
     def check(run: Run) -> None:
         assert run.node is not None and run.chromium is not None
         command = [run.node, str(PAGE_TEST), "--chromium", run.chromium, "--page", str(run.work / "page.html"),
                    "--bars", str(run.expand(bars)), "--plots", str(run.work / "plots.csv")]
+        if decimals is not None:
+            command += ["--decimals", str(decimals)]
         if screenshot:
             command += ["--screenshot", str(run.work / "page.png")]
         sys.stdout.flush()
@@ -1094,9 +1097,14 @@ CASES: list[Case] = [
     # Opened in headless Chromium: daily bars, intraday bars as Unix seconds,
     # the bundled sample; and a million bars, labelled long (scripts/test-long;
     # the figures of its speed are in the README).
+    # The noisy file has one price of float noise and some written short
+    # (171.4, 170); the New York file gives each time its offset, either side
+    # of the clock change.
     *(Case(f"page_{name}_in_browser", args=[bars, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
-           check=in_browser(bars), when=PAGE | BROWSER, labels=("page",), timeout=180)
-      for name, bars in (("golden", GOLDEN), ("unix", str(DATA / "times-unix.csv")), ("sample", SAMPLE))),
+           check=in_browser(bars, decimals=decimals), when=PAGE | BROWSER, labels=("page",), timeout=180)
+      for name, bars, decimals in (("golden", GOLDEN, None), ("unix", str(DATA / "times-unix.csv"), None),
+                                   ("sample", SAMPLE, 2), ("noisy_prices", str(DATA / "page-noisy-prices.csv"), 2),
+                                   ("new_york", str(DATA / "page-new-york-5m.csv"), 2))),
     Case("page_million_in_browser", prepare=made_bars(1_000_000, "bars.csv"),
          args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
          check=in_browser("{work}/bars.csv", screenshot=False), when=PAGE | BROWSER, labels=("long",), timeout=600),

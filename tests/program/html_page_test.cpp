@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "module/host/contract.h"
 #include "platform/feed/feed.h"
+#include "program/output/bar_precision.h"
 #include "program/output/html_page.h"
+#include "program/output/zone_offset.h"
 #include "testing/bars.h"
 #include "platform/record/host_record.h"
 
@@ -40,30 +44,92 @@ void Fill(Page& page, const std::string& name, double first, double second) {
     }
 }
 
+const PageNaming kNaming{"folder/bars.csv", {24, 6}};
+
 TEST(HtmlPage, EndsEachScriptOnlyWhereItMeansTo) {
     Page page;
     Fill(page, "a</script><!--b", 1, 2);
     const PageLibrary library{"var s = '</SCRIPT>', t = '<!--';", "Notice <c> & d"};
-    const std::string html = HtmlPage(page.File, page.Record, "WVAD <x> & \"y\"", library);
+    const std::string html = HtmlPage(page.File, page.Record, {"WVAD <x> & \"y\"", {24, 6}}, library);
     EXPECT_EQ(Count(html, "</script"), 3u) << "the library, the data and the page's script";
     EXPECT_EQ(Count(html, "<!--"), 0u);
     EXPECT_NE(html.find("var s = '<\\/SCRIPT>', t = '<\\!--';"), std::string::npos);
     EXPECT_NE(html.find("\"name\":\"a\\u003c/script\\u003e\\u003c!--b\""), std::string::npos);
-    EXPECT_NE(html.find("<title>WVAD &lt;x&gt; &amp; &quot;y&quot;</title>"), std::string::npos);
+    EXPECT_NE(html.find("<title>WVAD &lt;x&gt; &amp; &quot;y&quot; 1D \xC2\xB7 WVAD 24, 6</title>"), std::string::npos);
     EXPECT_NE(html.find("<pre>Notice &lt;c&gt; &amp; d</pre>"), std::string::npos);
 }
 
-TEST(HtmlPage, WritesTheNumbersAsTheCsvDoesAndNoneThatJsonLacks) {
+TEST(HtmlPage, TitleStartsWithTheShortNameAndReplacesWhatIsNotText) {
+    Page page;
+    Fill(page, "WVAD", 1, 2);
+    const std::string html = HtmlPage(page.File, page.Record, {"dir\\sub/a\xFF\x01\tb.csv", {10, 3}}, {"", ""});
+    const std::string shown = "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b.csv 1D \xC2\xB7 WVAD 10, 3";
+    EXPECT_NE(html.find("<title>" + shown + "</title>"), std::string::npos);
+    EXPECT_NE(html.find("<h1>" + shown + " <span"), std::string::npos);
+    EXPECT_EQ(html.find('\xFF'), std::string::npos);
+    EXPECT_EQ(html.find('\x01'), std::string::npos);
+}
+
+TEST(HtmlPage, ShipsPricesAsStepsAndEveryDoubleBitForBit) {
     Page page;
     Fill(page, "WVAD", 0.1 + 0.2, std::numeric_limits<double>::quiet_NaN());
-    const std::string html = HtmlPage(page.File, page.Record, "t", {"", ""});
+    const std::string html = HtmlPage(page.File, page.Record, kNaming, {"", ""});
     EXPECT_NE(html.find("\"daily\":true"), std::string::npos);
-    EXPECT_NE(html.find("\"time\":[86400,172800,259200]"), std::string::npos);
-    EXPECT_NE(html.find("\"open\":[1.25,1.5,2]"), std::string::npos);
-    EXPECT_NE(html.find("\"low\":[1,1e-05,2]"), std::string::npos);
+    EXPECT_NE(html.find("\"interval\":\"1D\",\"intervalSeconds\":86400"), std::string::npos);
+    EXPECT_NE(html.find("\"times\":{\"first\":86400,\"steps\":[86400,2]}"), std::string::npos);
     EXPECT_NE(html.find("\"priceDecimals\":5"), std::string::npos) << "1e-05 has five decimals";
-    EXPECT_NE(html.find("\"values\":[0.30000000000000004,null,null]"), std::string::npos)
-        << "NaN and a bar never plotted are both null";
+    // Zigzag varints of the steps 125000, 75000, -25000, 25000; 0, 150000, -149999, 50000; 0, 0, 0, 0.
+    EXPECT_NE(html.find("\"prices\":{\"scale\":1e+05,\n\"steps\":\"kKEP8JMJz4YD0IYDAOCnEt2nEqCNBgAAAAA=\",\n\"exact\":[]}"),
+              std::string::npos);
+    EXPECT_NE(html.find("\"wholeVolumes\":\"ZAAH\""), std::string::npos) << "100, 0, 7";
+    // 0.30000000000000004, then NaN and a bar never plotted, both the one quiet NaN.
+    EXPECT_NE(html.find("\"float64\":\"NDMzMzMz0z8AAAAAAAD4fwAAAAAAAPh/\""), std::string::npos);
+    EXPECT_NE(html.find("\"warmUp\":0,\"averageWarmUp\":0"), std::string::npos);
+}
+
+TEST(HtmlPage, ListsAPriceThatIsNoWholeStepAsItIs) {
+    Page page;
+    for (int i = 0; i < 200; ++i) page.File.Bars.push_back(MakeBar(1.25, 1.5, 1, 1.5, 1, 60 * i));
+    page.File.Bars[7].Close = 1.0 / 3;
+    page.File.Bars[1].Volume = 0.5;  // not whole: every volume as its text
+    DeliverBars(page.File.Bars, page.Record);
+    const std::string html = HtmlPage(page.File, page.Record, kNaming, {"", ""});
+    EXPECT_NE(html.find("\"priceDecimals\":2"), std::string::npos);
+    EXPECT_NE(html.find("\"exact\":[[3,7,0.3333333333333333]]"), std::string::npos);
+    EXPECT_NE(html.find("\"interval\":\"1m\""), std::string::npos);
+    EXPECT_NE(html.find("\"volume\":[1,0.5,1,"), std::string::npos);
+}
+
+TEST(HtmlPage, UsualDecimalsIgnoreFloatNoiseAndRareOddPrices) {
+    const struct {
+        std::vector<double> Values;
+        int Decimals;
+    } cases[] = {
+        {{34, 171.4, 169.82000000000002, 170.25}, 2},
+        {{10.05, 10.1, 10.15, 10.2}, 2},
+        {{1e-05, 2e-05}, 5},
+        {{100, 200}, 0},
+        {{0.1 + 0.2, 0.3}, 1},
+        {{1.0 / 3}, kMaxShownDecimals},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UsualDecimals(c.Values), c.Decimals) << c.Values[0];
+}
+
+TEST(HtmlPage, ZoneOffsetsAsTheTimesWroteThem) {
+    const struct {
+        const char* Text;
+        std::optional<std::int64_t> Offset;
+    } cases[] = {
+        {"2024-03-08T09:30:00-05:00", -18000}, {"2024-03-11 09:30+05:30", 19800}, {"2024-03-08 09:30:00Z", 0},
+        {"2024-03-08 09:30 GMT+8", 28800},     {"2024-03-08 09:30 UTC", 0},       {"2024-03-08 09:30", std::nullopt},
+        {"2024-03-08", std::nullopt},          {"1709908200", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZoneOffset(c.Text), c.Offset) << c.Text;
+    EXPECT_EQ(IntervalName(60), "1m");
+    EXPECT_EQ(IntervalName(14400), "4h");
+    EXPECT_EQ(IntervalName(604800), "1W");
+    EXPECT_EQ(IntervalName(90), "90s");
+    EXPECT_EQ(UsualInterval({0, 60, 120, 3600, 3660}), 60);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "program/output/bar_precision.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+namespace wvad {
+
+double DecimalScale(int decimals) {
+    static constexpr double kScales[kMaxShownDecimals + 1] = {1,   1e1, 1e2, 1e3, 1e4, 1e5,
+                                                              1e6, 1e7, 1e8, 1e9, 1e10};
+    return kScales[std::clamp(decimals, 0, kMaxShownDecimals)];
+}
+
+namespace {
+
+// Whether `value` is a whole number of 10^-decimals, within the rounding a
+// decimal text picks up on its way through arithmetic.
+bool Fits(double value, int decimals) {
+    const double scale = DecimalScale(decimals);
+    const double scaled = value * scale;
+    if (!(std::abs(scaled) < 9e15)) return false;
+    const double nearest = std::round(scaled) / scale;
+    const double ulp = std::nextafter(std::abs(value), INFINITY) - std::abs(value);
+    return std::abs(value - nearest) <= std::max(1e-9 / scale, 4 * ulp);
+}
+
+int DecimalsOf(double value) {
+    for (int d = 0; d < kMaxShownDecimals; ++d)
+        if (Fits(value, d)) return d;
+    return kMaxShownDecimals;
+}
+
+}  // namespace
+
+int UsualDecimals(std::span<const double> values) {
+    std::array<std::size_t, kMaxShownDecimals + 1> counts{};
+    std::size_t total = 0;
+    for (const double value : values) {
+        if (!std::isfinite(value)) continue;
+        ++counts[static_cast<std::size_t>(DecimalsOf(value))];
+        ++total;
+    }
+    // Nearly every value: 99 in 100, so that a few odd prints are rounded on
+    // the axis (the page shows them exactly on request).
+    std::size_t covered = 0;
+    for (int d = 0; d <= kMaxShownDecimals; ++d) {
+        covered += counts[static_cast<std::size_t>(d)];
+        if (covered * 100 >= total * 99) return d;
+    }
+    return kMaxShownDecimals;
+}
+
+std::int64_t UsualInterval(const std::vector<std::int64_t>& times) {
+    std::map<std::int64_t, std::size_t> counts;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        if (times[i] > times[i - 1]) ++counts[times[i] - times[i - 1]];
+    std::int64_t best = 0;
+    std::size_t most = 0;
+    for (const auto& [step, count] : counts)
+        if (count > most) best = step, most = count;  // the smaller step on a tie
+    return best;
+}
+
+std::string IntervalName(std::int64_t seconds) {
+    if (seconds <= 0) return "";
+    if (seconds % 604800 == 0) return std::to_string(seconds / 604800) + "W";
+    if (seconds % 86400 == 0) return std::to_string(seconds / 86400) + "D";
+    if (seconds % 3600 == 0) return std::to_string(seconds / 3600) + "h";
+    if (seconds % 60 == 0) return std::to_string(seconds / 60) + "m";
+    return std::to_string(seconds) + "s";
+}
+
+}  // namespace wvad

@@ -1,0 +1,31 @@
+// What a bar file's numbers say about themselves: the decimals its prices and
+// volumes are usually written with, and the interval between its bars. The
+// chart page shows them at that precision and names the interval.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace wvad {
+
+inline constexpr int kMaxShownDecimals = 10;
+
+// 10^decimals for 0 to kMaxShownDecimals, exact: no library's pow to differ
+// from another's between builds.
+double DecimalScale(int decimals);
+
+// The fewest decimals (0 to kMaxShownDecimals) that nearly every finite value
+// needs, float noise aside: 169.82000000000002 counts as two decimals, and
+// one price of three decimals among thousands of two does not set the scale.
+int UsualDecimals(std::span<const double> values);
+
+// The most common step between consecutive bar times (Unix seconds), 0 for
+// fewer than two bars.
+std::int64_t UsualInterval(const std::vector<std::int64_t>& times);
+
+// "1m", "5m", "1h", "4h", "1D", "1W", "30s": how traders name an interval.
+std::string IntervalName(std::int64_t seconds);
+
+}  // namespace wvad

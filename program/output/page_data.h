@@ -1,0 +1,26 @@
+// The bars and plots of the chart page, as the JSON block that page/page.js
+// reads. Every double comes back bit for bit: a price as a whole number of
+// the file's decimal step where it is one (else as its shortest text), as
+// a varint of its step from the price before; a whole volume as a varint;
+// a time as the step from the bar before; a plot's values as little-endian
+// float64 in base64 (a plot of one value throughout as that value once),
+// every NaN or missing value as the one quiet NaN.
+#pragma once
+
+#include <string>
+
+#include "program/input/csv_bars.h"
+#include "program/output/plot_table.h"
+
+namespace wvad {
+
+struct PageLengths {
+    double Sum = 0, Average = 0;
+};
+
+std::string PageData(const BarFile& file, const PlotTable& plots, const PageLengths& lengths);
+
+// The file's interval as traders name it ("1m", "1D"), empty for one bar.
+std::string PageInterval(const BarFile& file);
+
+}  // namespace wvad
