@@ -165,8 +165,9 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("ROLE=NAME,...");
     app.add_option("--encoding", encoding, "The files' text encoding instead of detecting it: utf-8, utf-16 or gbk")
         ->option_text("NAME");
-    app.add_option("--date-order", dateOrder, "Dates with the year last: dmy (31.01.2024) or mdy (01/31/2024)")
-        ->option_text("dmy|mdy");
+    app.add_option("--date-order", dateOrder,
+                   "Dates that read more than one way: dmy (31.01.2024, 31.01.24), mdy (01/31/2024) or ymd (24/01/31)")
+        ->option_text("dmy|mdy|ymd");
     app.add_option("--decimal", decimal,
                    "The prices' decimal mark, where the file leaves it open: ',' (1.646,5) or '.' (1,646.5)")
         ->option_text(", | .");
@@ -217,8 +218,11 @@ Options ParseOptions(int argc, char** argv) {
             options.Reading.Order = DateOrder::DayFirst;
         else if (name == "mdy")
             options.Reading.Order = DateOrder::MonthFirst;
+        else if (name == "ymd")
+            options.Reading.Order = DateOrder::YearFirst;
         else
-            throw UsageError("--date-order " + dateOrder + ": give dmy (day first) or mdy (month first)");
+            throw UsageError("--date-order " + dateOrder +
+                             ": give dmy (day first), mdy (month first) or ymd (two-digit year first)");
     }
 
     if (!decimal.empty()) {

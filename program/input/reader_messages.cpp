@@ -95,16 +95,23 @@ void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::s
 
 void ReaderMessages::NotATime(std::size_t line, std::string_view label, std::string_view text) const {
     Fail(line, std::string(label) +
-                   ": not a time (YYYY-MM-DD, YYYYMMDD, DD.MM.YYYY or MM/DD/YYYY, each with HH:MM[:SS], or a Unix "
-                   "time): " +
+                   ": not a time (YYYY-MM-DD, YYYYMMDD, YYMMDD, DD.MM.YY[YY] or MM/DD/YY[YY], each with HH:MM[:SS], "
+                   "or a Unix time): " +
                    Shown(text));
 }
 
 void ReaderMessages::NotInGivenOrder(std::size_t line, std::string_view label, std::string_view text,
                                      DateOrder given) const {
     Fail(line, std::string(label) + ": " + Shown(text) + " is not a " +
-                   (given == DateOrder::DayFirst ? "day-first date (--date-order dmy)"
-                                                 : "month-first date (--date-order mdy)"));
+                   (given == DateOrder::DayFirst     ? "day-first date (--date-order dmy)"
+                    : given == DateOrder::MonthFirst ? "month-first date (--date-order mdy)"
+                                                     : "year-first date with a two-digit year (--date-order ymd)"));
+}
+
+void ReaderMessages::OnlyYearFirst(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) + ": " + Shown(text) +
+                   " is no date with its day or month first, but reads as YY/MM/DD; if the file writes its "
+                   "dates that way, give --date-order ymd");
 }
 
 void ReaderMessages::MixedDateOrders(std::size_t line, std::string_view label, std::string_view text, DateOrder order,
@@ -116,10 +123,13 @@ void ReaderMessages::MixedDateOrders(std::size_t line, std::string_view label, s
                    " first; the file mixes date orders: write every date one way");
 }
 
-void ReaderMessages::AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text) const {
+void ReaderMessages::AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text,
+                                        bool twoDigitYear) const {
     Fail(line, std::string(label) + ": " + Shown(text) +
-                   " could be day-first or month-first and no row of the file decides; "
-                   "give --date-order dmy or --date-order mdy");
+                   (twoDigitYear ? " could be day-first, month-first or year-first (YY/MM/DD) and no row of the file "
+                                   "decides; give --date-order dmy, --date-order mdy or --date-order ymd"
+                                 : " could be day-first or month-first and no row of the file decides; "
+                                   "give --date-order dmy or --date-order mdy"));
 }
 
 // --- The whole file ---------------------------------------------------------

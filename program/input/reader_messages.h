@@ -54,13 +54,17 @@ public:
 
     // Times.
     [[noreturn]] void NotATime(std::size_t line, std::string_view label, std::string_view text) const;
-    // `given` is --date-order's, DayFirst or MonthFirst.
+    // `given` is --date-order's.
     [[noreturn]] void NotInGivenOrder(std::size_t line, std::string_view label, std::string_view text,
                                       DateOrder given) const;
     // `order` as `decidingLine`'s `decidingText` decided it.
     [[noreturn]] void MixedDateOrders(std::size_t line, std::string_view label, std::string_view text, DateOrder order,
                                       std::size_t decidingLine, std::string_view decidingText) const;
-    [[noreturn]] void AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text) const;
+    // `twoDigitYear`: "01/02/03" could be year first too.
+    [[noreturn]] void AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text,
+                                         bool twoDigitYear) const;
+    // "24/13/01": no date unless --date-order ymd.
+    [[noreturn]] void OnlyYearFirst(std::size_t line, std::string_view label, std::string_view text) const;
 
     // The whole file.
     [[noreturn]] void NoBars() const;

@@ -72,6 +72,7 @@ private:
     const ReaderMessages& messages_;
     std::size_t decidingLine_ = 0, decidingIndex_ = 0, ambiguousLine_ = 0;
     std::string decidingText_, ambiguousText_;
+    bool ambiguousTwoDigitYear_ = false;
     TimeShape firstShape_;
     const bool compactClock_;
     // Times of digits alone: dates (YYYYMMDD...) while every one is one, else

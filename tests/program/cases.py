@@ -807,6 +807,10 @@ CASES: list[Case] = [
     # Column names in the languages traders use, without --columns.
     *(Case(f"shape_names_{language}", args=[shape(f"names-{language}.csv")], plain=PLAIN, stderr=SILENT)
       for language in ("pt", "es", "fr", "it", "de", "pl", "ru", "tr", "ja", "ko")),
+    Case("shape_two_digit_years", args=[shape("two-digit-years.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_yymmdd_beside_time", args=[shape("yymmdd.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_two_digit_year_first", args=["--date-order", "ymd", shape("year-first-two-digit.csv")], plain=PLAIN,
+         stderr=SILENT),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),
@@ -868,6 +872,8 @@ CASES: list[Case] = [
           ("decimal_mark_undecided", [bad("ambiguous-decimal.csv")],
            r'ambiguous-decimal\.csv:2: Open: "141\.100" could have ' r"'\.' as its decimal mark or as a thousands "
            r"separator, and no price of the file decides; give --decimal \. or --decimal ,"),
+          ("date_order_unknown", ["--date-order", "ydm", str(PLAIN)],
+           r"--date-order ydm: give dmy \(day first\), mdy \(month first\) or ymd \(two-digit year first\)"),
           ("decimal_unknown", ["--decimal", "x", str(PLAIN)], r"--decimal x: give , \(decimal comma\) or \. "
                                                                 r"\(decimal point\)"),
           ("same_time_other_values", [bad("same-time.csv")],

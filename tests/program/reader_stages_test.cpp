@@ -140,8 +140,10 @@ TimesRead ReadTimes(std::string_view joined, DateOrder given) {
     return read;
 }
 
-constexpr DateOrder either = DateOrder::Undecided, dmy = DateOrder::DayFirst, mdy = DateOrder::MonthFirst;
+constexpr DateOrder either = DateOrder::Undecided, dmy = DateOrder::DayFirst, mdy = DateOrder::MonthFirst,
+                    ymd = DateOrder::YearFirst;
 constexpr std::int64_t kJan2 = 1704153600, kFeb1 = 1706745600;  // 2024, 00:00 UTC
+constexpr std::int64_t kJan2Of2068 = 3092688000, kJan2Of1969 = -31449600;
 
 TEST(TimeForm, TheFileDecidesHowItsTimesRead) {
     struct Case {
@@ -166,6 +168,16 @@ TEST(TimeForm, TheFileDecidesHowItsTimesRead) {
         {"20240102093000|20240102093099", either, either, 20240102},      // not all dates: microseconds
         {"-9223372036854775808|9223372036854775807", either, either,      // beyond 2100 in every unit
          std::numeric_limits<std::int64_t>::min()},
+        // Two-digit years: 00-68 this century, 69-99 the last.
+        {"02/01/24|13/01/24", either, dmy, kJan2},
+        {"02.01.68", dmy, dmy, kJan2Of2068},
+        {"01/02/69", mdy, mdy, kJan2Of1969},
+        {"240102|240103", either, either, kJan2},                         // YYMMDD
+        {"680102", either, either, kJan2Of2068},
+        {"690102", either, either, kJan2Of1969},
+        {"240102|1704240000", either, either, 240102},                    // beside Unix seconds: seconds
+        {"24/01/02|24/01/13", ymd, ymd, kJan2},                           // --date-order ymd
+        {"24-1-2 09:30", ymd, ymd, kJan2 + 34200},
     };
     for (const Case& c : cases) {
         const TimesRead read = ReadTimes(c.times, c.given);
@@ -189,6 +201,14 @@ TEST(TimeForm, AnOrderNoRowDecidesOrOneMixedIsRefused) {
          "t.csv:3: Date: \"01/14/2024\" has its month first, but line 2 \"13/01/2024\" has its day first; the file "
          "mixes date orders: write every date one way"},
         {"13/01/2024", mdy, "t.csv:2: Date: \"13/01/2024\" is not a month-first date (--date-order mdy)"},
+        {"01/02/03|02/03/04", either,
+         "t.csv:2: Date: \"01/02/03\" could be day-first, month-first or year-first (YY/MM/DD) and no row of the "
+         "file decides; give --date-order dmy, --date-order mdy or --date-order ymd"},
+        {"24/01/31|35/01/02", either,
+         "t.csv:3: Date: \"35/01/02\" is no date with its day or month first, but reads as YY/MM/DD; if the file "
+         "writes its dates that way, give --date-order ymd"},
+        {"31.01.2024", ymd,
+         "t.csv:2: Date: \"31.01.2024\" is not a year-first date with a two-digit year (--date-order ymd)"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadTimes(c.times, c.given).Error, c.error) << c.times;
 }

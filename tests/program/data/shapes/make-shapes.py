@@ -229,3 +229,12 @@ write("unix-ms-2001.csv", "Timestamp,Open,High,Low,Close,Volume\n" + "".join(
 write("unix-ns.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(
     f"{int(d.replace(tzinfo=timezone.utc).timestamp()) * 10**9 + 123},{o},{h},{l},{c},{v}\n"
     for d, (o, h, l, c, v) in rows))
+
+# Two-digit years: day-first dates in a ';' file, a broker's <DATE> as YYMMDD
+# beside its <TIME>, and YY/MM/DD (read so only with --date-order ymd).
+write("two-digit-years.csv", "Date;Open;High;Low;Close;Volume\n" +
+      "".join(f"{d:%d/%m/%y};{o};{h};{l};{c};{v}\n" for d, (o, h, l, c, v) in rows))
+write("yymmdd.csv", "<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\n" +
+      "".join(f"{d:%y%m%d},000000,{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+write("year-first-two-digit.csv", "Date,Open,High,Low,Close,Volume\n" +
+      "".join(f"{d:%y/%m/%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
