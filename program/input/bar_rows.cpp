@@ -135,12 +135,10 @@ RowSpan BarRows::Finish() {
     if (noVolumeCount_ == bars.size())
         messages_.NoVolume(noVolumeLine_, layout_.ValueLabel(kVolume), noVolumeText_);
     RowSpan span;
-    // The way the file runs: the first two times that differ.
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        if (bars[i].Time == bars[i - 1].Time) continue;
-        span.NewestFirst = bars[i].Time < bars[i - 1].Time;
-        break;
-    }
+    // The way the file runs: from its first time to its last, so that two
+    // rows swapped near the start are named as such, not taken for the file's
+    // direction.
+    span.NewestFirst = bars.back().Time < bars.front().Time;
     std::size_t duplicates = 0, duplicateLine = 0;
     for (std::size_t i = 1; i < bars.size(); ++i) {
         if (bars[i].Time == bars[i - 1].Time) {

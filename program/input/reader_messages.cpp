@@ -1,5 +1,6 @@
 #include "program/input/reader_messages.h"
 
+#include "program/input/columns.h"
 #include "program/input/csv_bars.h"
 #include "program/input/shown_text.h"
 
@@ -156,7 +157,7 @@ void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, st
                                     std::string_view previous, bool newestFirst) const {
     Fail(line, std::string(label) + ": " + Shown(text) + " is not " + (newestFirst ? "before" : "after") +
                    " the previous row's " + Shown(previous) + "; rows must be in time order" +
-                   (newestFirst ? " (newest first, as the file begins)" : ""));
+                   (newestFirst ? " (newest first, as the file runs from its first row to its last)" : ""));
 }
 
 // --- Notes and warnings -----------------------------------------------------
@@ -164,6 +165,11 @@ void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, st
 std::string ReaderMessages::TickerRowsNote(std::size_t line, std::string_view ticker) const {
     return At(line) + "note: lines " + std::to_string(line + 1) + " and " + std::to_string(line + 2) +
            " (Ticker " + Shown(ticker) + ", Date) are part of the header; the first column is the date";
+}
+
+std::string ReaderMessages::ExactNameNote(std::size_t line, std::string_view kept, std::string_view passed) const {
+    return At(line) + "note: " + Shown(kept) + " and " + Shown(passed) + " could both be the " +
+           std::string(NormalColumnName(kept)) + "; " + Shown(kept) + " is read, as named exactly";
 }
 
 std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {

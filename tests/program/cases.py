@@ -697,6 +697,11 @@ CASES: list[Case] = [
       for file, message in (
           ("bad-number.csv", r':3: High: not a number: "1,2x"'),
           ("out-of-order.csv", r''':4: Date: "2024-01-02" is not after the previous row's "2024-01-03"'''),
+          # Two rows swapped at the start: the later of them is out of order.
+          ("swapped-first.csv", r''':3: Date: "2024-01-02" is not after the previous row's "2024-01-03"; rows must '''
+                                r'''be in time order\n'''),
+          ("swapped-newest-first.csv", r''':4: Date: "2024-01-04" is not before the previous row's "2024-01-03"; '''
+                                       r'''rows must be in time order \(newest first, as the file runs'''),
           ("high-below-low.csv", r':2: High "2" is below Low "2\.5"'),
           ("missing-column.csv", r":1: header lacks the column\(s\) Volume"),
           ("missing-field.csv", r":2: expected 6 fields as in the header, found 5"),
@@ -811,6 +816,9 @@ CASES: list[Case] = [
     Case("shape_yymmdd_beside_time", args=[shape("yymmdd.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_two_digit_year_first", args=["--date-order", "ymd", shape("year-first-two-digit.csv")], plain=PLAIN,
          stderr=SILENT),
+    Case("shape_volume_beside_vol", args=[shape("volume-and-vol.csv")], plain=PLAIN,
+         stderr=r'^wvad: [^\n]*volume-and-vol\.csv:1: note: "Volume" and "Vol\." could both be the volume; '
+                r'"Volume" is read, as named exactly\n\Z'),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),

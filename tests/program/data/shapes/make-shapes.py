@@ -238,3 +238,7 @@ write("yymmdd.csv", "<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\n" +
       "".join(f"{d:%y%m%d},000000,{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
 write("year-first-two-digit.csv", "Date,Open,High,Low,Close,Volume\n" +
       "".join(f"{d:%y/%m/%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+
+# "Vol." beside "Volume": the column named exactly is the volume.
+write("volume-and-vol.csv", "Date,Open,High,Low,Close,Vol.,Volume\n" +
+      "".join(f'{d:%Y-%m-%d},{o},{h},{l},{c},"{suffixed(v * 3)}",{v}\n' for d, (o, h, l, c, v) in rows))
