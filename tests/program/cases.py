@@ -383,6 +383,35 @@ def huge_line(run: Run) -> None:
         "Date,Open,High,Low,Close,Volume\n2024-01-02," + "1234567890" * 8000 + ",2,1,1.5,100\n")
 
 
+def refused_within_first_chunk(first: bytes, pattern: str) -> Callable[[Run], None]:
+    """Standard input a pipe that gives 64 KiB beginning with `first` and then
+    stays open: the run must end, refused as `pattern` says, without waiting
+    for more."""
+    def procedure(run: Run) -> None:
+        chunk = first + b"\0" * (64 * 1024 - len(first))
+        with subprocess.Popen(run.command(["--out", "{work}/out.csv"]), cwd=run.work, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
+            assert process.stdin is not None and process.stderr is not None
+            try:
+                process.stdin.write(chunk)
+                process.stdin.flush()
+            except BrokenPipeError:
+                pass
+            try:
+                process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                fail("wvad waits for more than the first 64 KiB")
+            err = process.stderr.read()
+            try:
+                process.stdin.close()
+            except BrokenPipeError:
+                pass
+        if process.returncode != 2 or not matches(pattern, err):
+            fail(f"exit {process.returncode}, stderr: {text(err)}")
+    return procedure
+
+
 def bars_file(name: Arg, make: Callable[[], str]) -> Callable[[Run], None]:
     """Writes the bars that `make` gives to `name` in the case's folder."""
     def prepare(run: Run) -> None:
@@ -907,6 +936,11 @@ CASES: list[Case] = [
     # refused at once, a read error is an error.
     Case("refuse_endless_binary", args=["/dev/zero", "--out", "{work}/out.csv"], exit=2, when=UNEMULATED,
          stderr=r'^wvad: /dev/zero:1: binary data: byte "\\x00" at column 1; not a text file\?'),
+    Case("refuse_endless_utf16_zeros", procedure=refused_within_first_chunk(b"\xff\xfe", r"^wvad: <stdin>:1: binary "
+         r"data: character U\+0000 at column 1 of UTF-16 text; not a text file\?\n\Z"), when=UNEMULATED),
+    Case("refuse_utf16_line_too_long", prepare=lambda run: (run.work / "long16.txt").write_bytes(("Date" + "x" * 70000).encode("utf-16")),
+         args=["--encoding", "utf-16", "{work}/long16.txt", "--out", "{work}/out.csv"], exit=2,
+         stderr=r"long16\.txt:1: line is longer than 65536 bytes"),
     Case("refuse_read_error", args=["/proc/self/mem", "--out", "{work}/out.csv"], exit=2, when=UNEMULATED,
          stderr=r"^wvad: /proc/self/mem: cannot read: Input/output error\n\Z"),
     Case("refuse_directory_as_standard_input", stdin="/", exit=2, when=UNEMULATED,
