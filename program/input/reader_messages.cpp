@@ -172,6 +172,11 @@ std::string ReaderMessages::ExactNameNote(std::size_t line, std::string_view kep
            std::string(NormalColumnName(kept)) + "; " + Shown(kept) + " is read, as named exactly";
 }
 
+std::string ReaderMessages::PastedLinesNote() const {
+    return std::string(name_) +
+           ": note: every line is one quoted field of tab-separated values (a spreadsheet's paste); read unwrapped";
+}
+
 std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {
     return At(line) + "note: the last line " + Shown(text) + " has no separator; read as a note, not as a bar";
 }

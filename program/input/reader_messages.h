@@ -83,6 +83,7 @@ public:
     std::string TickerRowsNote(std::size_t line, std::string_view ticker) const;
     // Two columns of one role ("Volume" and "Vol."): `kept`, the role's own name, is read.
     std::string ExactNameNote(std::size_t line, std::string_view kept, std::string_view passed) const;
+    std::string PastedLinesNote() const;
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;

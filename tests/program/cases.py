@@ -848,6 +848,9 @@ CASES: list[Case] = [
     Case("shape_volume_beside_vol", args=[shape("volume-and-vol.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*volume-and-vol\.csv:1: note: "Volume" and "Vol\." could both be the volume; '
                 r'"Volume" is read, as named exactly\n\Z'),
+    Case("shape_pasted_cells", args=[shape("pasted-cells.csv")], plain=PLAIN,
+         stderr=r"^wvad: [^\n]*pasted-cells\.csv: note: every line is one quoted field of tab-separated values "
+                r"\(a spreadsheet's paste\); read unwrapped\n\Z"),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),

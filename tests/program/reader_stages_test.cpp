@@ -16,6 +16,7 @@
 #include "program/input/csv_bars.h"
 #include "program/input/decimal_mark.h"
 #include "program/input/file_layout.h"
+#include "program/input/pasted_lines.h"
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
 
@@ -105,6 +106,24 @@ TEST(DecimalMark, TheFirstPriceThatShowsItDecides) {
         EXPECT_EQ(mark.Marks.Group, c.decimal == ',' ? '.' : ',') << c.name;
         EXPECT_EQ(mark.DecidingLine, c.decidingLine) << c.name;
         EXPECT_EQ(lines.Number(), layout.HeaderLine) << c.name << ": the reader stays before the first row";
+    }
+}
+
+TEST(PastedLines, UnwrappedOnlyWhenEveryLineIsOneQuotedField) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"Date\tOpen\"\r\n\r\n\"2024-01-02\t1\"\r\n", "Date\tOpen\r\n\r\n2024-01-02\t1\r\n"},
+        {"\"Name\t\"\"X\"\" Corp\"\n", "Name\t\"X\" Corp\n"},
+        {"\"Date\tOpen\"\n2024-01-02\t1\n", nullptr},         // a line not quoted
+        {"\"Date\",\"Open\"\n\"2024-01-02\",\"1\"\n", nullptr},  // quoted fields, no tabs
+        {"\"Date\tOpen\" \"x\tx\"\n", nullptr},                // two fields
+        {"Date\tOpen\n", nullptr},
+    };
+    for (const auto& [text, unwrapped] : cases) {
+        const auto out = UnwrapPastedLines(text);
+        EXPECT_EQ(out.has_value(), unwrapped != nullptr) << text;
+        if (out && unwrapped) {
+            EXPECT_EQ(*out, unwrapped) << text;
+        }
     }
 }
 

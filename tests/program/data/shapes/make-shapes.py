@@ -242,3 +242,8 @@ write("year-first-two-digit.csv", "Date,Open,High,Low,Close,Volume\n" +
 # "Vol." beside "Volume": the column named exactly is the volume.
 write("volume-and-vol.csv", "Date,Open,High,Low,Close,Vol.,Volume\n" +
       "".join(f'{d:%Y-%m-%d},{o},{h},{l},{c},"{suffixed(v * 3)}",{v}\n' for d, (o, h, l, c, v) in rows))
+
+# A spreadsheet's cells pasted as text: each line one quoted field holding
+# the cells, tab-separated; CRLF.
+write("pasted-cells.csv", '"Date\tOpen\tHigh\tLow\tClose\tVolume"\n' + "".join(
+    f'"{d:%Y-%m-%d}\t{o}\t{h}\t{l}\t{c}\t{v}"\n' for d, (o, h, l, c, v) in rows), newline="\r\n")
