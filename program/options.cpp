@@ -171,6 +171,8 @@ Options ParseOptions(int argc, char** argv) {
     app.add_option("--decimal", decimal,
                    "The prices' decimal mark, where the file leaves it open: ',' (1.646,5) or '.' (1,646.5)")
         ->option_text(", | .");
+    app.add_flag("--skip-bad-rows", options.Reading.SkipBadRows,
+                 "Skip rows that cannot be read (a stray time, a repeated header, a truncated last line), with a note");
     app.add_option("--digits", options.Digits, "Round the CSV's values to N significant digits (1 to 17)")
         ->option_text("N")
         ->check(CLI::Range(1, 17));

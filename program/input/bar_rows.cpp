@@ -8,8 +8,15 @@
 
 namespace wvad {
 
+namespace {
+
+// Lines that --skip-bad-rows names in its note.
+constexpr std::size_t kBadLinesListed = 5;
+
+}  // namespace
+
 BarRows::BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& times, const ReaderMessages& messages,
-                 BarFile& file)
+                 BarFile& file, bool skipBadRows)
     : layout_(layout),
       mark_(mark),
       times_(times),
@@ -20,14 +27,22 @@ BarRows::BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& ti
       value_(layout.Value),
       timeColumn_(layout.TimeColumns[0]),
       clockColumn_(layout.TimeColumns.size() == 2 ? layout.TimeColumns[1] : kNoColumn),
-      marks_(mark.Marks) {}
+      marks_(mark.Marks),
+      skipBadRows_(skipBadRows) {}
 
 void BarRows::ReadAll(BarLines& lines) {
     const std::size_t rows = lines.LinesLeft();
     file_.Bars.reserve(rows);
     file_.Times.reserve(rows);
     lines_.reserve(rows);
-    while (lines.Next()) Read(lines);
+    while (lines.Next()) {
+        try {
+            Read(lines);
+        } catch (const UnreadableRow& row) {
+            if (!skipBadRows_) ReaderMessages::RefuseBadRow(row);
+            if (badCount_++ < kBadLinesListed) badLines_.push_back(lines.Number());
+        }
+    }
     if (file_.Bars.empty()) {
         if (skippedCount_ > 0) messages_.OnlyRowsWithoutValues(skippedLine_);
         messages_.NoBars();
@@ -38,7 +53,7 @@ void BarRows::Read(const BarLines& lines) {
     const std::string_view line = lines.Line();
     if (IsBlankLine(line)) return;
     const std::size_t number = lines.Number();
-    if (!splitter_.Split(line, fields_, fault_)) messages_.Fail(number, fault_);
+    if (!splitter_.Split(line, fields_, fault_)) messages_.FailRow(number, fault_);
     if (fields_.size() != width_) {
         if (fields_.size() == 1 && width_ > 1 && lines.RestIsBlank() && !file_.Bars.empty()) {
             file_.Notes.push_back(messages_.LastLineNote(number, line));
@@ -162,6 +177,7 @@ RowSpan BarRows::Finish() {
         file_.Notes.push_back(messages_.NewestFirstNote());
     }
     if (skippedCount_ > 0) file_.Notes.push_back(messages_.SkippedRowsNote(skippedLine_, skippedCount_));
+    if (badCount_ > 0) file_.Notes.push_back(messages_.BadRowsNote(badLines_, badCount_));
     if (duplicates > 0) file_.Notes.push_back(messages_.RepeatedRowsNote(duplicateLine, duplicates));
     if (noVolumeCount_ > 0) file_.Notes.push_back(messages_.NoVolumeNote(noVolumeLine_, noVolumeCount_));
     if (outsideCount_ > 0) file_.Notes.push_back(messages_.OutsideRangeWarning(outsideLine_, outsideCount_));

@@ -52,7 +52,7 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     TimeForm times(settings.Order, layout.TimeLabel(), messages, layout.TimeColumns.size() == 2);
     BarFile file;
     file.Notes = layout.Notes;
-    BarRows rows(layout, mark, times, messages, file);
+    BarRows rows(layout, mark, times, messages, file, settings.SkipBadRows);
     rows.ReadAll(lines);
     if (orTicks && rows.AllZeroVolume() && layout.TickVolumeColumn != kNoColumn) return std::nullopt;
     times.Finish(file.Bars, file.Times);

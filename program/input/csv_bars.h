@@ -23,6 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A row that cannot be read as a bar (too few fields, no time, a value that
+// is no number): what --skip-bad-rows skips.
+class UnreadableRow : public CsvError {
+public:
+    using CsvError::CsvError;
+};
+
 struct BarFile {
     std::vector<HostBar> Bars;       // oldest first
     TimeTexts Times;                 // each bar's time as it was written

@@ -16,6 +16,12 @@ std::string ReaderMessages::At(std::size_t line) const {
 
 void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what); }
 
+void ReaderMessages::FailRow(std::size_t line, const std::string& what) const { throw UnreadableRow(At(line) + what); }
+
+void ReaderMessages::RefuseBadRow(const UnreadableRow& row) {
+    throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)");
+}
+
 void ReaderMessages::FailFile(const std::string& what) const { throw CsvError(std::string(name_) + ": " + what); }
 
 // --- The text and its lines -------------------------------------------------
@@ -48,7 +54,7 @@ void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std
 
 void ReaderMessages::FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
                                 bool unterminated) const {
-    Fail(line, "expected " + std::to_string(width) + " fields as in the header, found " + std::to_string(found) + ": " +
+    FailRow(line, "expected " + std::to_string(width) + " fields as in the header, found " + std::to_string(found) + ": " +
                    Shown(row) + (unterminated ? "; the file ends in this line without a newline: truncated?" : ""));
 }
 
@@ -65,8 +71,8 @@ void ReaderMessages::NegativeVolume(std::size_t line, std::string_view label, st
 
 void ReaderMessages::ValueMissing(std::size_t line, std::string_view label, std::string_view text) const {
     if (text.empty())
-        Fail(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row");
-    Fail(line, std::string(label) + ": no value (" + Shown(text) +
+        FailRow(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row");
+    FailRow(line, std::string(label) + ": no value (" + Shown(text) +
                    ") while the row has other values; fill it in or delete the row");
 }
 
@@ -89,13 +95,13 @@ void ReaderMessages::AmbiguousDecimalMark(std::size_t line, std::string_view lab
 }
 
 void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::string_view text) const {
-    Fail(line, std::string(label) + ": not a number: " + Shown(text));
+    FailRow(line, std::string(label) + ": not a number: " + Shown(text));
 }
 
 // --- Times ------------------------------------------------------------------
 
 void ReaderMessages::NotATime(std::size_t line, std::string_view label, std::string_view text) const {
-    Fail(line, std::string(label) +
+    FailRow(line, std::string(label) +
                    ": not a time (YYYY-MM-DD, YYYYMMDD, YYMMDD, DD.MM.YY[YY] or MM/DD/YY[YY], each with HH:MM[:SS], "
                    "or a Unix time): " +
                    Shown(text));
@@ -188,6 +194,13 @@ std::string ReaderMessages::NewestFirstNote() const {
 std::string ReaderMessages::SkippedRowsNote(std::size_t firstLine, std::size_t count) const {
     return At(firstLine) + "note: " + Plural(count, "row without prices or volume", "rows without prices or volume") +
            " (empty, null, NaN or -) skipped, the first on this line";
+}
+
+std::string ReaderMessages::BadRowsNote(const std::vector<std::size_t>& lines, std::size_t count) const {
+    std::string listed;
+    for (const std::size_t line : lines) listed += (listed.empty() ? "" : ", ") + std::to_string(line);
+    return At(lines.front()) + "note: " + Plural(count, "row that cannot be read", "rows that cannot be read") +
+           " skipped (--skip-bad-rows): line" + (count == 1 ? " " : "s ") + listed + (count > lines.size() ? ", ..." : "");
 }
 
 std::string ReaderMessages::TickVolumeNote(std::string_view volumeLabel, std::string_view tickLabel) const {

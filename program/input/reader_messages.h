@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/input/bar_time.h"
 
 namespace wvad {
+
+class UnreadableRow;
 
 // "3 bars", "1 bar".
 std::string Plural(std::size_t n, const char* one, const char* many);
@@ -22,6 +25,10 @@ public:
 
     // "name:line: what", as a fault found elsewhere words it.
     [[noreturn]] void Fail(std::size_t line, const std::string& what) const;
+    // The same for a row that cannot be read: raises UnreadableRow.
+    [[noreturn]] void FailRow(std::size_t line, const std::string& what) const;
+    // An UnreadableRow's message, and what --skip-bad-rows would do.
+    [[noreturn]] static void RefuseBadRow(const UnreadableRow& row);
 
     // The text and its lines.
     [[noreturn]] void LineTooLong(std::size_t line) const;
@@ -87,6 +94,8 @@ public:
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;
+    // --skip-bad-rows: `count` rows skipped, the first few on `lines`.
+    std::string BadRowsNote(const std::vector<std::size_t>& lines, std::size_t count) const;
     std::string TickVolumeNote(std::string_view volumeLabel, std::string_view tickLabel) const;
     std::string RepeatedRowsNote(std::size_t firstLine, std::size_t count) const;
     std::string NoVolumeNote(std::size_t firstLine, std::size_t count) const;

@@ -851,6 +851,9 @@ CASES: list[Case] = [
     Case("shape_pasted_cells", args=[shape("pasted-cells.csv")], plain=PLAIN,
          stderr=r"^wvad: [^\n]*pasted-cells\.csv: note: every line is one quoted field of tab-separated values "
                 r"\(a spreadsheet's paste\); read unwrapped\n\Z"),
+    Case("shape_bad_rows_skipped", args=["--skip-bad-rows", shape("bad-rows.csv")], plain=PLAIN,
+         stderr=r"^wvad: [^\n]*bad-rows\.csv:5: note: 3 rows that cannot be read skipped \(--skip-bad-rows\): "
+                r"lines 5, 10, 16\n\Z"),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),
@@ -912,6 +915,9 @@ CASES: list[Case] = [
           ("decimal_mark_undecided", [bad("ambiguous-decimal.csv")],
            r'ambiguous-decimal\.csv:2: Open: "141\.100" could have ' r"'\.' as its decimal mark or as a thousands "
            r"separator, and no price of the file decides; give --decimal \. or --decimal ,"),
+          ("bad_row_names_the_option", [shape("bad-rows.csv")],
+           r'bad-rows\.csv:5: expected 6 fields as in the header, found 1: "16:00" \(--skip-bad-rows skips the rows '
+           r"that cannot be read\)"),
           ("date_order_unknown", ["--date-order", "ydm", str(PLAIN)],
            r"--date-order ydm: give dmy \(day first\), mdy \(month first\) or ymd \(two-digit year first\)"),
           ("decimal_unknown", ["--decimal", "x", str(PLAIN)], r"--decimal x: give , \(decimal comma\) or \. "

@@ -247,3 +247,9 @@ write("volume-and-vol.csv", "Date,Open,High,Low,Close,Vol.,Volume\n" +
 # the cells, tab-separated; CRLF.
 write("pasted-cells.csv", '"Date\tOpen\tHigh\tLow\tClose\tVolume"\n' + "".join(
     f'"{d:%Y-%m-%d}\t{o}\t{h}\t{l}\t{c}\t{v}"\n' for d, (o, h, l, c, v) in rows), newline="\r\n")
+
+# Rows that cannot be read among the bars (read with --skip-bad-rows): a
+# stray time of day, the header again, a truncated last line.
+plain_rows = [f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows]
+write("bad-rows.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(plain_rows[:3]) + "16:00\n" +
+      "".join(plain_rows[3:7]) + "Date,Open,High,Low,Close,Volume\n" + "".join(plain_rows[7:]) + "2024-01-18,9.75,10")
