@@ -9,11 +9,17 @@
   const two = (v) => String(v).padStart(2, '0');
   const dateText = (d) => String(d.getUTCFullYear()).padStart(4, '0') + '-' + two(d.getUTCMonth() + 1) + '-' +
     two(d.getUTCDate());
-  const hasSeconds = !bars.daily && bars.time.some((t) => t % 60 !== 0);
+  // Bars that share a second (fractions of it apart) are placed by their
+  // order: the library's time is then the bar's index, and the labels read
+  // the bar's own time.
+  const byOrder = bars.time.some((t, i) => i > 0 && t <= bars.time[i - 1]);
+  const daily = bars.daily && !byOrder;
+  const secondsOf = (t) => byOrder ? bars.time[Math.min(Math.max(Math.round(t), 0), count - 1)] : t;
+  const hasSeconds = !daily && bars.time.some((t) => t % 60 !== 0);
   // The bar's time in UTC, as the input's forms write it.
   function timeText(seconds) {
     const d = new Date(seconds * 1000);
-    if (bars.daily) return dateText(d);
+    if (daily) return dateText(d);
     return dateText(d) + ' ' + two(d.getUTCHours()) + ':' + two(d.getUTCMinutes()) +
       (hasSeconds ? ':' + two(d.getUTCSeconds()) : '');
   }
@@ -21,7 +27,9 @@
   const times = new Array(count);
   for (let i = 0; i < count; ++i) {
     const t = bars.time[i];
-    if (bars.daily) {
+    if (byOrder) {
+      times[i] = i;
+    } else if (daily) {
       const d = new Date(t * 1000);
       times[i] = { year: d.getUTCFullYear(), month: d.getUTCMonth() + 1, day: d.getUTCDate() };
     } else {
@@ -31,11 +39,16 @@
   const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   // A day's mark names its month too: alone, "6" says nothing.
   const tickMark = (t, type) => {
+    if (byOrder) {
+      // The library's marks are of the bars' indices: each names its bar's own time.
+      const d = new Date(secondsOf(t) * 1000);
+      return two(d.getUTCHours()) + ':' + two(d.getUTCMinutes()) + ':' + two(d.getUTCSeconds());
+    }
     if (type !== Charts.TickMarkType.DayOfMonth) return null;
-    const d = typeof t === 'number' ? new Date(t * 1000) : null;
+    const d = typeof t === 'number' ? new Date(secondsOf(t) * 1000) : null;
     return d ? months[d.getUTCMonth()] + ' ' + d.getUTCDate() : months[t.month - 1] + ' ' + t.day;
   };
-  const formatTime = (t) => typeof t === 'number' ? timeText(t)
+  const formatTime = (t) => typeof t === 'number' ? timeText(secondsOf(t))
     : typeof t === 'string' ? t
     : String(t.year).padStart(4, '0') + '-' + two(t.month) + '-' + two(t.day);
 
@@ -50,7 +63,7 @@
     crosshair: { mode: Charts.CrosshairMode.Normal },
     localization: { timeFormatter: formatTime },
     timeScale: {
-      timeVisible: !bars.daily, secondsVisible: hasSeconds, borderColor: '#c0bfbc', tickMarkFormatter: tickMark,
+      timeVisible: !daily, secondsVisible: hasSeconds, borderColor: '#c0bfbc', tickMarkFormatter: tickMark,
       rightOffset: 4,
       // Zooming out may show every bar; the library merges those that share a pixel.
       enableConflation: true, minBarSpacing: Math.min(0.5, 1000 / Math.max(count, 1)),

@@ -45,7 +45,7 @@ function readCsv(path) {
 // Unix seconds of a time as the input writes it (UTC).
 function unixSeconds(text) {
   if (/^-?\d+$/.test(text)) return Number(text);
-  const m = /^(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d)(?::(\d\d))?)?$/.exec(text);
+  const m = /^(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d)(?::(\d\d)(?:\.\d+)?)?)?$/.exec(text);
   if (!m) throw new Error(`${args.bars}: time not understood by the test: ${text}`);
   return Date.UTC(+m[1], +m[2] - 1, +m[3], +(m[4] || 0), +(m[5] || 0), +(m[6] || 0)) / 1000;
 }
@@ -110,13 +110,14 @@ try {
     const legend = {};
     for (const span of document.querySelectorAll('#legend > span')) legend[span.dataset.field] = span.querySelector('b').textContent;
     return {
-      count: n, names: p.lines.map((l) => l.name), daily: p.bars.daily,
+      count: n, placed: p.candles.data().length, names: p.lines.map((l) => l.name), daily: p.bars.daily,
       first: pick(0), last: pick(n - 1), shown: p.shown(), legend, title: document.title,
     };
   });
 
   // The bars: the CSV's count, and the first and last bar's every value.
   check(held.count === inputBars.length, `page holds ${held.count} bars, the CSV ${inputBars.length}`);
+  check(held.placed === held.count, `the chart places ${held.placed} of the ${held.count} bars`);
   check(held.count === plotCsv.rows.length, `page holds ${held.count} bars, the plots CSV ${plotCsv.rows.length}`);
   check(JSON.stringify(held.names) === JSON.stringify(plotNames),
     `plot names ${JSON.stringify(held.names)}, the CSV's ${JSON.stringify(plotNames)}`);

@@ -91,6 +91,11 @@ void BarRows::Read(const BarLines& lines) {
         if (outsideCount_++ == 0) outsideLine_ = number;
     }
     allZeroVolume_ &= bar.Volume == 0;
+    const std::uint32_t nanos = times_.LastNanos();
+    if (nanos != 0 || !file_.Nanos.empty()) {
+        file_.Nanos.resize(file_.Bars.size());
+        file_.Nanos.push_back(nanos);
+    }
     file_.Bars.push_back(bar);
     file_.Times.push_back(timeText);
     lines_.push_back(static_cast<std::uint32_t>(number));
@@ -125,6 +130,15 @@ bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, 
     messages_.NotANumber(line, label, text);
 }
 
+bool BarRows::SameTime(std::size_t i, std::size_t j) const {
+    return file_.Bars[i].Time == file_.Bars[j].Time && NanosOf(i) == NanosOf(j);
+}
+
+bool BarRows::Before(std::size_t i, std::size_t j) const {
+    const std::int64_t a = file_.Bars[i].Time, b = file_.Bars[j].Time;
+    return a < b || (a == b && NanosOf(i) < NanosOf(j));
+}
+
 bool BarRows::SameValues(const HostBar& a, const HostBar& b) {
     return a.Open == b.Open && a.High == b.High && a.Low == b.Low && a.Close == b.Close && a.Volume == b.Volume;
 }
@@ -134,13 +148,16 @@ void BarRows::DropRepeats() {
     TimeTexts kept;
     kept.reserve(bars.size());
     std::size_t to = 0;
+    auto& nanos = file_.Nanos;
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        if (i > 0 && bars[i].Time == bars[i - 1].Time) continue;
+        if (i > 0 && SameTime(i, i - 1)) continue;
         kept.push_back(file_.Times[i]);
         bars[to] = bars[i];
+        if (!nanos.empty()) nanos[to] = nanos[i];
         lines_[to++] = lines_[i];
     }
     bars.resize(to);
+    if (!nanos.empty()) nanos.resize(to);
     lines_.resize(to);
     file_.Times = std::move(kept);
 }
@@ -153,16 +170,16 @@ RowSpan BarRows::Finish() {
     // The way the file runs: from its first time to its last, so that two
     // rows swapped near the start are named as such, not taken for the file's
     // direction.
-    span.NewestFirst = bars.back().Time < bars.front().Time;
+    span.NewestFirst = Before(bars.size() - 1, 0);
     std::size_t duplicates = 0, duplicateLine = 0;
     for (std::size_t i = 1; i < bars.size(); ++i) {
-        if (bars[i].Time == bars[i - 1].Time) {
+        if (SameTime(i, i - 1)) {
             if (!SameValues(bars[i], bars[i - 1]))
                 messages_.SameTimeOtherValues(lines_[i], times_.Label(), file_.Times[i], lines_[i - 1]);
             if (duplicates++ == 0) duplicateLine = lines_[i];
             continue;
         }
-        const bool inOrder = span.NewestFirst ? bars[i].Time < bars[i - 1].Time : bars[i].Time > bars[i - 1].Time;
+        const bool inOrder = span.NewestFirst ? Before(i, i - 1) : Before(i - 1, i);
         if (!inOrder)
             messages_.OutOfTimeOrder(lines_[i], times_.Label(), file_.Times[i], file_.Times[i - 1], span.NewestFirst);
     }
@@ -171,8 +188,10 @@ RowSpan BarRows::Finish() {
     span.LastLine = lines_.back();
     lines_ = {};
     file_.Times.ShrinkToFit();
+    file_.Nanos.shrink_to_fit();
     if (span.NewestFirst) {
         std::reverse(bars.begin(), bars.end());
+        std::reverse(file_.Nanos.begin(), file_.Nanos.end());
         file_.Times.Reverse();
         file_.Notes.push_back(messages_.NewestFirstNote());
     }

@@ -58,6 +58,10 @@ private:
     bool NumberFault(std::size_t k, NumberResult result, std::size_t line, double& value);
 
     static bool SameValues(const HostBar& a, const HostBar& b);
+    std::uint32_t NanosOf(std::size_t i) const { return file_.Nanos.empty() ? 0 : file_.Nanos[i]; }
+    // Bars i and j at one instant, to the nanosecond; bar i before bar j.
+    bool SameTime(std::size_t i, std::size_t j) const;
+    bool Before(std::size_t i, std::size_t j) const;
     // Leaves one of each run of rows with one time (and the same values).
     void DropRepeats();
 

@@ -62,6 +62,7 @@ std::optional<BarTime> Integer(std::string_view text) {
     BarTime time;
     time.Shape.Style = UnixUnitFor(value);
     time.Seconds = UnixSeconds(value, time.Shape.Style);
+    time.Nanos = UnixNanos(value, time.Shape.Style);
     return time;
 }
 
@@ -168,7 +169,7 @@ bool ReadPackedClock(Cursor& c, TimeShape& shape, unsigned& hour, unsigned& minu
 
 // "HH:MM[:SS[.fff]][ AM|PM][Z|±HH:MM]", or with `compact` "HHMM[SS]" too;
 // the zone's offset is taken off.
-bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact) {
+bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, std::uint32_t& nanos, bool compact) {
     unsigned hour = 0, minute = 0, second = 0;
     const bool packedRead = compact && ReadPackedClock(c, shape, hour, minute, second);
     if (packedRead) {
@@ -180,8 +181,12 @@ bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact)
         if (!c.Number(2, 2, second) || second > 59) return false;
         shape.HasSeconds = true;
         if (c.Take('.')) {
-            unsigned ignored = 0;
-            if (!c.Number(1, 9, ignored)) return false;
+            // To the nanosecond; finer digits are cut off.
+            const char* const start = c.at;
+            unsigned fraction = 0;
+            if (!c.Number(1, 9, fraction)) return false;
+            for (auto digits = c.at - start; digits < 9; ++digits) fraction *= 10;
+            nanos = fraction;
             while (IsDigit(c.Peek())) ++c.at;
             shape.HasFraction = true;
         }
@@ -273,6 +278,13 @@ std::int64_t UnixSeconds(std::int64_t count, DateStyle unit) {
     return quotient - (count % divisor < 0);  // rounded down, before 1970 too
 }
 
+std::uint32_t UnixNanos(std::int64_t count, DateStyle unit) {
+    const std::int64_t divisor = UnixDivisor(unit);
+    std::int64_t rest = count % divisor;
+    if (rest < 0) rest += divisor;
+    return static_cast<std::uint32_t>(rest * (1000000000 / divisor));
+}
+
 std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order, bool compactClock) {
     if (text.empty()) return std::nullopt;
     const bool digitsOnly = AllDigits(text);
@@ -293,7 +305,7 @@ std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order, bool
         c.SkipSpaces();
     }
     std::int64_t clock = 0;
-    if (!ReadClock(c, time.Shape, clock, compactClock) || !c.Done()) return std::nullopt;
+    if (!ReadClock(c, time.Shape, clock, time.Nanos, compactClock) || !c.Done()) return std::nullopt;
     time.Seconds += clock;
     return time;
 }

@@ -40,6 +40,7 @@ struct TimeShape {
 
 struct BarTime {
     std::int64_t Seconds = 0;  // Unix seconds, UTC
+    std::uint32_t Nanos = 0;   // and the fraction of the second, in nanoseconds
     TimeShape Shape;
 };
 
@@ -48,8 +49,9 @@ inline constexpr std::int64_t kYear2100 = 4102444800;  // 2100-01-01 00:00 UTC, 
 // The coarsest Unix unit that puts `largest` before 2100 (seconds when none does).
 DateStyle UnixUnitFor(std::int64_t largest);
 std::int64_t UnixDivisor(DateStyle unit);
-// `count` of `unit` in seconds, rounded down.
+// `count` of `unit` in seconds, rounded down, and the nanoseconds past them.
 std::int64_t UnixSeconds(std::int64_t count, DateStyle unit);
+std::uint32_t UnixNanos(std::int64_t count, DateStyle unit);
 
 // The year of a two-digit year.
 inline unsigned FullYear(unsigned twoDigits) { return twoDigits + (twoDigits < 69 ? 2000 : 1900); }

@@ -55,7 +55,7 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     BarRows rows(layout, mark, times, messages, file, settings.SkipBadRows);
     rows.ReadAll(lines);
     if (orTicks && rows.AllZeroVolume() && layout.TickVolumeColumn != kNoColumn) return std::nullopt;
-    times.Finish(file.Bars, file.Times);
+    times.Finish(file.Bars, file.Times, &file.Nanos);
     const RowSpan span = rows.Finish();
     file.HowRead = HowRead(lines, layout, mark, times, file, span);
     return file;

@@ -33,6 +33,9 @@ public:
 struct BarFile {
     std::vector<HostBar> Bars;       // oldest first
     TimeTexts Times;                 // each bar's time as it was written
+    // Each bar's fraction of a second (its Time is whole seconds), in
+    // nanoseconds; empty where every one is 0.
+    std::vector<std::uint32_t> Nanos;
     std::string HowRead;             // encoding, separator, columns, ...: for --verbose
     std::vector<std::string> Notes;  // warnings and notes, one line each, naming the file
 };

@@ -31,7 +31,7 @@ void TimeForm::Refuse(std::string_view text, std::size_t line) const {
     messages_.NotATime(line, label_, text);
 }
 
-void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
+void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times, std::vector<std::uint32_t>* nanos) {
     if (ambiguousLine_ != 0 && order_ == DateOrder::Undecided)
         messages_.AmbiguousDateOrder(ambiguousLine_, label_, ambiguousText_, ambiguousTwoDigitYear_);
     // Rows read before the deciding row were taken day first.
@@ -56,8 +56,15 @@ void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
     }
     if (compactSeen_ || leastUnit_ != unit || mostUnit_ != unit) {
         std::int64_t value = 0;
-        for (std::size_t i = 0; i < bars.size(); ++i)
-            if (count(i, value)) bars[i].Time = UnixSeconds(value, unit);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            if (!count(i, value)) continue;
+            bars[i].Time = UnixSeconds(value, unit);
+            const std::uint32_t fraction = UnixNanos(value, unit);
+            if (nanos && (fraction != 0 || !nanos->empty())) {
+                nanos->resize(bars.size());
+                (*nanos)[i] = fraction;
+            }
+        }
     }
     firstShape_.Style = unit;
 }

@@ -854,6 +854,7 @@ CASES: list[Case] = [
     Case("shape_bad_rows_skipped", args=["--skip-bad-rows", shape("bad-rows.csv")], plain=PLAIN,
          stderr=r"^wvad: [^\n]*bad-rows\.csv:5: note: 3 rows that cannot be read skipped \(--skip-bad-rows\): "
                 r"lines 5, 10, 16\n\Z"),
+    Case("shape_fractions_of_a_second", args=[shape("fractions.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),
@@ -988,7 +989,8 @@ CASES: list[Case] = [
     # the figures of its speed are in the README).
     *(Case(f"page_{name}_in_browser", args=[bars, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
            check=in_browser(bars), when=PAGE | BROWSER, labels=("page",), timeout=180)
-      for name, bars in (("golden", GOLDEN), ("unix", str(DATA / "times-unix.csv")), ("sample", SAMPLE))),
+      for name, bars in (("golden", GOLDEN), ("unix", str(DATA / "times-unix.csv")), ("sample", SAMPLE),
+                         ("fractions_of_a_second", str(DATA / "times-fractions.csv")))),
     Case("page_million_in_browser", prepare=made_bars(1_000_000, "bars.csv"),
          args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
          check=in_browser("{work}/bars.csv", screenshot=False), when=PAGE | BROWSER, labels=("long",), timeout=600),

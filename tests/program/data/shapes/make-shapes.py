@@ -253,3 +253,7 @@ write("pasted-cells.csv", '"Date\tOpen\tHigh\tLow\tClose\tVolume"\n' + "".join(
 plain_rows = [f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows]
 write("bad-rows.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(plain_rows[:3]) + "16:00\n" +
       "".join(plain_rows[3:7]) + "Date,Open,High,Low,Close,Volume\n" + "".join(plain_rows[7:]) + "2024-01-18,9.75,10")
+
+# Bars fractions of a second apart, several in one second: in order.
+write("fractions.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(
+    f"2024-01-02 09:30:0{i // 5}.{i % 5 * 2}00,{o},{h},{l},{c},{v}\n" for i, (o, h, l, c, v) in enumerate(BARS)))
