@@ -14,6 +14,7 @@
 #include "program/chart_argument.h"
 #include "program/file_names.h"
 #include "program/input/columns.h"
+#include "program/input/reader_names.h"
 #include "program/output/number_text.h"
 #include "program/standard_streams.h"
 #include "program/usage_error.h"
@@ -203,35 +204,9 @@ Options ParseOptions(int argc, char** argv) {
     CheckLength(options.Sum, "--sum", options);
     CheckLength(options.Avg, "--avg", options);
     if (!columns.empty()) options.Reading.Columns = ParseColumnsOption(columns);
-    if (!encoding.empty()) {
-        const std::string name = NormalColumnName(encoding);
-        if (name == "utf-8" || name == "utf8")
-            options.Reading.Encoding = TextEncoding::Utf8;
-        else if (name == "utf-16" || name == "utf16")
-            options.Reading.Encoding = TextEncoding::Utf16;
-        else if (name == "gbk" || name == "gb2312" || name == "cp936")
-            options.Reading.Encoding = TextEncoding::Gbk;
-        else
-            throw UsageError("--encoding " + encoding + ": give utf-8, utf-16 or gbk");
-    }
-    if (!dateOrder.empty()) {
-        const std::string name = NormalColumnName(dateOrder);
-        if (name == "dmy")
-            options.Reading.Order = DateOrder::DayFirst;
-        else if (name == "mdy")
-            options.Reading.Order = DateOrder::MonthFirst;
-        else if (name == "ymd")
-            options.Reading.Order = DateOrder::YearFirst;
-        else
-            throw UsageError("--date-order " + dateOrder +
-                             ": give dmy (day first), mdy (month first) or ymd (two-digit year first)");
-    }
-
-    if (!decimal.empty()) {
-        if (decimal != "," && decimal != ".")
-            throw UsageError("--decimal " + decimal + ": give , (decimal comma) or . (decimal point)");
-        options.Reading.Decimal = decimal[0];
-    }
+    if (!encoding.empty()) options.Reading.Encoding = EncodingNamed(encoding, "--encoding ");
+    if (!dateOrder.empty()) options.Reading.Order = DateOrderNamed(dateOrder, "--date-order ");
+    if (!decimal.empty()) options.Reading.Decimal = DecimalNamed(decimal, "--decimal ");
 
     if (!engine.empty()) {
         const std::string name = NormalColumnName(engine);

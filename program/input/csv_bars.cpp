@@ -58,6 +58,7 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     times.Finish(file.Bars, file.Times, &file.Nanos);
     const RowSpan span = rows.Finish();
     file.HowRead = HowRead(lines, layout, mark, times, file, span);
+    file.Zoned = times.FirstShape().HasZone;
     return file;
 }
 

@@ -36,6 +36,7 @@ struct BarFile {
     // Each bar's fraction of a second (its Time is whole seconds), in
     // nanoseconds; empty where every one is 0.
     std::vector<std::uint32_t> Nanos;
+    bool Zoned = false;              // the times carry a zone (Z, +08:00, GMT-0500): instants in UTC
     std::string HowRead;             // encoding, separator, columns, ...: for --verbose
     std::vector<std::string> Notes;  // warnings and notes, one line each, naming the file
 };
