@@ -35,7 +35,7 @@ ReaderSettings SettingsFrom(std::uint8_t choice) {
     settings.Encoding = static_cast<TextEncoding>(choice & 3);
     settings.Order = static_cast<DateOrder>((choice >> 2) % 4);
     settings.Decimal = "\0\0\0,,,.."[(choice >> 2) & 7];
-    settings.SkipBadRows = (choice >> 4) & 1;
+    settings.SkipBadRows = __builtin_parity(choice);  // every bit is taken: their parity
     switch (choice >> 5) {
         case 1:
             settings.Columns = {{Role::Time, "", 1, "time=1"},   {Role::Open, "", 2, "open=2"},
