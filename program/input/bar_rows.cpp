@@ -172,17 +172,27 @@ RowSpan BarRows::Finish() {
     // direction.
     span.NewestFirst = Before(bars.size() - 1, 0);
     std::size_t duplicates = 0, duplicateLine = 0;
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        if (SameTime(i, i - 1)) {
-            if (!SameValues(bars[i], bars[i - 1]))
-                messages_.SameTimeOtherValues(lines_[i], times_.Label(), file_.Times[i], lines_[i - 1]);
-            if (duplicates++ == 0) duplicateLine = lines_[i];
-            continue;
+    // Whole seconds alone where no time has a fraction: the usual file.
+    const auto check = [&](auto same, auto before) {
+        for (std::size_t i = 1; i < bars.size(); ++i) {
+            if (same(i, i - 1)) {
+                if (!SameValues(bars[i], bars[i - 1]))
+                    messages_.SameTimeOtherValues(lines_[i], times_.Label(), file_.Times[i], lines_[i - 1]);
+                if (duplicates++ == 0) duplicateLine = lines_[i];
+                continue;
+            }
+            const bool inOrder = span.NewestFirst ? before(i, i - 1) : before(i - 1, i);
+            if (!inOrder)
+                messages_.OutOfTimeOrder(lines_[i], times_.Label(), file_.Times[i], file_.Times[i - 1],
+                                         span.NewestFirst);
         }
-        const bool inOrder = span.NewestFirst ? Before(i, i - 1) : Before(i - 1, i);
-        if (!inOrder)
-            messages_.OutOfTimeOrder(lines_[i], times_.Label(), file_.Times[i], file_.Times[i - 1], span.NewestFirst);
-    }
+    };
+    if (file_.Nanos.empty())
+        check([&](std::size_t i, std::size_t j) { return bars[i].Time == bars[j].Time; },
+              [&](std::size_t i, std::size_t j) { return bars[i].Time < bars[j].Time; });
+    else
+        check([&](std::size_t i, std::size_t j) { return SameTime(i, j); },
+              [&](std::size_t i, std::size_t j) { return Before(i, j); });
     if (duplicates > 0) DropRepeats();
     span.FirstLine = lines_.front();
     span.LastLine = lines_.back();
