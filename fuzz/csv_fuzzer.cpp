@@ -33,8 +33,9 @@ constexpr std::string_view kName = "fuzz.csv";
 ReaderSettings SettingsFrom(std::uint8_t choice) {
     ReaderSettings settings;
     settings.Encoding = static_cast<TextEncoding>(choice & 3);
-    settings.Order = static_cast<DateOrder>((choice >> 2) % 3);
+    settings.Order = static_cast<DateOrder>((choice >> 2) % 4);
     settings.Decimal = "\0\0\0,,,.."[(choice >> 2) & 7];
+    settings.SkipBadRows = __builtin_parity(choice);  // every bit is taken: their parity
     switch (choice >> 5) {
         case 1:
             settings.Columns = {{Role::Time, "", 1, "time=1"},   {Role::Open, "", 2, "open=2"},
@@ -76,13 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& note : file.Notes)
         if (note.compare(0, kName.size(), kName) != 0) Finding("a note does not name the source", 0);
     if (file.Bars.size() != file.Times.size()) Finding("bars and times differ in number", file.Bars.size());
+    if (!file.Nanos.empty() && file.Nanos.size() != file.Bars.size())
+        Finding("bars and fractions of seconds differ in number", file.Bars.size());
+    const auto nanos = [&](std::size_t i) -> std::uint32_t { return file.Nanos.empty() ? 0 : file.Nanos[i]; };
     for (std::size_t i = 0; i < file.Bars.size(); ++i) {
         const HostBar& bar = file.Bars[i];
         for (double price : {bar.Open, bar.High, bar.Low, bar.Close, bar.Volume})
             if (!std::isfinite(price)) Finding("a value is not finite", i);
         if (bar.High < bar.Low) Finding("High below Low", i);
         if (bar.Volume < 0) Finding("negative volume", i);
-        if (i > 0 && bar.Time <= file.Bars[i - 1].Time) Finding("times do not rise", i);
+        if (nanos(i) >= 1000000000) Finding("a fraction of a second of a second or more", i);
+        if (i > 0 && (bar.Time < file.Bars[i - 1].Time ||
+                      (bar.Time == file.Bars[i - 1].Time && nanos(i) <= nanos(i - 1))))
+            Finding("times do not rise", i);
     }
 
     HostRecord host;

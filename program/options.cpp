@@ -14,6 +14,7 @@
 #include "program/chart_argument.h"
 #include "program/file_names.h"
 #include "program/input/columns.h"
+#include "program/input/reader_names.h"
 #include "program/output/number_text.h"
 #include "program/standard_streams.h"
 #include "program/usage_error.h"
@@ -172,11 +173,14 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("ROLE=NAME,...");
     app.add_option("--encoding", encoding, "The files' text encoding instead of detecting it: utf-8, utf-16 or gbk")
         ->option_text("NAME");
-    app.add_option("--date-order", dateOrder, "Dates with the year last: dmy (31.01.2024) or mdy (01/31/2024)")
-        ->option_text("dmy|mdy");
+    app.add_option("--date-order", dateOrder,
+                   "Dates that read more than one way: dmy (31.01.2024, 31.01.24), mdy (01/31/2024) or ymd (24/01/31)")
+        ->option_text("dmy|mdy|ymd");
     app.add_option("--decimal", decimal,
                    "The prices' decimal mark, where the file leaves it open: ',' (1.646,5) or '.' (1,646.5)")
         ->option_text(", | .");
+    app.add_flag("--skip-bad-rows", options.Reading.SkipBadRows,
+                 "Skip rows that cannot be read (a stray time, a repeated header, a truncated last line), with a note");
     app.add_option("--digits", options.Digits, "Round the CSV's values to N significant digits (1 to 17)")
         ->option_text("N")
         ->check(CLI::Range(1, 17));
@@ -210,32 +214,9 @@ Options ParseOptions(int argc, char** argv) {
     CheckLength(options.Sum, "--sum", options);
     CheckLength(options.Avg, "--avg", options);
     if (!columns.empty()) options.Reading.Columns = ParseColumnsOption(columns);
-    if (!encoding.empty()) {
-        const std::string name = NormalColumnName(encoding);
-        if (name == "utf-8" || name == "utf8")
-            options.Reading.Encoding = TextEncoding::Utf8;
-        else if (name == "utf-16" || name == "utf16")
-            options.Reading.Encoding = TextEncoding::Utf16;
-        else if (name == "gbk" || name == "gb2312" || name == "cp936")
-            options.Reading.Encoding = TextEncoding::Gbk;
-        else
-            throw UsageError("--encoding " + encoding + ": give utf-8, utf-16 or gbk");
-    }
-    if (!dateOrder.empty()) {
-        const std::string name = NormalColumnName(dateOrder);
-        if (name == "dmy")
-            options.Reading.Order = DateOrder::DayFirst;
-        else if (name == "mdy")
-            options.Reading.Order = DateOrder::MonthFirst;
-        else
-            throw UsageError("--date-order " + dateOrder + ": give dmy (day first) or mdy (month first)");
-    }
-
-    if (!decimal.empty()) {
-        if (decimal != "," && decimal != ".")
-            throw UsageError("--decimal " + decimal + ": give , (decimal comma) or . (decimal point)");
-        options.Reading.Decimal = decimal[0];
-    }
+    if (!encoding.empty()) options.Reading.Encoding = EncodingNamed(encoding, "--encoding ");
+    if (!dateOrder.empty()) options.Reading.Order = DateOrderNamed(dateOrder, "--date-order ");
+    if (!decimal.empty()) options.Reading.Decimal = DecimalNamed(decimal, "--decimal ");
 
     if (!engine.empty()) {
         const std::string name = NormalColumnName(engine);

@@ -48,7 +48,7 @@ function readCsv(path) {
 // Unix seconds of a time as the input writes it, and the clock and offset it wrote.
 function timeOf(text) {
   if (/^-?\d+$/.test(text)) return { seconds: Number(text), clock: null, offset: null };
-  const m = /^(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d)(?::(\d\d))?)?(Z|[+-]\d\d:\d\d)?$/.exec(text);
+  const m = /^(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d)(?::(\d\d)(?:\.\d+)?)?)?(Z|[+-]\d\d:\d\d)?$/.exec(text);
   if (!m) throw new Error(`${args.bars}: time not understood by the test: ${text}`);
   const wall = Date.UTC(+m[1], +m[2] - 1, +m[3], +(m[4] || 0), +(m[5] || 0), +(m[6] || 0)) / 1000;
   const zone = m[7];

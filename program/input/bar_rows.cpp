@@ -8,8 +8,15 @@
 
 namespace wvad {
 
+namespace {
+
+// Lines that --skip-bad-rows names in its note.
+constexpr std::size_t kBadLinesListed = 5;
+
+}  // namespace
+
 BarRows::BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& times, const ReaderMessages& messages,
-                 BarFile& file)
+                 BarFile& file, bool skipBadRows)
     : layout_(layout),
       mark_(mark),
       times_(times),
@@ -20,14 +27,22 @@ BarRows::BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& ti
       value_(layout.Value),
       timeColumn_(layout.TimeColumns[0]),
       clockColumn_(layout.TimeColumns.size() == 2 ? layout.TimeColumns[1] : kNoColumn),
-      marks_(mark.Marks) {}
+      marks_(mark.Marks),
+      skipBadRows_(skipBadRows) {}
 
 void BarRows::ReadAll(BarLines& lines) {
     const std::size_t rows = lines.LinesLeft();
     file_.Bars.reserve(rows);
     file_.Times.reserve(rows);
     lines_.reserve(rows);
-    while (lines.Next()) Read(lines);
+    while (lines.Next()) {
+        try {
+            Read(lines);
+        } catch (const UnreadableRow& row) {
+            if (!skipBadRows_) ReaderMessages::RefuseBadRow(row);
+            if (badCount_++ < kBadLinesListed) badLines_.push_back(lines.Number());
+        }
+    }
     if (file_.Bars.empty()) {
         if (skippedCount_ > 0) messages_.OnlyRowsWithoutValues(skippedLine_);
         messages_.NoBars();
@@ -38,7 +53,7 @@ void BarRows::Read(const BarLines& lines) {
     const std::string_view line = lines.Line();
     if (IsBlankLine(line)) return;
     const std::size_t number = lines.Number();
-    if (!splitter_.Split(line, fields_, fault_)) messages_.Fail(number, fault_);
+    if (!splitter_.Split(line, fields_, fault_)) messages_.FailRow(number, fault_);
     if (fields_.size() != width_) {
         if (fields_.size() == 1 && width_ > 1 && lines.RestIsBlank() && !file_.Bars.empty()) {
             file_.Notes.push_back(messages_.LastLineNote(number, line));
@@ -76,6 +91,11 @@ void BarRows::Read(const BarLines& lines) {
         if (outsideCount_++ == 0) outsideLine_ = number;
     }
     allZeroVolume_ &= bar.Volume == 0;
+    const std::uint32_t nanos = times_.LastNanos();
+    if (nanos != 0 || !file_.Nanos.empty()) {
+        file_.Nanos.resize(file_.Bars.size());
+        file_.Nanos.push_back(nanos);
+    }
     file_.Bars.push_back(bar);
     file_.Times.push_back(timeText);
     lines_.push_back(static_cast<std::uint32_t>(number));
@@ -110,6 +130,15 @@ bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, 
     messages_.NotANumber(line, label, text);
 }
 
+bool BarRows::SameTime(std::size_t i, std::size_t j) const {
+    return file_.Bars[i].Time == file_.Bars[j].Time && NanosOf(i) == NanosOf(j);
+}
+
+bool BarRows::Before(std::size_t i, std::size_t j) const {
+    const std::int64_t a = file_.Bars[i].Time, b = file_.Bars[j].Time;
+    return a < b || (a == b && NanosOf(i) < NanosOf(j));
+}
+
 bool BarRows::SameValues(const HostBar& a, const HostBar& b) {
     return a.Open == b.Open && a.High == b.High && a.Low == b.Low && a.Close == b.Close && a.Volume == b.Volume;
 }
@@ -119,13 +148,16 @@ void BarRows::DropRepeats() {
     TimeTexts kept;
     kept.reserve(bars.size());
     std::size_t to = 0;
+    auto& nanos = file_.Nanos;
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        if (i > 0 && bars[i].Time == bars[i - 1].Time) continue;
+        if (i > 0 && SameTime(i, i - 1)) continue;
         kept.push_back(file_.Times[i]);
         bars[to] = bars[i];
+        if (!nanos.empty()) nanos[to] = nanos[i];
         lines_[to++] = lines_[i];
     }
     bars.resize(to);
+    if (!nanos.empty()) nanos.resize(to);
     lines_.resize(to);
     file_.Times = std::move(kept);
 }
@@ -135,35 +167,46 @@ RowSpan BarRows::Finish() {
     if (noVolumeCount_ == bars.size())
         messages_.NoVolume(noVolumeLine_, layout_.ValueLabel(kVolume), noVolumeText_);
     RowSpan span;
-    // The way the file runs: the first two times that differ.
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        if (bars[i].Time == bars[i - 1].Time) continue;
-        span.NewestFirst = bars[i].Time < bars[i - 1].Time;
-        break;
-    }
+    // The way the file runs: from its first time to its last, so that two
+    // rows swapped near the start are named as such, not taken for the file's
+    // direction.
+    span.NewestFirst = Before(bars.size() - 1, 0);
     std::size_t duplicates = 0, duplicateLine = 0;
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        if (bars[i].Time == bars[i - 1].Time) {
-            if (!SameValues(bars[i], bars[i - 1]))
-                messages_.SameTimeOtherValues(lines_[i], times_.Label(), file_.Times[i], lines_[i - 1]);
-            if (duplicates++ == 0) duplicateLine = lines_[i];
-            continue;
+    // Whole seconds alone where no time has a fraction: the usual file.
+    const auto check = [&](auto same, auto before) {
+        for (std::size_t i = 1; i < bars.size(); ++i) {
+            if (same(i, i - 1)) {
+                if (!SameValues(bars[i], bars[i - 1]))
+                    messages_.SameTimeOtherValues(lines_[i], times_.Label(), file_.Times[i], lines_[i - 1]);
+                if (duplicates++ == 0) duplicateLine = lines_[i];
+                continue;
+            }
+            const bool inOrder = span.NewestFirst ? before(i, i - 1) : before(i - 1, i);
+            if (!inOrder)
+                messages_.OutOfTimeOrder(lines_[i], times_.Label(), file_.Times[i], file_.Times[i - 1],
+                                         span.NewestFirst);
         }
-        const bool inOrder = span.NewestFirst ? bars[i].Time < bars[i - 1].Time : bars[i].Time > bars[i - 1].Time;
-        if (!inOrder)
-            messages_.OutOfTimeOrder(lines_[i], times_.Label(), file_.Times[i], file_.Times[i - 1], span.NewestFirst);
-    }
+    };
+    if (file_.Nanos.empty())
+        check([&](std::size_t i, std::size_t j) { return bars[i].Time == bars[j].Time; },
+              [&](std::size_t i, std::size_t j) { return bars[i].Time < bars[j].Time; });
+    else
+        check([&](std::size_t i, std::size_t j) { return SameTime(i, j); },
+              [&](std::size_t i, std::size_t j) { return Before(i, j); });
     if (duplicates > 0) DropRepeats();
     span.FirstLine = lines_.front();
     span.LastLine = lines_.back();
     lines_ = {};
     file_.Times.ShrinkToFit();
+    file_.Nanos.shrink_to_fit();
     if (span.NewestFirst) {
         std::reverse(bars.begin(), bars.end());
+        std::reverse(file_.Nanos.begin(), file_.Nanos.end());
         file_.Times.Reverse();
         file_.Notes.push_back(messages_.NewestFirstNote());
     }
     if (skippedCount_ > 0) file_.Notes.push_back(messages_.SkippedRowsNote(skippedLine_, skippedCount_));
+    if (badCount_ > 0) file_.Notes.push_back(messages_.BadRowsNote(badLines_, badCount_));
     if (duplicates > 0) file_.Notes.push_back(messages_.RepeatedRowsNote(duplicateLine, duplicates));
     if (noVolumeCount_ > 0) file_.Notes.push_back(messages_.NoVolumeNote(noVolumeLine_, noVolumeCount_));
     if (outsideCount_ > 0) file_.Notes.push_back(messages_.OutsideRangeWarning(outsideLine_, outsideCount_));

@@ -37,10 +37,10 @@ public:
     // The bars, their times and notes go to `file`; every argument outlives
     // this.
     BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& times, const ReaderMessages& messages,
-            BarFile& file);
+            BarFile& file, bool skipBadRows = false);
 
-    // Every row from `lines` on. Raises CsvError at the first bad row, or
-    // when no row is a bar.
+    // Every row from `lines` on. Raises CsvError at the first bad row (but
+    // for rows that cannot be read, with skipBadRows), or when no row is a bar.
     void ReadAll(BarLines& lines);
 
     // Once the times are final (TimeForm::Finish): raises CsvError for a row
@@ -58,6 +58,10 @@ private:
     bool NumberFault(std::size_t k, NumberResult result, std::size_t line, double& value);
 
     static bool SameValues(const HostBar& a, const HostBar& b);
+    std::uint32_t NanosOf(std::size_t i) const { return file_.Nanos.empty() ? 0 : file_.Nanos[i]; }
+    // Bars i and j at one instant, to the nanosecond; bar i before bar j.
+    bool SameTime(std::size_t i, std::size_t j) const;
+    bool Before(std::size_t i, std::size_t j) const;
     // Leaves one of each run of rows with one time (and the same values).
     void DropRepeats();
 
@@ -79,6 +83,9 @@ private:
     std::string joinedTime_;
     std::vector<std::uint32_t> lines_;  // each bar's line
     std::size_t skippedCount_ = 0, skippedLine_ = 0;
+    const bool skipBadRows_;
+    std::size_t badCount_ = 0;
+    std::vector<std::size_t> badLines_;  // the first few
     std::size_t outsideCount_ = 0, outsideLine_ = 0;
     std::size_t noVolumeCount_ = 0, noVolumeLine_ = 0;
     std::string noVolumeText_;

@@ -62,22 +62,29 @@ std::optional<BarTime> Integer(std::string_view text) {
     BarTime time;
     time.Shape.Style = UnixUnitFor(value);
     time.Seconds = UnixSeconds(value, time.Shape.Style);
+    time.Nanos = UnixNanos(value, time.Shape.Style);
     return time;
 }
 
-// Eight, twelve or fourteen digits that are YYYYMMDD[HHMM[SS]] in 1970-2100.
+// Eight, twelve or fourteen digits that are YYYYMMDD[HHMM[SS]] in 1970-2100,
+// or six that are YYMMDD.
 bool PackedCalendar(std::string_view text, BarTime& time) {
-    if (text.size() != 8 && text.size() != 12 && text.size() != 14) return false;
+    if (text.size() != 6 && text.size() != 8 && text.size() != 12 && text.size() != 14) return false;
     const auto number = [&](std::size_t at, std::size_t width) {
         unsigned value = 0;
         for (std::size_t i = at; i < at + width; ++i) value = value * 10 + static_cast<unsigned>(text[i] - '0');
         return value;
     };
-    const unsigned y = number(0, 4), m = number(4, 2), d = number(6, 2);
+    TimeShape& shape = time.Shape;
+    shape.TwoDigitYear = text.size() == 6;
+    const std::size_t year = shape.TwoDigitYear ? 2 : 4;
+    const unsigned y = shape.TwoDigitYear ? FullYear(number(0, 2)) : number(0, 4);
+    const unsigned m = number(year, 2), d = number(year + 2, 2);
     const unsigned hour = text.size() > 8 ? number(8, 2) : 0, minute = text.size() > 8 ? number(10, 2) : 0;
     const unsigned second = text.size() > 12 ? number(12, 2) : 0;
-    if (y < 1970 || y > 2100 || !ValidDate(y, m, d) || hour > 23 || minute > 59 || second > 59) return false;
-    TimeShape& shape = time.Shape;
+    if ((!shape.TwoDigitYear && (y < 1970 || y > 2100)) || !ValidDate(y, m, d) || hour > 23 || minute > 59 ||
+        second > 59)
+        return false;
     shape.Style = DateStyle::Compact;
     shape.HasClock = text.size() > 8;
     shape.HasSeconds = text.size() > 12;
@@ -94,9 +101,10 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
     if (!c.Number(1, 8, first)) return false;
     const auto width = c.at - start.at;
     unsigned y = 0, m = 0, d = 0;
-    if (width == 8) {
+    if (width == 8 || width == 6) {
         shape.Style = DateStyle::Compact;
-        y = first / 10000, m = first / 100 % 100, d = first % 100;
+        shape.TwoDigitYear = width == 6;
+        y = shape.TwoDigitYear ? FullYear(first / 10000) : first / 10000, m = first / 100 % 100, d = first % 100;
     } else if (width == 4) {
         const char separator = c.Peek();
         if (separator != '-' && separator != '/' && separator != '.') return false;
@@ -110,16 +118,32 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
         if (separator != '-' && separator != '/' && separator != '.') return false;
         ++c.at;
         unsigned second = 0;
-        if (!c.Number(1, 2, second) || !c.Take(separator) || !c.Number(4, 4, y)) return false;
-        shape.Style = DateStyle::YearLast;
+        if (!c.Number(1, 2, second) || !c.Take(separator)) return false;
+        const Cursor last = c;
+        if (!c.Number(1, 4, y)) return false;
+        const auto lastWidth = c.at - last.at;
+        // The last number is the day for --date-order ymd, else the year.
+        if (order == DateOrder::YearFirst ? lastWidth > 2 : lastWidth != 2 && lastWidth != 4) return false;
         shape.DateSeparator = separator;
-        shape.DayFirstPossible = ValidDate(y, second, first);
-        shape.MonthFirstPossible = ValidDate(y, first, second);
-        const bool dayFirst = order == DateOrder::MonthFirst ? false
-                              : order == DateOrder::DayFirst ? true
-                                                             : shape.DayFirstPossible;
-        d = dayFirst ? first : second;
-        m = dayFirst ? second : first;
+        shape.TwoDigitYear = lastWidth <= 2;
+        if (shape.TwoDigitYear && order == DateOrder::YearFirst) {
+            // YY/MM/DD, as asked for.
+            if (width != 2) return false;
+            shape.Style = DateStyle::YearFirst;
+            d = y, m = second, y = FullYear(first);
+        } else {
+            // --date-order ymd speaks of two-digit years alone.
+            if (order == DateOrder::YearFirst) return false;
+            if (shape.TwoDigitYear) y = FullYear(y);
+            shape.Style = DateStyle::YearLast;
+            shape.DayFirstPossible = ValidDate(y, second, first);
+            shape.MonthFirstPossible = ValidDate(y, first, second);
+            const bool dayFirst = order == DateOrder::MonthFirst ? false
+                                  : order == DateOrder::DayFirst ? true
+                                                                 : shape.DayFirstPossible;
+            d = dayFirst ? first : second;
+            m = dayFirst ? second : first;
+        }
     } else {
         return false;
     }
@@ -145,7 +169,7 @@ bool ReadPackedClock(Cursor& c, TimeShape& shape, unsigned& hour, unsigned& minu
 
 // "HH:MM[:SS[.fff]][ AM|PM][Z|±HH:MM]", or with `compact` "HHMM[SS]" too;
 // the zone's offset is taken off.
-bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact) {
+bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, std::uint32_t& nanos, bool compact) {
     unsigned hour = 0, minute = 0, second = 0;
     const bool packedRead = compact && ReadPackedClock(c, shape, hour, minute, second);
     if (packedRead) {
@@ -157,8 +181,12 @@ bool ReadClock(Cursor& c, TimeShape& shape, std::int64_t& seconds, bool compact)
         if (!c.Number(2, 2, second) || second > 59) return false;
         shape.HasSeconds = true;
         if (c.Take('.')) {
-            unsigned ignored = 0;
-            if (!c.Number(1, 9, ignored)) return false;
+            // To the nanosecond; finer digits are cut off.
+            const char* const start = c.at;
+            unsigned fraction = 0;
+            if (!c.Number(1, 9, fraction)) return false;
+            for (auto digits = c.at - start; digits < 9; ++digits) fraction *= 10;
+            nanos = fraction;
             while (IsDigit(c.Peek())) ++c.at;
             shape.HasFraction = true;
         }
@@ -250,6 +278,13 @@ std::int64_t UnixSeconds(std::int64_t count, DateStyle unit) {
     return quotient - (count % divisor < 0);  // rounded down, before 1970 too
 }
 
+std::uint32_t UnixNanos(std::int64_t count, DateStyle unit) {
+    const std::int64_t divisor = UnixDivisor(unit);
+    std::int64_t rest = count % divisor;
+    if (rest < 0) rest += divisor;
+    return static_cast<std::uint32_t>(rest * (1000000000 / divisor));
+}
+
 std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order, bool compactClock) {
     if (text.empty()) return std::nullopt;
     const bool digitsOnly = AllDigits(text);
@@ -270,7 +305,7 @@ std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order, bool
         c.SkipSpaces();
     }
     std::int64_t clock = 0;
-    if (!ReadClock(c, time.Shape, clock, compactClock) || !c.Done()) return std::nullopt;
+    if (!ReadClock(c, time.Shape, clock, time.Nanos, compactClock) || !c.Done()) return std::nullopt;
     time.Seconds += clock;
     return time;
 }
@@ -284,15 +319,21 @@ std::string DescribeTimeShape(const TimeShape& shape, DateOrder order) {
         case DateStyle::UnixMicros: return "Unix microseconds";
         case DateStyle::UnixNanos: return "Unix nanoseconds";
         case DateStyle::Compact:
+            if (shape.TwoDigitYear) {
+                out = "YYMMDD";
+                break;
+            }
             if (shape.AlsoUnixSeconds)
                 return shape.HasSeconds ? "YYYYMMDDHHMMSS" : shape.HasClock ? "YYYYMMDDHHMM" : "YYYYMMDD";
             out = "YYYYMMDD";
             break;
-        case DateStyle::YearFirst: out = "YYYY" + separator + "MM" + separator + "DD"; break;
-        case DateStyle::YearLast:
-            out = order == DateOrder::MonthFirst ? "MM" + separator + "DD" + separator + "YYYY (month first)"
-                                                 : "DD" + separator + "MM" + separator + "YYYY (day first)";
+        case DateStyle::YearFirst: out = (shape.TwoDigitYear ? "YY" : "YYYY") + separator + "MM" + separator + "DD"; break;
+        case DateStyle::YearLast: {
+            const std::string year = shape.TwoDigitYear ? "YY" : "YYYY";
+            out = order == DateOrder::MonthFirst ? "MM" + separator + "DD" + separator + year + " (month first)"
+                                                 : "DD" + separator + "MM" + separator + year + " (day first)";
             break;
+        }
     }
     if (shape.HasClock) {
         out += shape.CompactClock ? " HHMM" : " HH:MM";

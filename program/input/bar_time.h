@@ -8,13 +8,14 @@
 
 namespace wvad {
 
-// How a file writes dates whose year comes last (31.01.2024, 01/31/2024).
-enum class DateOrder { Undecided, DayFirst, MonthFirst };
+// How a file writes dates whose year comes last (31.01.2024, 01/31/2024),
+// or, for dates of three two-digit numbers, first (24/01/31: YearFirst).
+enum class DateOrder { Undecided, DayFirst, MonthFirst, YearFirst };
 
 enum class DateStyle : std::uint8_t {
     YearFirst,  // YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD
-    Compact,    // YYYYMMDD, YYYYMMDDHHMM, YYYYMMDDHHMMSS
-    YearLast,   // DD.MM.YYYY or MM/DD/YYYY
+    Compact,    // YYYYMMDD, YYYYMMDDHHMM, YYYYMMDDHHMMSS, YYMMDD
+    YearLast,   // DD.MM.YYYY or MM/DD/YYYY, DD.MM.YY or MM/DD/YY
     UnixSeconds,  // the Unix units, coarsest first
     UnixMillis,
     UnixMicros,
@@ -27,6 +28,9 @@ struct TimeShape {
     char DateSeparator = '-';
     bool HasClock = false, HasSeconds = false, HasFraction = false, TwelveHour = false, HasZone = false;
     bool CompactClock = false;  // HHMM or HHMMSS
+    // The year in two digits: 00-68 are 2000-2068, 69-99 1969-1999 (as POSIX
+    // strptime reads %y).
+    bool TwoDigitYear = false;
     // A year-last date whose day and month are both 12 or less reads either way.
     bool DayFirstPossible = false, MonthFirstPossible = false;
     // Only digits, a valid YYYYMMDD[HHMM[SS]]: a Unix time too, if the
@@ -36,6 +40,7 @@ struct TimeShape {
 
 struct BarTime {
     std::int64_t Seconds = 0;  // Unix seconds, UTC
+    std::uint32_t Nanos = 0;   // and the fraction of the second, in nanoseconds
     TimeShape Shape;
 };
 
@@ -44,11 +49,16 @@ inline constexpr std::int64_t kYear2100 = 4102444800;  // 2100-01-01 00:00 UTC, 
 // The coarsest Unix unit that puts `largest` before 2100 (seconds when none does).
 DateStyle UnixUnitFor(std::int64_t largest);
 std::int64_t UnixDivisor(DateStyle unit);
-// `count` of `unit` in seconds, rounded down.
+// `count` of `unit` in seconds, rounded down, and the nanoseconds past them.
 std::int64_t UnixSeconds(std::int64_t count, DateStyle unit);
+std::uint32_t UnixNanos(std::int64_t count, DateStyle unit);
+
+// The year of a two-digit year.
+inline unsigned FullYear(unsigned twoDigits) { return twoDigits + (twoDigits < 69 ? 2000 : 1900); }
 
 // Any accepted form (see --help); a year-last date is read in `order`, day
-// first when undecided. `compactClock` takes "HHMM" and "HHMMSS" after the
+// first when undecided; three two-digit numbers year first only when `order`
+// is YearFirst. `compactClock` takes "HHMM" and "HHMMSS" after the
 // date too: the time of day from a column of its own, never a whole time.
 // Nothing when the text is none of them.
 std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order = DateOrder::Undecided,

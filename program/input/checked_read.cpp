@@ -101,6 +101,51 @@ private:
     const char* last_ = nullptr;
 };
 
+// The same for UTF-16 text, by code units: each unit is one UTF-8 byte at
+// least, so a line of more units than kMaxCsvLine would be too long decoded.
+class Utf16ArrivalCheck {
+public:
+    explicit Utf16ArrivalCheck(const std::string& name) : name_(name) {}
+
+    void Check(std::string_view bytes) {
+        if (at_ == 0) {
+            const auto a = static_cast<unsigned char>(bytes[0]), b = static_cast<unsigned char>(bytes[1]);
+            big_ = a == 0xFE && b == 0xFF;
+            if (big_ || (a == 0xFF && b == 0xFE)) at_ = 2;
+        }
+        for (; at_ + 2 <= bytes.size(); at_ += 2) {
+            const auto a = static_cast<unsigned char>(bytes[at_]), b = static_cast<unsigned char>(bytes[at_ + 1]);
+            const unsigned unit = big_ ? (a << 8 | b) : (b << 8 | a);
+            if (unit == '\n' || unit == '\r') {
+                if (lineEnd_ == 0) lineEnd_ = static_cast<char>(unit);
+                line_ += unit == static_cast<unsigned>(lineEnd_);
+                length_ = 0;
+                continue;
+            }
+            if ((unit < 0x20 && unit != '\t') || unit == 0x7f) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                const std::string code = {'U', '+', '0', '0', kHex[unit >> 4], kHex[unit & 15]};
+                Fail("binary data: character " + code + " at column " + std::to_string(length_ + 1) +
+                     " of UTF-16 text; not a text file?");
+            }
+            if (++length_ > kMaxCsvLine)
+                Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw CsvError(name_ + ":" + std::to_string(line_) + ": " + what);
+    }
+
+    const std::string& name_;
+    std::size_t at_ = 0;
+    std::size_t length_ = 0;  // units in the line so far
+    std::size_t line_ = 1;
+    char lineEnd_ = 0;  // the first line end seen counts the lines
+    bool big_ = false;
+};
+
 }  // namespace
 
 std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding) {
@@ -123,6 +168,7 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
 
     std::string bytes;
     ArrivalCheck check(name);
+    Utf16ArrivalCheck check16(name);
     bool utf16 = false, decided = false;
     while (true) {
         const std::size_t had = bytes.size();
@@ -140,7 +186,8 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
             utf16 = LooksLikeUtf16(bytes, encoding);
             decided = true;
         }
-        // UTF-16 holds zero bytes in every character: checked once decoded.
+        // UTF-16 holds zero bytes in most characters: checked by code units.
+        if (decided && utf16 && bytes.size() >= 2) check16.Check(bytes);
         if (decided && !utf16) check.Check(bytes, last);
         if (last) break;
     }

@@ -13,6 +13,7 @@
 #include "program/input/decimal_mark.h"
 #include "program/input/file_layout.h"
 #include "program/input/header_roles.h"
+#include "program/input/pasted_lines.h"
 #include "program/input/reader_messages.h"
 #include "program/input/shown_text.h"
 #include "program/input/time_form.h"
@@ -51,12 +52,13 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     TimeForm times(settings.Order, layout.TimeLabel(), messages, layout.TimeColumns.size() == 2);
     BarFile file;
     file.Notes = layout.Notes;
-    BarRows rows(layout, mark, times, messages, file);
+    BarRows rows(layout, mark, times, messages, file, settings.SkipBadRows);
     rows.ReadAll(lines);
     if (orTicks && rows.AllZeroVolume() && layout.TickVolumeColumn != kNoColumn) return std::nullopt;
-    times.Finish(file.Bars, file.Times);
+    times.Finish(file.Bars, file.Times, &file.Nanos);
     const RowSpan span = rows.Finish();
     file.HowRead = HowRead(lines, layout, mark, times, file, span);
+    file.Zoned = times.FirstShape().HasZone;
     return file;
 }
 
@@ -64,8 +66,11 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
 
 BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSettings& settings) {
     const ReaderMessages messages(name);
+    const std::optional<std::string> pasted = UnwrapPastedLines(text);
+    if (pasted) text = *pasted;
     BarLines lines(text, messages);
     FileLayout layout = FindLayout(lines, settings, messages);
+    if (pasted) layout.Notes.insert(layout.Notes.begin(), messages.PastedLinesNote());
     const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages);
     if (auto file = ReadRows(lines, layout, mark, settings, messages, true)) return *std::move(file);
     // A terminal that wrote a real volume of 0 throughout: its tick volume counts instead.

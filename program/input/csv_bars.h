@@ -23,9 +23,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A row that cannot be read as a bar (too few fields, no time, a value that
+// is no number): what --skip-bad-rows skips.
+class UnreadableRow : public CsvError {
+public:
+    using CsvError::CsvError;
+};
+
 struct BarFile {
     std::vector<HostBar> Bars;       // oldest first
     TimeTexts Times;                 // each bar's time as it was written
+    // Each bar's fraction of a second (its Time is whole seconds), in
+    // nanoseconds; empty where every one is 0.
+    std::vector<std::uint32_t> Nanos;
+    bool Zoned = false;              // the times carry a zone (Z, +08:00, GMT-0500): instants in UTC
     std::string HowRead;             // encoding, separator, columns, ...: for --verbose
     std::vector<std::string> Notes;  // warnings and notes, one line each, naming the file
 };

@@ -104,6 +104,8 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
                 layout.Notes.push_back(messages.TickerRowsNote(layout.HeaderLine, *ticker));
             }
             AdoptColumns(layout, map.Column);
+            for (const auto& [exact, other] : map.ExactOverOther)
+                layout.Notes.push_back(messages.ExactNameNote(lineNumber, layout.Labels[exact], layout.Labels[other]));
             for (const std::size_t title : skipped)
                 layout.TitleLines += (layout.TitleLines.empty() ? "" : ", ") + std::to_string(title);
             return layout;

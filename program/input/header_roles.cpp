@@ -63,6 +63,14 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
         if ((*role == Role::Close || *role == Role::Price) && explicitClose) continue;
         if ((*role == Role::Volume || *role == Role::TickVolume) && explicitVolume) continue;
         auto& slot = map.Column[static_cast<std::size_t>(*role)];
+        // The role's own name ("volume") wins over a shorter one ("vol.").
+        const std::string_view word = RoleWord(*role);
+        if (slot != kNoColumn && !claimed[slot] && (names[i] == word) != (names[slot] == word)) {
+            const std::size_t exact = names[i] == word ? i : slot;
+            map.ExactOverOther.emplace_back(exact, exact == i ? slot : i);
+            slot = exact;
+            continue;
+        }
         if (slot != kNoColumn) {
             if (map.Fault.empty())
                 map.Fault = "column " + Shown(fields[i]) + " appears twice (columns " + std::to_string(slot + 1) +

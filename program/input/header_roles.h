@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "program/input/columns.h"
@@ -23,6 +24,9 @@ struct HeaderMapping {
     std::string Suggestion;           // "volume=NAME" and the like: --columns for what it lacks
     bool NamedColumnMissing = false;  // Missing is a column named by --columns
     std::string Fault;                // a fault that another line would not mend
+    // Two columns of one role where one is the role's own name ("Volume"
+    // beside "Vol."): that one's column, and the other's.
+    std::vector<std::pair<std::size_t, std::size_t>> ExactOverOther;
 };
 
 // A header line's fields, with the roles that `choices` name by name first.

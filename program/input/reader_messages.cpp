@@ -1,5 +1,6 @@
 #include "program/input/reader_messages.h"
 
+#include "program/input/columns.h"
 #include "program/input/csv_bars.h"
 #include "program/input/shown_text.h"
 
@@ -14,6 +15,12 @@ std::string ReaderMessages::At(std::size_t line) const {
 }
 
 void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what); }
+
+void ReaderMessages::FailRow(std::size_t line, const std::string& what) const { throw UnreadableRow(At(line) + what); }
+
+void ReaderMessages::RefuseBadRow(const UnreadableRow& row) {
+    throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)");
+}
 
 void ReaderMessages::FailFile(const std::string& what) const { throw CsvError(std::string(name_) + ": " + what); }
 
@@ -47,7 +54,7 @@ void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std
 
 void ReaderMessages::FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
                                 bool unterminated) const {
-    Fail(line, "expected " + std::to_string(width) + " fields as in the header, found " + std::to_string(found) + ": " +
+    FailRow(line, "expected " + std::to_string(width) + " fields as in the header, found " + std::to_string(found) + ": " +
                    Shown(row) + (unterminated ? "; the file ends in this line without a newline: truncated?" : ""));
 }
 
@@ -64,8 +71,8 @@ void ReaderMessages::NegativeVolume(std::size_t line, std::string_view label, st
 
 void ReaderMessages::ValueMissing(std::size_t line, std::string_view label, std::string_view text) const {
     if (text.empty())
-        Fail(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row");
-    Fail(line, std::string(label) + ": no value (" + Shown(text) +
+        FailRow(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row");
+    FailRow(line, std::string(label) + ": no value (" + Shown(text) +
                    ") while the row has other values; fill it in or delete the row");
 }
 
@@ -88,23 +95,30 @@ void ReaderMessages::AmbiguousDecimalMark(std::size_t line, std::string_view lab
 }
 
 void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::string_view text) const {
-    Fail(line, std::string(label) + ": not a number: " + Shown(text));
+    FailRow(line, std::string(label) + ": not a number: " + Shown(text));
 }
 
 // --- Times ------------------------------------------------------------------
 
 void ReaderMessages::NotATime(std::size_t line, std::string_view label, std::string_view text) const {
-    Fail(line, std::string(label) +
-                   ": not a time (YYYY-MM-DD, YYYYMMDD, DD.MM.YYYY or MM/DD/YYYY, each with HH:MM[:SS], or a Unix "
-                   "time): " +
+    FailRow(line, std::string(label) +
+                   ": not a time (YYYY-MM-DD, YYYYMMDD, YYMMDD, DD.MM.YY[YY] or MM/DD/YY[YY], each with HH:MM[:SS], "
+                   "or a Unix time): " +
                    Shown(text));
 }
 
 void ReaderMessages::NotInGivenOrder(std::size_t line, std::string_view label, std::string_view text,
                                      DateOrder given) const {
     Fail(line, std::string(label) + ": " + Shown(text) + " is not a " +
-                   (given == DateOrder::DayFirst ? "day-first date (--date-order dmy)"
-                                                 : "month-first date (--date-order mdy)"));
+                   (given == DateOrder::DayFirst     ? "day-first date (--date-order dmy)"
+                    : given == DateOrder::MonthFirst ? "month-first date (--date-order mdy)"
+                                                     : "year-first date with a two-digit year (--date-order ymd)"));
+}
+
+void ReaderMessages::OnlyYearFirst(std::size_t line, std::string_view label, std::string_view text) const {
+    Fail(line, std::string(label) + ": " + Shown(text) +
+                   " is no date with its day or month first, but reads as YY/MM/DD; if the file writes its "
+                   "dates that way, give --date-order ymd");
 }
 
 void ReaderMessages::MixedDateOrders(std::size_t line, std::string_view label, std::string_view text, DateOrder order,
@@ -116,10 +130,13 @@ void ReaderMessages::MixedDateOrders(std::size_t line, std::string_view label, s
                    " first; the file mixes date orders: write every date one way");
 }
 
-void ReaderMessages::AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text) const {
+void ReaderMessages::AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text,
+                                        bool twoDigitYear) const {
     Fail(line, std::string(label) + ": " + Shown(text) +
-                   " could be day-first or month-first and no row of the file decides; "
-                   "give --date-order dmy or --date-order mdy");
+                   (twoDigitYear ? " could be day-first, month-first or year-first (YY/MM/DD) and no row of the file "
+                                   "decides; give --date-order dmy, --date-order mdy or --date-order ymd"
+                                 : " could be day-first or month-first and no row of the file decides; "
+                                   "give --date-order dmy or --date-order mdy"));
 }
 
 // --- The whole file ---------------------------------------------------------
@@ -146,7 +163,7 @@ void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, st
                                     std::string_view previous, bool newestFirst) const {
     Fail(line, std::string(label) + ": " + Shown(text) + " is not " + (newestFirst ? "before" : "after") +
                    " the previous row's " + Shown(previous) + "; rows must be in time order" +
-                   (newestFirst ? " (newest first, as the file begins)" : ""));
+                   (newestFirst ? " (newest first, as the file runs from its first row to its last)" : ""));
 }
 
 // --- Notes and warnings -----------------------------------------------------
@@ -154,6 +171,16 @@ void ReaderMessages::OutOfTimeOrder(std::size_t line, std::string_view label, st
 std::string ReaderMessages::TickerRowsNote(std::size_t line, std::string_view ticker) const {
     return At(line) + "note: lines " + std::to_string(line + 1) + " and " + std::to_string(line + 2) +
            " (Ticker " + Shown(ticker) + ", Date) are part of the header; the first column is the date";
+}
+
+std::string ReaderMessages::ExactNameNote(std::size_t line, std::string_view kept, std::string_view passed) const {
+    return At(line) + "note: " + Shown(kept) + " and " + Shown(passed) + " could both be the " +
+           std::string(NormalColumnName(kept)) + "; " + Shown(kept) + " is read, as named exactly";
+}
+
+std::string ReaderMessages::PastedLinesNote() const {
+    return std::string(name_) +
+           ": note: every line is one quoted field of tab-separated values (a spreadsheet's paste); read unwrapped";
 }
 
 std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {
@@ -167,6 +194,13 @@ std::string ReaderMessages::NewestFirstNote() const {
 std::string ReaderMessages::SkippedRowsNote(std::size_t firstLine, std::size_t count) const {
     return At(firstLine) + "note: " + Plural(count, "row without prices or volume", "rows without prices or volume") +
            " (empty, null, NaN or -) skipped, the first on this line";
+}
+
+std::string ReaderMessages::BadRowsNote(const std::vector<std::size_t>& lines, std::size_t count) const {
+    std::string listed;
+    for (const std::size_t line : lines) listed += (listed.empty() ? "" : ", ") + std::to_string(line);
+    return At(lines.front()) + "note: " + Plural(count, "row that cannot be read", "rows that cannot be read") +
+           " skipped (--skip-bad-rows): line" + (count == 1 ? " " : "s ") + listed + (count > lines.size() ? ", ..." : "");
 }
 
 std::string ReaderMessages::TickVolumeNote(std::string_view volumeLabel, std::string_view tickLabel) const {

@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/input/bar_time.h"
 
 namespace wvad {
+
+class UnreadableRow;
 
 // "3 bars", "1 bar".
 std::string Plural(std::size_t n, const char* one, const char* many);
@@ -22,6 +25,10 @@ public:
 
     // "name:line: what", as a fault found elsewhere words it.
     [[noreturn]] void Fail(std::size_t line, const std::string& what) const;
+    // The same for a row that cannot be read: raises UnreadableRow.
+    [[noreturn]] void FailRow(std::size_t line, const std::string& what) const;
+    // An UnreadableRow's message, and what --skip-bad-rows would do.
+    [[noreturn]] static void RefuseBadRow(const UnreadableRow& row);
 
     // The text and its lines.
     [[noreturn]] void LineTooLong(std::size_t line) const;
@@ -54,13 +61,17 @@ public:
 
     // Times.
     [[noreturn]] void NotATime(std::size_t line, std::string_view label, std::string_view text) const;
-    // `given` is --date-order's, DayFirst or MonthFirst.
+    // `given` is --date-order's.
     [[noreturn]] void NotInGivenOrder(std::size_t line, std::string_view label, std::string_view text,
                                       DateOrder given) const;
     // `order` as `decidingLine`'s `decidingText` decided it.
     [[noreturn]] void MixedDateOrders(std::size_t line, std::string_view label, std::string_view text, DateOrder order,
                                       std::size_t decidingLine, std::string_view decidingText) const;
-    [[noreturn]] void AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text) const;
+    // `twoDigitYear`: "01/02/03" could be year first too.
+    [[noreturn]] void AmbiguousDateOrder(std::size_t line, std::string_view label, std::string_view text,
+                                         bool twoDigitYear) const;
+    // "24/13/01": no date unless --date-order ymd.
+    [[noreturn]] void OnlyYearFirst(std::size_t line, std::string_view label, std::string_view text) const;
 
     // The whole file.
     [[noreturn]] void NoBars() const;
@@ -77,9 +88,14 @@ public:
     // Notes and warnings, one line each.
     // Lines 2 and 3 below the header `line` ("Ticker,SYM,..." and "Date,,,").
     std::string TickerRowsNote(std::size_t line, std::string_view ticker) const;
+    // Two columns of one role ("Volume" and "Vol."): `kept`, the role's own name, is read.
+    std::string ExactNameNote(std::size_t line, std::string_view kept, std::string_view passed) const;
+    std::string PastedLinesNote() const;
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;
+    // --skip-bad-rows: `count` rows skipped, the first few on `lines`.
+    std::string BadRowsNote(const std::vector<std::size_t>& lines, std::size_t count) const;
     std::string TickVolumeNote(std::string_view volumeLabel, std::string_view tickLabel) const;
     std::string RepeatedRowsNote(std::size_t firstLine, std::size_t count) const;
     std::string NoVolumeNote(std::size_t firstLine, std::size_t count) const;

@@ -14,6 +14,7 @@ struct ReaderSettings {
     DateOrder Order = DateOrder::Undecided;        // --date-order
     std::vector<ColumnChoice> Columns;             // --columns
     char Decimal = 0;                              // --decimal: ',' or '.'; 0 decides from the file
+    bool SkipBadRows = false;                      // --skip-bad-rows
 };
 
 }  // namespace wvad

@@ -15,6 +15,7 @@ void TimeForm::Weigh(const TimeShape& shape, std::string_view text, std::size_t 
         decidingText_ = std::string(text);
     } else if (ambiguousLine_ == 0) {
         ambiguousLine_ = line;
+        ambiguousTwoDigitYear_ = shape.TwoDigitYear;
         ambiguousText_ = std::string(text);
     }
 }
@@ -25,12 +26,14 @@ void TimeForm::Refuse(std::string_view text, std::size_t line) const {
         if (given_ != DateOrder::Undecided) messages_.NotInGivenOrder(line, label_, text, given_);
         messages_.MixedDateOrders(line, label_, text, order_, decidingLine_, decidingText_);
     }
+    if (given_ != DateOrder::YearFirst && ParseBarTime(text, DateOrder::YearFirst, compactClock_))
+        messages_.OnlyYearFirst(line, label_, text);
     messages_.NotATime(line, label_, text);
 }
 
-void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
+void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times, std::vector<std::uint32_t>* nanos) {
     if (ambiguousLine_ != 0 && order_ == DateOrder::Undecided)
-        messages_.AmbiguousDateOrder(ambiguousLine_, label_, ambiguousText_);
+        messages_.AmbiguousDateOrder(ambiguousLine_, label_, ambiguousText_, ambiguousTwoDigitYear_);
     // Rows read before the deciding row were taken day first.
     if (order_ == DateOrder::MonthFirst && given_ == DateOrder::Undecided)
         for (std::size_t i = 0; i < decidingIndex_; ++i)
@@ -53,8 +56,15 @@ void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times) {
     }
     if (compactSeen_ || leastUnit_ != unit || mostUnit_ != unit) {
         std::int64_t value = 0;
-        for (std::size_t i = 0; i < bars.size(); ++i)
-            if (count(i, value)) bars[i].Time = UnixSeconds(value, unit);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            if (!count(i, value)) continue;
+            bars[i].Time = UnixSeconds(value, unit);
+            const std::uint32_t fraction = UnixNanos(value, unit);
+            if (nanos && (fraction != 0 || !nanos->empty())) {
+                nanos->resize(bars.size());
+                (*nanos)[i] = fraction;
+            }
+        }
     }
     firstShape_.Style = unit;
 }

@@ -47,13 +47,18 @@ public:
             mostUnit_ = std::max(mostUnit_, shape.Style);
             beyondEveryUnit_ |= shape.Style == DateStyle::UnixSeconds && time->Seconds >= kYear2100;
         }
+        lastNanos_ = time->Nanos;
         return time->Seconds;
     }
 
+    // The fraction of a second of the time Read gave last, in nanoseconds.
+    std::uint32_t LastNanos() const { return lastNanos_; }
+
     // After the last row: raises CsvError when no row decided the date
     // order that one needed, and sets the times of `bars` (as written in
-    // `times`) read before the decision.
-    void Finish(std::vector<HostBar>& bars, const TimeTexts& times);
+    // `times`) read before the decision, and with `nanos` their fractions of
+    // a second (empty while every one is 0).
+    void Finish(std::vector<HostBar>& bars, const TimeTexts& times, std::vector<std::uint32_t>* nanos = nullptr);
 
     DateOrder Order() const { return order_; }
     // The first bar's time, as the file's times are read.
@@ -72,7 +77,9 @@ private:
     const ReaderMessages& messages_;
     std::size_t decidingLine_ = 0, decidingIndex_ = 0, ambiguousLine_ = 0;
     std::string decidingText_, ambiguousText_;
+    bool ambiguousTwoDigitYear_ = false;
     TimeShape firstShape_;
+    std::uint32_t lastNanos_ = 0;
     const bool compactClock_;
     // Times of digits alone: dates (YYYYMMDD...) while every one is one, else
     // Unix times in the one unit that the largest needs.

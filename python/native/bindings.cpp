@@ -16,6 +16,7 @@
 #include "python/native/kernel_bindings.h"
 #include "python/native/live_stream.h"
 #include "python/native/plot_arrays.h"
+#include "python/native/reader_bindings.h"
 #include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
 #include "platform/loader/module_loader.h"
@@ -157,4 +158,5 @@ PYBIND11_MODULE(_wvad, m) {
         .def("__len__", &LiveStream::BarCount);
 
     BindKernel(m);
+    BindReader(m);
 }

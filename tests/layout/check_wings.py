@@ -17,7 +17,9 @@ MAY_INCLUDE: dict[str, set[str]] = {
     "platform": {"module/host"},
     "program": {"module/host", "platform", "arrays"},
     "testing": {"module/host", "platform"},
-    "python": {"module/host", "platform", "arrays"},
+    # The extension links the program's reader, and writes doubles as its CSV does.
+    "python": {"module/host", "platform", "arrays", "program/input", "program/usage_error.h",
+               "program/output/number_text.h"},
     "bench": {"module/host", "platform", "testing"},
     "fuzz": {"module", "platform", "program", "testing", "arrays"},
     "tests": {"module", "platform", "program", "testing", "arrays"},

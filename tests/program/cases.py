@@ -472,6 +472,35 @@ def huge_line(run: Run) -> None:
         "Date,Open,High,Low,Close,Volume\n2024-01-02," + "1234567890" * 8000 + ",2,1,1.5,100\n")
 
 
+def refused_within_first_chunk(first: bytes, pattern: str) -> Callable[[Run], None]:
+    """Standard input a pipe that gives 64 KiB beginning with `first` and then
+    stays open: the run must end, refused as `pattern` says, without waiting
+    for more."""
+    def procedure(run: Run) -> None:
+        chunk = first + b"\0" * (64 * 1024 - len(first))
+        with subprocess.Popen(run.command(["--out", "{work}/out.csv"]), cwd=run.work, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
+            assert process.stdin is not None and process.stderr is not None
+            try:
+                process.stdin.write(chunk)
+                process.stdin.flush()
+            except BrokenPipeError:
+                pass
+            try:
+                process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                fail("wvad waits for more than the first 64 KiB")
+            err = process.stderr.read()
+            try:
+                process.stdin.close()
+            except BrokenPipeError:
+                pass
+        if process.returncode != 2 or not matches(pattern, err):
+            fail(f"exit {process.returncode}, stderr: {text(err)}")
+    return procedure
+
+
 def bars_file(name: Arg, make: Callable[[], str]) -> Callable[[Run], None]:
     """Writes the bars that `make` gives to `name` in the case's folder."""
     def prepare(run: Run) -> None:
@@ -837,6 +866,11 @@ CASES: list[Case] = [
       for file, message in (
           ("bad-number.csv", r':3: High: not a number: "1,2x"'),
           ("out-of-order.csv", r''':4: Date: "2024-01-02" is not after the previous row's "2024-01-03"'''),
+          # Two rows swapped at the start: the later of them is out of order.
+          ("swapped-first.csv", r''':3: Date: "2024-01-02" is not after the previous row's "2024-01-03"; rows must '''
+                                r'''be in time order\n'''),
+          ("swapped-newest-first.csv", r''':4: Date: "2024-01-04" is not before the previous row's "2024-01-03"; '''
+                                       r'''rows must be in time order \(newest first, as the file runs'''),
           ("high-below-low.csv", r':2: High "2" is below Low "2\.5"'),
           ("missing-column.csv", r":1: header lacks the column\(s\) Volume"),
           ("missing-field.csv", r":2: expected 6 fields as in the header, found 5"),
@@ -947,6 +981,20 @@ CASES: list[Case] = [
     # Column names in the languages traders use, without --columns.
     *(Case(f"shape_names_{language}", args=[shape(f"names-{language}.csv")], plain=PLAIN, stderr=SILENT)
       for language in ("pt", "es", "fr", "it", "de", "pl", "ru", "tr", "ja", "ko")),
+    Case("shape_two_digit_years", args=[shape("two-digit-years.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_yymmdd_beside_time", args=[shape("yymmdd.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_two_digit_year_first", args=["--date-order", "ymd", shape("year-first-two-digit.csv")], plain=PLAIN,
+         stderr=SILENT),
+    Case("shape_volume_beside_vol", args=[shape("volume-and-vol.csv")], plain=PLAIN,
+         stderr=r'^wvad: [^\n]*volume-and-vol\.csv:1: note: "Volume" and "Vol\." could both be the volume; '
+                r'"Volume" is read, as named exactly\n\Z'),
+    Case("shape_pasted_cells", args=[shape("pasted-cells.csv")], plain=PLAIN,
+         stderr=r"^wvad: [^\n]*pasted-cells\.csv: note: every line is one quoted field of tab-separated values "
+                r"\(a spreadsheet's paste\); read unwrapped\n\Z"),
+    Case("shape_bad_rows_skipped", args=["--skip-bad-rows", shape("bad-rows.csv")], plain=PLAIN,
+         stderr=r"^wvad: [^\n]*bad-rows\.csv:5: note: 3 rows that cannot be read skipped \(--skip-bad-rows\): "
+                r"lines 5, 10, 16\n\Z"),
+    Case("shape_fractions_of_a_second", args=[shape("fractions.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),
@@ -1008,6 +1056,11 @@ CASES: list[Case] = [
           ("decimal_mark_undecided", [bad("ambiguous-decimal.csv")],
            r'ambiguous-decimal\.csv:2: Open: "141\.100" could have ' r"'\.' as its decimal mark or as a thousands "
            r"separator, and no price of the file decides; give --decimal \. or --decimal ,"),
+          ("bad_row_names_the_option", [shape("bad-rows.csv")],
+           r'bad-rows\.csv:5: expected 6 fields as in the header, found 1: "16:00" \(--skip-bad-rows skips the rows '
+           r"that cannot be read\)"),
+          ("date_order_unknown", ["--date-order", "ydm", str(PLAIN)],
+           r"--date-order ydm: give dmy \(day first\), mdy \(month first\) or ymd \(two-digit year first\)"),
           ("decimal_unknown", ["--decimal", "x", str(PLAIN)], r"--decimal x: give , \(decimal comma\) or \. "
                                                                 r"\(decimal point\)"),
           ("same_time_other_values", [bad("same-time.csv")],
@@ -1033,6 +1086,11 @@ CASES: list[Case] = [
     # refused at once, a read error is an error.
     Case("refuse_endless_binary", args=["/dev/zero", "--out", "{work}/out.csv"], exit=2, when=UNEMULATED,
          stderr=r'^wvad: /dev/zero:1: binary data: byte "\\x00" at column 1; not a text file\?'),
+    Case("refuse_endless_utf16_zeros", procedure=refused_within_first_chunk(b"\xff\xfe", r"^wvad: <stdin>:1: binary "
+         r"data: character U\+0000 at column 1 of UTF-16 text; not a text file\?\n\Z"), when=UNEMULATED),
+    Case("refuse_utf16_line_too_long", prepare=lambda run: (run.work / "long16.txt").write_bytes(("Date" + "x" * 70000).encode("utf-16")),
+         args=["--encoding", "utf-16", "{work}/long16.txt", "--out", "{work}/out.csv"], exit=2,
+         stderr=r"long16\.txt:1: line is longer than 65536 bytes"),
     Case("refuse_read_error", args=["/proc/self/mem", "--out", "{work}/out.csv"], exit=2, when=UNEMULATED,
          stderr=r"^wvad: /proc/self/mem: cannot read: Input/output error\n\Z"),
     Case("refuse_directory_as_standard_input", stdin="/", exit=2, when=UNEMULATED,
@@ -1104,7 +1162,8 @@ CASES: list[Case] = [
            check=in_browser(bars, decimals=decimals), when=PAGE | BROWSER, labels=("page",), timeout=180)
       for name, bars, decimals in (("golden", GOLDEN, None), ("unix", str(DATA / "times-unix.csv"), None),
                                    ("sample", SAMPLE, 2), ("noisy_prices", str(DATA / "page-noisy-prices.csv"), 2),
-                                   ("new_york", str(DATA / "page-new-york-5m.csv"), 2))),
+                                   ("new_york", str(DATA / "page-new-york-5m.csv"), 2),
+                                   ("fractions_of_a_second", str(DATA / "times-fractions.csv"), None))),
     Case("page_million_in_browser", prepare=made_bars(1_000_000, "bars.csv"),
          args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
          check=in_browser("{work}/bars.csv", screenshot=False), when=PAGE | BROWSER, labels=("long",), timeout=600),

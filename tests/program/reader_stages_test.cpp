@@ -16,6 +16,7 @@
 #include "program/input/csv_bars.h"
 #include "program/input/decimal_mark.h"
 #include "program/input/file_layout.h"
+#include "program/input/pasted_lines.h"
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
 
@@ -108,6 +109,24 @@ TEST(DecimalMark, TheFirstPriceThatShowsItDecides) {
     }
 }
 
+TEST(PastedLines, UnwrappedOnlyWhenEveryLineIsOneQuotedField) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"Date\tOpen\"\r\n\r\n\"2024-01-02\t1\"\r\n", "Date\tOpen\r\n\r\n2024-01-02\t1\r\n"},
+        {"\"Name\t\"\"X\"\" Corp\"\n", "Name\t\"X\" Corp\n"},
+        {"\"Date\tOpen\"\n2024-01-02\t1\n", nullptr},         // a line not quoted
+        {"\"Date\",\"Open\"\n\"2024-01-02\",\"1\"\n", nullptr},  // quoted fields, no tabs
+        {"\"Date\tOpen\" \"x\tx\"\n", nullptr},                // two fields
+        {"Date\tOpen\n", nullptr},
+    };
+    for (const auto& [text, unwrapped] : cases) {
+        const auto out = UnwrapPastedLines(text);
+        EXPECT_EQ(out.has_value(), unwrapped != nullptr) << text;
+        if (out && unwrapped) {
+            EXPECT_EQ(*out, unwrapped) << text;
+        }
+    }
+}
+
 // The times of lines 2, 3, ... ("a|b"), read as the rows would read them:
 // the order decided and the first bar's time once final, or the refusal.
 struct TimesRead {
@@ -140,8 +159,10 @@ TimesRead ReadTimes(std::string_view joined, DateOrder given) {
     return read;
 }
 
-constexpr DateOrder either = DateOrder::Undecided, dmy = DateOrder::DayFirst, mdy = DateOrder::MonthFirst;
+constexpr DateOrder either = DateOrder::Undecided, dmy = DateOrder::DayFirst, mdy = DateOrder::MonthFirst,
+                    ymd = DateOrder::YearFirst;
 constexpr std::int64_t kJan2 = 1704153600, kFeb1 = 1706745600;  // 2024, 00:00 UTC
+constexpr std::int64_t kJan2Of2068 = 3092688000, kJan2Of1969 = -31449600;
 
 TEST(TimeForm, TheFileDecidesHowItsTimesRead) {
     struct Case {
@@ -166,6 +187,16 @@ TEST(TimeForm, TheFileDecidesHowItsTimesRead) {
         {"20240102093000|20240102093099", either, either, 20240102},      // not all dates: microseconds
         {"-9223372036854775808|9223372036854775807", either, either,      // beyond 2100 in every unit
          std::numeric_limits<std::int64_t>::min()},
+        // Two-digit years: 00-68 this century, 69-99 the last.
+        {"02/01/24|13/01/24", either, dmy, kJan2},
+        {"02.01.68", dmy, dmy, kJan2Of2068},
+        {"01/02/69", mdy, mdy, kJan2Of1969},
+        {"240102|240103", either, either, kJan2},                         // YYMMDD
+        {"680102", either, either, kJan2Of2068},
+        {"690102", either, either, kJan2Of1969},
+        {"240102|1704240000", either, either, 240102},                    // beside Unix seconds: seconds
+        {"24/01/02|24/01/13", ymd, ymd, kJan2},                           // --date-order ymd
+        {"24-1-2 09:30", ymd, ymd, kJan2 + 34200},
     };
     for (const Case& c : cases) {
         const TimesRead read = ReadTimes(c.times, c.given);
@@ -189,6 +220,14 @@ TEST(TimeForm, AnOrderNoRowDecidesOrOneMixedIsRefused) {
          "t.csv:3: Date: \"01/14/2024\" has its month first, but line 2 \"13/01/2024\" has its day first; the file "
          "mixes date orders: write every date one way"},
         {"13/01/2024", mdy, "t.csv:2: Date: \"13/01/2024\" is not a month-first date (--date-order mdy)"},
+        {"01/02/03|02/03/04", either,
+         "t.csv:2: Date: \"01/02/03\" could be day-first, month-first or year-first (YY/MM/DD) and no row of the "
+         "file decides; give --date-order dmy, --date-order mdy or --date-order ymd"},
+        {"24/01/31|35/01/02", either,
+         "t.csv:3: Date: \"35/01/02\" is no date with its day or month first, but reads as YY/MM/DD; if the file "
+         "writes its dates that way, give --date-order ymd"},
+        {"31.01.2024", ymd,
+         "t.csv:2: Date: \"31.01.2024\" is not a year-first date with a two-digit year (--date-order ymd)"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadTimes(c.times, c.given).Error, c.error) << c.times;
 }

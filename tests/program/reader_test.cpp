@@ -166,6 +166,19 @@ TEST(BarTime, CompactTimesOfDayOnlyBesideADate) {
     EXPECT_FALSE(ParseBarTime("2024-01-02 0931")) << "a whole time has its colons";
 }
 
+TEST(BarTime, FractionsOfASecondToTheNanosecond) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"2024-01-02 09:30:15.750", 750000000}, {"2024-01-02 09:30:15.000000001", 1},
+        {"2024-01-02 09:30:15.1234567891", 123456789}, {"2024-01-02 04:30:00.5-05:00", 500000000},
+        {"1704153600250", 250000000}, {"1704153600000000001", 1}, {"2024-01-02 09:30:15", 0},
+    };
+    for (const auto& [text, nanos] : cases) {
+        const auto time = ParseBarTime(text);
+        ASSERT_TRUE(time) << text;
+        EXPECT_EQ(time->Nanos, nanos) << text;
+    }
+}
+
 TEST(BarTime, EightDigitsAreADateOrUnixSeconds) {
     const auto date = ParseBarTime("20240102");
     ASSERT_TRUE(date);

@@ -12,6 +12,9 @@ extension, which gives the module's very doubles for whole lengths from 1 to
     Stream(sum_length=None, avg_length=None, *, engine="arrays")  .append .update .values() .lookback
 
     wvad.dask.frame(ddf, by="symbol", time="date", ...)   many symbols on Dask
+    read_bars(path_or_buffer, columns=None, encoding=None, date_order=None, skip_bad_rows=False)
+        -> DataFrame of open..volume by time, through the wvad program's own reader
+    python -m wvad FILE [options]   the plots, as ``wvad FILE`` writes them
 
 numpy is required; pandas only for ``frame``; Dask only for ``wvad.dask``,
 imported when it is called.
@@ -20,7 +23,8 @@ from . import dask
 from ._compute import compute
 from ._frame import frame
 from ._native import PLOT_NAMES, WvadLines
+from ._read import BarFileNote, read_bars
 from ._stream import BarValues, Lookback, Stream
 from ._wvad import __version__
 
-__all__ = ["compute", "frame", "Stream", "WvadLines", "BarValues", "Lookback", "PLOT_NAMES", "__version__"]
+__all__ = ["compute", "frame", "read_bars", "BarFileNote", "Stream", "WvadLines", "BarValues", "Lookback", "PLOT_NAMES", "__version__"]

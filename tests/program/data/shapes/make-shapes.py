@@ -229,3 +229,31 @@ write("unix-ms-2001.csv", "Timestamp,Open,High,Low,Close,Volume\n" + "".join(
 write("unix-ns.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(
     f"{int(d.replace(tzinfo=timezone.utc).timestamp()) * 10**9 + 123},{o},{h},{l},{c},{v}\n"
     for d, (o, h, l, c, v) in rows))
+
+# Two-digit years: day-first dates in a ';' file, a broker's <DATE> as YYMMDD
+# beside its <TIME>, and YY/MM/DD (read so only with --date-order ymd).
+write("two-digit-years.csv", "Date;Open;High;Low;Close;Volume\n" +
+      "".join(f"{d:%d/%m/%y};{o};{h};{l};{c};{v}\n" for d, (o, h, l, c, v) in rows))
+write("yymmdd.csv", "<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\n" +
+      "".join(f"{d:%y%m%d},000000,{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+write("year-first-two-digit.csv", "Date,Open,High,Low,Close,Volume\n" +
+      "".join(f"{d:%y/%m/%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+
+# "Vol." beside "Volume": the column named exactly is the volume.
+write("volume-and-vol.csv", "Date,Open,High,Low,Close,Vol.,Volume\n" +
+      "".join(f'{d:%Y-%m-%d},{o},{h},{l},{c},"{suffixed(v * 3)}",{v}\n' for d, (o, h, l, c, v) in rows))
+
+# A spreadsheet's cells pasted as text: each line one quoted field holding
+# the cells, tab-separated; CRLF.
+write("pasted-cells.csv", '"Date\tOpen\tHigh\tLow\tClose\tVolume"\n' + "".join(
+    f'"{d:%Y-%m-%d}\t{o}\t{h}\t{l}\t{c}\t{v}"\n' for d, (o, h, l, c, v) in rows), newline="\r\n")
+
+# Rows that cannot be read among the bars (read with --skip-bad-rows): a
+# stray time of day, the header again, a truncated last line.
+plain_rows = [f"{d:%Y-%m-%d},{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows]
+write("bad-rows.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(plain_rows[:3]) + "16:00\n" +
+      "".join(plain_rows[3:7]) + "Date,Open,High,Low,Close,Volume\n" + "".join(plain_rows[7:]) + "2024-01-18,9.75,10")
+
+# Bars fractions of a second apart, several in one second: in order.
+write("fractions.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(
+    f"2024-01-02 09:30:0{i // 5}.{i % 5 * 2}00,{o},{h},{l},{c},{v}\n" for i, (o, h, l, c, v) in enumerate(BARS)))

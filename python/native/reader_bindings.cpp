@@ -1,0 +1,140 @@
+#include "python/native/reader_bindings.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "program/input/columns.h"
+#include "program/input/read_bar_file.h"
+#include "program/input/reader_names.h"
+#include "program/output/number_text.h"
+#include "program/usage_error.h"
+
+namespace py = pybind11;
+
+namespace wvad {
+
+namespace {
+
+ReaderSettings SettingsFrom(const std::optional<std::string>& columns, const std::optional<std::string>& encoding,
+                            const std::optional<std::string>& dateOrder, const std::optional<std::string>& decimal,
+                            bool skipBadRows) {
+    ReaderSettings settings;
+    if (columns) settings.Columns = ParseColumnsOption(*columns);
+    if (encoding) settings.Encoding = EncodingNamed(*encoding, "encoding=");
+    if (dateOrder) settings.Order = DateOrderNamed(*dateOrder, "date_order=");
+    if (decimal) settings.Decimal = DecimalNamed(*decimal, "decimal=");
+    settings.SkipBadRows = skipBadRows;
+    return settings;
+}
+
+// The bars as columns: Unix nanoseconds (seconds and the fraction apart as
+// well, for times beyond what nanoseconds hold), the five values, the time
+// texts, the notes, whether the times carry a zone.
+py::dict ToPython(BarFile file) {
+    const std::size_t count = file.Bars.size();
+    py::array_t<std::int64_t> seconds(static_cast<py::ssize_t>(count));
+    py::array_t<std::int64_t> nanos(static_cast<py::ssize_t>(count));
+    py::array_t<double> values[5] = {py::array_t<double>(static_cast<py::ssize_t>(count)),
+                                     py::array_t<double>(static_cast<py::ssize_t>(count)),
+                                     py::array_t<double>(static_cast<py::ssize_t>(count)),
+                                     py::array_t<double>(static_cast<py::ssize_t>(count)),
+                                     py::array_t<double>(static_cast<py::ssize_t>(count))};
+    auto s = seconds.mutable_unchecked<1>();
+    auto n = nanos.mutable_unchecked<1>();
+    double* columns[5];
+    for (int k = 0; k < 5; ++k) columns[k] = values[k].mutable_data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const HostBar& bar = file.Bars[i];
+        s(static_cast<py::ssize_t>(i)) = bar.Time;
+        n(static_cast<py::ssize_t>(i)) = file.Nanos.empty() ? 0 : file.Nanos[i];
+        columns[0][i] = bar.Open, columns[1][i] = bar.High, columns[2][i] = bar.Low, columns[3][i] = bar.Close;
+        columns[4][i] = bar.Volume;
+    }
+    py::list times;
+    for (std::size_t i = 0; i < count; ++i) times.append(py::str(std::string(file.Times[i])));
+    py::dict out;
+    out["seconds"] = seconds;
+    out["nanos"] = nanos;
+    out["open"] = values[0], out["high"] = values[1], out["low"] = values[2], out["close"] = values[3];
+    out["volume"] = values[4];
+    out["times"] = times;
+    out["notes"] = file.Notes;
+    out["zoned"] = file.Zoned;
+    out["how_read"] = file.HowRead;
+    return out;
+}
+
+// Reads with the lock released; a refusal is ValueError with the program's text.
+template <typename Read>
+py::dict Reading(Read read) {
+    std::optional<BarFile> file;
+    std::string refusal;
+    {
+        py::gil_scoped_release released;
+        try {
+            file = read();
+        } catch (const CsvError& error) {
+            refusal = error.what();
+        } catch (const UsageError& error) {
+            refusal = error.what();
+        }
+    }
+    if (!file) throw py::value_error(refusal);
+    return ToPython(*std::move(file));
+}
+
+}  // namespace
+
+void BindReader(py::module_& m) {
+    m.def(
+        "read_bar_file",
+        [](const std::string& path, const std::string& name, const std::optional<std::string>& columns,
+           const std::optional<std::string>& encoding, const std::optional<std::string>& dateOrder,
+           const std::optional<std::string>& decimal, bool skipBadRows) {
+            ReaderSettings settings;
+            try {
+                settings = SettingsFrom(columns, encoding, dateOrder, decimal, skipBadRows);
+            } catch (const UsageError& error) {
+                throw py::value_error(error.what());
+            }
+            return Reading([&] { return ReadBarFile(path, name, settings); });
+        },
+        py::arg("path"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
+        py::arg("decimal"), py::arg("skip_bad_rows"), "The bars of a file (or \"-\"), as wvad reads them.");
+    m.def(
+        "read_bar_bytes",
+        [](const py::bytes& data, const std::string& name, const std::optional<std::string>& columns,
+           const std::optional<std::string>& encoding, const std::optional<std::string>& dateOrder,
+           const std::optional<std::string>& decimal, bool skipBadRows) {
+            ReaderSettings settings;
+            try {
+                settings = SettingsFrom(columns, encoding, dateOrder, decimal, skipBadRows);
+            } catch (const UsageError& error) {
+                throw py::value_error(error.what());
+            }
+            std::string bytes = data;
+            return Reading([&] { return ReadBarBytes(std::move(bytes), name, settings); });
+        },
+        py::arg("data"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
+        py::arg("decimal"), py::arg("skip_bad_rows"), "The bars of a file's bytes, as wvad reads them.");
+    m.def(
+        "number_texts",
+        [](const py::array_t<double, py::array::c_style | py::array::forcecast>& values) {
+            py::list out;
+            const double* at = values.data();
+            for (py::ssize_t i = 0; i < values.size(); ++i) {
+                std::string text;
+                AppendShortest(text, at[i]);
+                out.append(py::str(text));
+            }
+            return out;
+        },
+        py::arg("values"), "Each double as wvad's CSV writes it.");
+}
+
+}  // namespace wvad
