@@ -124,11 +124,14 @@ def module_full_history(program: Path) -> float:
 
 
 def stream_tick(stream: wvad.Stream, bars: Dict[str, np.ndarray], ticks: int) -> float:
-    """Seconds per update of the forming bar, its close moving."""
-    last = {field: float(values[-1]) for field, values in bars.items()}
+    """Seconds per update of the forming bar, its close moving over 7 prices
+    made beforehand (the loop itself is in the measure)."""
+    open, high, low, close, volume = (float(values[-1]) for values in bars.values())
+    closes = [close + 0.01 * step for step in range(7)] * (ticks // 7 + 1)
+    update = stream.update
     start = time.perf_counter()
-    for tick in range(ticks):
-        stream.update(last["open"], last["high"], last["low"], last["close"] + 0.01 * (tick % 7), last["volume"])
+    for moved in closes[:ticks]:
+        update(open, high, low, moved, volume)
     return (time.perf_counter() - start) / ticks
 
 
