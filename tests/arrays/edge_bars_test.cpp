@@ -126,6 +126,28 @@ TEST(EdgeBars, EditsOnlyWhileFormingLeaveNoTrace) {
     }
 }
 
+// A long history evaluates its bars some hundreds at a time: non-finite and
+// overflowing bars on either side of those seams, with windows shorter and
+// longer than one such block, and an odd count of bars.
+TEST(EdgeBars, LongHistoryAcrossTheKernelsBlocks) {
+    const std::vector<HostBar> base = DailyBars(2601, 5);
+    const std::vector<std::vector<Edit>> edits = {
+        {},
+        {{511, &HostBar::Close, kNaN}, {1024, &HostBar::Volume, kInf}, {1536, &HostBar::High, -kInf}},
+        Joined(WholeBar(1023, 8, 12, 8, 12, 1e308), WholeBar(1024, 8, 12, 8, 12, 1e308)),
+        {{512, &HostBar::Low, kNaN}, {2047, &HostBar::Open, kNaN}, {2600, &HostBar::Close, kInf}},
+    };
+    const std::vector<Parameters> lengths = {{}, {1, 1}, {511, 2}, {512, 513}, {700, 3}, {5, 1100}};
+    for (std::size_t e = 0; e < edits.size(); ++e) {
+        std::vector<HostBar> bars = base;
+        for (const Edit& edit : edits[e]) bars[edit.bar].*edit.field = edit.value;
+        for (const Parameters& params : lengths) {
+            SCOPED_TRACE("edits " + std::to_string(e) + " " + testing::PrintToString(params));
+            ExpectHistoryAsModule(bars, params);
+        }
+    }
+}
+
 TEST(EdgeBars, NoBars) {
     for (const Parameters& params : kParameters) ExpectHistoryAsModule({}, params);
 }
