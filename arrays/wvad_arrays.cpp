@@ -17,15 +17,51 @@ bool IsFinite(double x) { return __builtin_isfinite(x); }
 // ((Close - Open) / (High - Low)) * Volume, or 0 on a bar whose range is
 // within the tolerance or below it. The module asks !LessEqual(High, Low):
 // a NaN range is not "less or equal", so it gives a NaN term.
+// The quotient is taken on every bar and dropped where the range does not
+// count, so that a loop over bars needs no branch (and compilers may do
+// several bars at once, each with the same operations).
 double Term(double open, double high, double low, double close, double volume) {
     const double range = high - low;
-    const bool equal = range < kEpsilon && range > -kEpsilon;
+    // & and |, not && and ||: no branch to take.
+    const bool equal = (range < kEpsilon) & (range > -kEpsilon);
     const bool less = range < -kEpsilon;
-    if (equal || less) return 0.0;
-    return ((close - open) / range) * volume;
+    const double term = ((close - open) / range) * volume;
+    return (equal | less) ? 0.0 : term;
 }
 
 double Term(const Bar& bar) { return Term(bar.open, bar.high, bar.low, bar.close, bar.volume); }
+
+// Two doubles side by side (the compiler's vector extension, SSE2 on x86-64,
+// plain scalars where there is none): each lane takes exactly the
+// operations a lone double would.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+
+Pair Load(const double* at) {
+    Pair pair;
+    __builtin_memcpy(&pair, at, sizeof pair);
+    return pair;
+}
+
+void Store(double* at, Pair pair) { __builtin_memcpy(at, &pair, sizeof pair); }
+
+// Term() of `count` bars from `first` into `out`, two at a time.
+void Terms(const BarColumns& bars, int64_t first, int64_t count, double* out) {
+    const Pair epsilon = {kEpsilon, kEpsilon};
+    const Pair zero = {0.0, 0.0};
+    int64_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const int64_t bar = first + i;
+        const Pair range = Load(bars.high + bar) - Load(bars.low + bar);
+        const auto equal = (range < epsilon) & (range > -epsilon);
+        const auto less = range < -epsilon;
+        const Pair term = ((Load(bars.close + bar) - Load(bars.open + bar)) / range) * Load(bars.volume + bar);
+        Store(out + i, (equal | less) ? zero : term);
+    }
+    for (; i < count; ++i) {
+        const int64_t bar = first + i;
+        out[i] = Term(bars.open[bar], bars.high[bar], bars.low[bar], bars.close[bar], bars.volume[bar]);
+    }
+}
 
 // The window ending at `bar` summed afresh, as SumFC's warm-up and recovery
 // do: from +0.0, most recent value first, `length` values in all; each bar
@@ -52,7 +88,8 @@ double MovingSum(const ValueAt& at, const SumFiniteAt& sumFiniteAt, int64_t bar,
     if (bar < length) return WindowSum(at, bar, length);
     const double entering = at(bar);
     const double leaving = at(bar - length);
-    if (IsFinite(previous) && IsFinite(leaving) && sumFiniteAt(bar - length)) [[likely]]
+    // &, not &&: one branch for the three.
+    if ((int{IsFinite(previous)} & int{IsFinite(leaving)} & int{sumFiniteAt(bar - length)}) != 0) [[likely]]
         return (previous + entering) - leaving;
     return WindowSum(at, bar, length);
 }
@@ -75,28 +112,39 @@ int32_t NextSlot(int32_t slot, int32_t length) { return slot + 1 == length ? 0 :
 
 }  // namespace
 
+// Bars are taken a block at a time, the block's terms computed together
+// (two at a time), once each, before its sums; a leaving term of an earlier
+// block is computed again. The terms are on the stack: the kernel needs no
+// memory beyond the outputs. A sum is finite exactly when its quotient by
+// 1000 or by a length of at least 1 is, so the outputs tell whether a past
+// sum was.
+constexpr int64_t kBlock = 512;
+
 int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength, int32_t avgLength,
                         double* wvad, double* wvadAvg) {
     if (!IsCoveredLength(sumLength) || !IsCoveredLength(avgLength) || count < 0 || count > kMaxBars)
         return kRefused;
-    // Terms are computed again where a window needs them, so no memory is
-    // needed beyond the outputs. A sum is finite exactly when its quotient by
-    // 1000 or by a length of at least 1 is, so the outputs tell whether a
-    // past sum was.
-    const auto termAt = [&](int64_t i) {
+    const auto termOf = [&](int64_t i) {
         return Term(bars.open[i], bars.high[i], bars.low[i], bars.close[i], bars.volume[i]);
     };
     const auto wvadAt = [&](int64_t i) { return wvad[i]; };
     const auto sumFiniteAt = [&](int64_t i) { return IsFinite(wvad[i]); };
     const auto avgSumFiniteAt = [&](int64_t i) { return IsFinite(wvadAvg[i]); };
+    const double avgDivisor = static_cast<double>(avgLength);
 
+    double terms[kBlock];
     double sum = 0.0;
     double avgSum = 0.0;
-    for (int64_t bar = 0; bar < count; ++bar) {
-        sum = MovingSum(termAt, sumFiniteAt, bar, sumLength, sum);
-        wvad[bar] = sum / kWvadScale;
-        avgSum = MovingSum(wvadAt, avgSumFiniteAt, bar, avgLength, avgSum);
-        wvadAvg[bar] = avgSum / static_cast<double>(avgLength);
+    for (int64_t start = 0; start < count; start += kBlock) {
+        const int64_t size = count - start < kBlock ? count - start : kBlock;
+        Terms(bars, start, size, terms);
+        const auto termAt = [&](int64_t i) { return i >= start ? terms[i - start] : termOf(i); };
+        for (int64_t bar = start; bar < start + size; ++bar) {
+            sum = MovingSum(termAt, sumFiniteAt, bar, sumLength, sum);
+            wvad[bar] = sum / kWvadScale;
+            avgSum = MovingSum(wvadAt, avgSumFiniteAt, bar, avgLength, avgSum);
+            wvadAvg[bar] = avgSum / avgDivisor;
+        }
     }
     return Lookback(count, sumLength, avgLength);
 }

@@ -17,6 +17,7 @@
 #include "program/output/plot_csv.h"
 #include "program/output/svg_chart.h"
 #include "program/progress_line.h"
+#include "program/worker_heaps.h"
 #include "platform/record/host_record.h"
 #include "program/usage_error.h"
 
@@ -179,6 +180,7 @@ void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context) {
         }
     };
     const auto threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), jobs.size());
+    if (threads > 1) BoundWorkerHeaps();
     std::vector<std::thread> pool;
     {
         InterruptsOffForNewThreads off;

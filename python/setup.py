@@ -36,6 +36,16 @@ class CMakeBuild(build_ext):
         extension.parent.mkdir(parents=True, exist_ok=True)
         for name in (extension.name, "libwvad.so", "libSysFuncs.so"):
             shutil.copyfile(build_dir / "bin" / name, extension.parent / name)
+            strip(extension.parent / name)
+
+
+def strip(library: Path) -> None:
+    """The library without its debugging sections and local symbols: the
+    wheel is several times smaller, the code the same."""
+    program = shutil.which("strip")
+    if program is None:
+        raise SystemExit("setup.py: no strip on PATH (Debian's binutils) to strip the wheel's libraries")
+    subprocess.run([program, "--strip-unneeded", str(library)], check=True)
 
 
 setup(

@@ -14,11 +14,14 @@
   groupby().rolling() on the same arrays, goal <= 0.10 (at least 10 times
   faster). Not 2,000 symbols: pandas takes about 40 s a call over 40,000,000
   bars, 10 minutes for the five runs of three;
-- wvad.dask.frame over 400 symbols of 5,000 bars in 16 CSV files written
-  beforehand, one partition a file of whole symbols (partitioned=True), each
-  symbol's last values collected: a LocalCluster of 4 worker processes, each
-  reading its own files, against the synchronous scheduler on the same graph,
-  goal <= 0.40 (the cluster at least 2.5 times faster);
+- wvad.dask.frame over 2,000 symbols of 20,000 bars in 16 NumPy files
+  written beforehand (np.savez, one partition a file of whole symbols, read
+  by dd.from_map on the worker that evaluates it, partitioned=True), each
+  symbol's last values collected: a LocalCluster of 4 worker processes
+  against the synchronous scheduler on the same graph, goal <= 0.40 (the
+  cluster at least 2.5 times faster). NumPy files, not CSV: 40,000,000 rows
+  of CSV take minutes to write and to parse, which would be the measure.
+  One timing of each side a run;
 - one Stream tick on a 1,000,000-bar history, in microseconds (goal <= 1 us),
   and against recomputing that pandas alternative over the 1,000,000 bars.
 
@@ -51,9 +54,10 @@ import wvad
 BARS = 1_000_000
 SUM_LENGTH, AVG_LENGTH = 24, 6  # the module's defaults
 BY_SYMBOLS, BY_BARS = 200, 20_000
-DASK_SYMBOLS, DASK_BARS, DASK_FILES, DASK_WORKERS = 400, 5_000, 16, 4
+DASK_SYMBOLS, DASK_BARS, DASK_FILES, DASK_WORKERS = 2_000, 20_000, 16, 4
 # bench/report names its build in WVAD_BUILD_DIR.
 BUILD_DIR = Path(os.environ.get("WVAD_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "linux"))
+DISTINCT_BARS = 2_000_000  # the distinct histories the Dask files repeat
 DEFAULT_BENCH = BUILD_DIR / "bin" / "wvad_bench"
 
 
@@ -124,30 +128,41 @@ def module_full_history(program: Path) -> float:
 
 
 def stream_tick(stream: wvad.Stream, bars: Dict[str, np.ndarray], ticks: int) -> float:
-    """Seconds per update of the forming bar, its close moving."""
-    last = {field: float(values[-1]) for field, values in bars.items()}
+    """Seconds per update of the forming bar, its close moving over 7 prices
+    made beforehand (the loop itself is in the measure)."""
+    open, high, low, close, volume = (float(values[-1]) for values in bars.values())
+    closes = [close + 0.01 * step for step in range(7)] * (ticks // 7 + 1)
+    update = stream.update
     start = time.perf_counter()
-    for tick in range(ticks):
-        stream.update(last["open"], last["high"], last["low"], last["close"] + 0.01 * (tick % 7), last["volume"])
+    for moved in closes[:ticks]:
+        update(open, high, low, moved, volume)
     return (time.perf_counter() - start) / ticks
 
 
 def write_symbol_files(folder: Path) -> List[str]:
-    """DASK_FILES CSV files of whole symbols (symbol, date, prices), each
-    symbol's bars in time order; the project's seeded series cut into symbols."""
-    bars = synthetic_bars(DASK_SYMBOLS * DASK_BARS)
-    dates = pd.bdate_range("2000-01-03", periods=DASK_BARS)
+    """DASK_FILES NumPy files (np.savez: symbol code, date, prices) of whole
+    symbols, each symbol's bars in time order. The project's seeded series of
+    DISTINCT_BARS bars, cut into histories of DASK_BARS: symbol k takes
+    history k modulo their number (the values do not change the time)."""
+    bars = synthetic_bars(DISTINCT_BARS)
+    histories = DISTINCT_BARS // DASK_BARS
+    dates = pd.bdate_range("1950-01-02", periods=DASK_BARS).to_numpy()
     per_file = DASK_SYMBOLS // DASK_FILES
     paths = []
     for number in range(DASK_FILES):
-        rows = slice(number * per_file * DASK_BARS, (number + 1) * per_file * DASK_BARS)
-        table = pd.DataFrame({"symbol": np.repeat([f"S{number * per_file + k:04d}" for k in range(per_file)],
-                                                  DASK_BARS),
-                              "date": np.tile(dates, per_file), **{field: values[rows] for field, values in bars.items()}})
-        path = folder / f"bars-{number:02d}.csv"
-        table.to_csv(path, index=False)
+        symbols = np.arange(number * per_file, (number + 1) * per_file)
+        rows = np.concatenate([np.arange(DASK_BARS) + (k % histories) * DASK_BARS for k in symbols])
+        path = folder / f"bars-{number:02d}.npz"
+        np.savez(path, symbol=np.repeat(symbols, DASK_BARS), date=np.tile(dates, per_file),
+                 **{field: values[rows] for field, values in bars.items()})
         paths.append(str(path))
     return paths
+
+
+def read_symbol_file(path: str) -> pd.DataFrame:
+    """One file of write_symbol_files as a frame, on the worker that evaluates it."""
+    with np.load(path) as stored:
+        return pd.DataFrame({name: stored[name] for name in stored.files})
 
 
 def dask_graph(paths: List[str]) -> Any:
@@ -156,7 +171,9 @@ def dask_graph(paths: List[str]) -> Any:
 
     import wvad.dask
 
-    bars = dd.read_csv(paths, parse_dates=["date"], blocksize=None)
+    meta = pd.DataFrame({"symbol": np.zeros(0, dtype=np.int64), "date": np.zeros(0, dtype="datetime64[ns]"),
+                         **{field: np.zeros(0) for field in ("open", "high", "low", "close", "volume")}})
+    bars = dd.from_map(read_symbol_file, paths, meta=meta, enforce_metadata=False)
     lines = wvad.dask.frame(bars, by="symbol", time="date", partitioned=True)
     return lines.groupby("symbol")[list(wvad.PLOT_NAMES)].last()
 
@@ -188,9 +205,12 @@ def dask_runs(runs: int, log: Callable[[str], None]) -> List[float]:
             on_cluster = graph.compute()  # the workers' imports done
             if not on_cluster.sort_index().equals(synchronous.sort_index()):
                 sys.exit("bench_python: the cluster's values differ from the synchronous scheduler's")
+            # One timing a side a run (the synchronous side takes some 20 s).
             for _ in range(runs):
-                alone = seconds(lambda: graph.compute(scheduler="synchronous"))
-                spread = min(cluster_seconds(client, graph) for _ in range(REPEAT))
+                start = time.perf_counter()
+                graph.compute(scheduler="synchronous")
+                alone = time.perf_counter() - start
+                spread = cluster_seconds(client, graph)
                 log(f"wvad.dask.frame synchronous {alone:.2f} s, LocalCluster of {DASK_WORKERS} {spread:.2f} s")
                 ratios.append(spread / alone)
     return ratios
@@ -249,7 +269,8 @@ def main() -> None:
     del many, many_columns, codes
 
     line("python wvad.dask.frame, LocalCluster of 4 workers / synchronous, "
-         f"{DASK_SYMBOLS} symbols x {DASK_BARS:,} bars in {DASK_FILES} CSV files", dask_runs(args.runs, log),
+         f"{DASK_SYMBOLS:,} symbols x {DASK_BARS:,} bars in {DASK_FILES} files read by the workers",
+         dask_runs(args.runs, log),
          "<= 0.40", 0.40)
 
     stream = wvad.Stream._restore(None, None, np.column_stack(columns), engine="arrays")

@@ -13,6 +13,7 @@
 #include "arrays/wvad_arrays.h"
 #include "python/native/kernel_history.h"
 #include "python/native/kernel_stream.h"
+#include "python/native/kernel_ticker.h"
 
 namespace wvad {
 
@@ -145,6 +146,15 @@ void BindKernel(py::module_& m) {
                 return table;
             },
             "The bars as an (n, 5) table.")
+        .def(
+            "ticker",
+            [](const py::object& self, bool newBar, const py::handle& valuesType) {
+                return MakeTicker(self, self.cast<KernelStream&>(), newBar, valuesType);
+            },
+            py::arg("new_bar"), py::arg("values_type"),
+            "A built-in function (open, high, low, close, volume) -> values_type(wvad, wvad_avg) that appends "
+            "(new_bar) or rewrites the forming bar; None, having done nothing, for a price that is not a float "
+            "or an int.")
         .def("max_lookback", &KernelStream::MaxLookback)
         .def("__len__", &KernelStream::BarCount);
 }

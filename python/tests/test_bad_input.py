@@ -85,6 +85,9 @@ def test_frame_refuses(df, error, message):
 @pytest.mark.parametrize("prices, error, message", [
     (("1", 2.0, 0.5, 1.5, 100.0), TypeError, "open: expected a number, got '1'"),
     ((1.0, 2.0, 0.5, None, 100.0), TypeError, "close: expected a number, got None"),
+    ((1.0, True, 0.5, 1.5, 100.0), TypeError, "high: expected a number, got True"),
+    ((1.0, 2.0, 0.5, 1.5, 10**400), OverflowError,
+     r"volume: 1000000000000000000000000000000000000\.\.\. is too large for a double"),
 ])
 def test_stream_refuses(prices, error, message, engine):
     stream = wvad.Stream(engine=engine)

@@ -110,6 +110,36 @@ def test_symbols_over_many_threads_equal_one_call_each():
         assert_same_bits(together.wvad_avg[rows], alone.wvad_avg, f"symbol {code}")
 
 
+@pytest.mark.parametrize("arrangement", ["runs of ints", "runs of text", "a symbol in two runs", "interleaved"])
+def test_symbol_codes_however_arranged_equal_one_call_each(arrangement):
+    """Rows grouped by symbol are numbered without hashing; any other
+    arrangement falls back to factorizing: both give each symbol its bars."""
+    bars = daily_bars(120, seed=9)
+    codes = {"runs of ints": np.repeat([7, 3, 5], 40),
+             "runs of text": np.repeat(np.array(["b", "a", "c"]), 40),
+             "a symbol in two runs": np.repeat([7, 3, 7], 40),
+             "interleaved": np.tile([7, 3, 5], 40)}[arrangement]
+    together = wvad.compute(*bars.values(), sum_length=5, avg_length=2, by=codes)
+    for code in np.unique(codes):
+        rows = np.flatnonzero(codes == code)
+        alone = wvad.compute(*(values[rows] for values in bars.values()), sum_length=5, avg_length=2)
+        assert_same_bits(together.wvad[rows], alone.wvad, f"symbol {code}")
+        assert_same_bits(together.wvad_avg[rows], alone.wvad_avg, f"symbol {code}")
+
+
+@pytest.mark.parametrize("times", [
+    pd.Index(np.arange(300, dtype=np.int64) * 60, name="time"),
+    pd.date_range("2021-01-01", periods=300, name="time", tz="UTC"),
+])
+def test_frame_orders_integer_and_zoned_times(random_bars, times):
+    ordered = bars_frame(random_bars, times)
+    shuffled = ordered.iloc[np.r_[0:100, 150:300, 100:150]]
+    with pytest.raises(ValueError, match=r"^frame: the index decreases at position 250 "):
+        wvad.frame(shuffled)
+    out = wvad.frame(shuffled, sort=True)
+    assert_same_bits(out.sort_index()["WVAD"].to_numpy(), wvad.frame(ordered)["WVAD"].to_numpy())
+
+
 def test_frame_refuses_times_out_of_order_unless_sorted(random_bars):
     times = pd.date_range("2021-01-01", periods=300, name="time")
     ordered = bars_frame(random_bars, times)

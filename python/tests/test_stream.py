@@ -5,7 +5,9 @@ from __future__ import annotations
 import copy
 import pickle
 from concurrent.futures import ThreadPoolExecutor
+from fractions import Fraction
 
+import numpy as np
 import pytest
 
 import wvad
@@ -99,3 +101,18 @@ def test_streams_on_separate_threads(engine, lengths):
         results = list(pool.map(run, symbols))
     for bars, lines in zip(symbols, results):
         assert_same_lines(lines, wvad.compute(*bars.values(), **lengths, engine=engine))
+
+
+def test_prices_of_any_number_type_tick_as_their_floats(engine):
+    """Plain floats take the short way in; other numbers are converted first
+    and must give the same bits."""
+    plain, mixed = wvad.Stream(engine=engine), wvad.Stream(engine=engine)
+    bars = [(1.0, 2.5, 0.5, 2.0, 300.0), (2.0, 3.0, 1.5, 1.75, 120.0), (1.75, 2.0, 1.0, 1.25, 40.0)]
+    for bar in bars:
+        open, high, low, close, volume = bar
+        as_others = (np.float64(open), Fraction(high), np.float32(low), close,
+                     int(volume))
+        for stream, prices in ((plain, bar), (mixed, as_others)):
+            stream.append(*prices)
+            stream.update(*prices)
+    assert_same_bits(np.array(mixed.values()), np.array(plain.values()))

@@ -38,6 +38,14 @@ TEST(EdgeBars, EditsOnlyWhileFormingLeaveNoTrace) {
         }
 }
 
+TEST(EdgeBars, LongHistoryAcrossTheKernelsBlocks) {
+    for (const EdgeCase& edge : BlockSeamCases())
+        for (const Parameters& params : BlockSeamParameters()) {
+            SCOPED_TRACE(edge.name + " " + testing::PrintToString(params));
+            ExpectHistoryAsModule(edge.bars, params);
+        }
+}
+
 TEST(EdgeBars, NoBars) {
     for (const Parameters& params : EdgeParameters()) ExpectHistoryAsModule({}, params);
 }

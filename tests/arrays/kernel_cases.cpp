@@ -258,6 +258,28 @@ const std::vector<Parameters>& EdgeParameters() {
     return params;
 }
 
+std::vector<EdgeCase> BlockSeamCases() {
+    const std::vector<HostBar> base = DailyBars(2601, 5);
+    const std::pair<const char*, std::vector<Edit>> edits[] = {
+        {"ordinary", {}},
+        {"non-finite at seams", {{511, &HostBar::Close, kNaN}, {1024, &HostBar::Volume, kInf}, {1536, &HostBar::High, -kInf}}},
+        {"overflow across a seam", Joined(WholeBar(1023, 8, 12, 8, 12, 1e308), WholeBar(1024, 8, 12, 8, 12, 1e308))},
+        {"NaN after seams and last", {{512, &HostBar::Low, kNaN}, {2047, &HostBar::Open, kNaN}, {2600, &HostBar::Close, kInf}}},
+    };
+    std::vector<EdgeCase> cases;
+    for (const auto& [name, changes] : edits) {
+        std::vector<HostBar> bars = base;
+        for (const Edit& edit : changes) bars[edit.bar].*edit.field = edit.value;
+        cases.push_back({std::string("long history, ") + name, std::move(bars)});
+    }
+    return cases;
+}
+
+const std::vector<Parameters>& BlockSeamParameters() {
+    static const std::vector<Parameters> params = {{}, {1, 1}, {511, 2}, {512, 513}, {700, 3}, {5, 1100}};
+    return params;
+}
+
 std::vector<LiveStep> EditedOnlyWhileForming(const EdgeCase& edge) {
     const std::vector<HostBar>& base = EdgeBaseBars();
     std::vector<LiveStep> steps;
@@ -301,6 +323,9 @@ std::vector<HistoryCase> AllHistoryCases() {
     for (const EdgeCase& edge : EdgeCases())
         for (const Parameters& params : EdgeParameters()) all.push_back({edge.name + " " + Shown(params), edge.bars, params});
     for (const Parameters& params : EdgeParameters()) all.push_back({"no bars " + Shown(params), {}, params});
+    for (const EdgeCase& edge : BlockSeamCases())
+        for (const Parameters& params : BlockSeamParameters())
+            all.push_back({edge.name + " " + Shown(params), edge.bars, params});
     for (const CorpusCase& feed : FixedCorpus())
         all.push_back({feed.name + " " + Shown(feed.params) + ", final bars", FinalBars(feed.steps), feed.params});
     return all;

@@ -70,6 +70,12 @@ inline constexpr int kEdgeTicks = 2;
 // nothing of the edit may remain.
 std::vector<LiveStep> EditedOnlyWhileForming(const EdgeCase& edge);
 
+// A long history, which the kernel evaluates some hundreds of bars at a
+// time: non-finite and overflowing bars on either side of those seams, and
+// windows shorter and longer than one such block, over an odd count of bars.
+std::vector<EdgeCase> BlockSeamCases();
+const std::vector<Parameters>& BlockSeamParameters();
+
 // --- the fixed corpus ----------------------------------------------------
 
 // Feeds drawn from one seed, the same on every machine: bars of any bit

@@ -89,7 +89,10 @@ def price(name: str, value: Any) -> float:
         return math.nan
     if not _is_number(value):
         raise TypeError(f"{name}: expected a number, got {_describe(value)}")
-    return float(value)
+    try:
+        return float(value)
+    except OverflowError:
+        raise OverflowError(f"{name}: {_describe(value)} is too large for a double") from None
 
 
 def _length(name: str, value: Any) -> float:

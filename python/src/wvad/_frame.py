@@ -50,8 +50,11 @@ def _is_time_like(index: "pandas.Index") -> bool:
 
 
 def _time_ranks(times: "pandas.Index") -> np.ndarray:
-    """Each row's rank among the times: equal times equal ranks."""
+    """Numbers in the times' order, equal for equal times: signed integers and
+    times (NaT first) as their 64-bit values, other times their ranks."""
     pandas = _pandas()
+    if getattr(times, "nlevels", 1) == 1 and isinstance(times.dtype, np.dtype) and times.dtype.kind in "iMm":
+        return times.to_numpy().view(np.int64)
     ranks, _ = pandas.factorize(times, sort=True)
     return ranks.astype(np.int64, copy=False)
 
@@ -66,10 +69,11 @@ def _check_times(times: "pandas.Index", ranks: np.ndarray, groups: Groups, per_s
     """ValueError at the first row (in the input's order) whose time is not
     after the one before it in its group."""
     ordered = ranks if groups.order is None else ranks[groups.order]
-    step = np.diff(ordered)
-    same_group = np.ones(len(step), dtype=bool)
+    # Compared, not subtracted: a difference of two 64-bit times may overflow.
+    later, earlier = ordered[1:], ordered[:-1]
+    same_group = np.ones(len(later), dtype=bool)
     same_group[groups.bounds[1:-1] - 1] = False
-    for faulty, what in ((step < 0, "decreases"), (step == 0, "repeats")):
+    for faulty, what in ((later < earlier, "decreases"), (later == earlier, "repeats")):
         rows = np.flatnonzero(faulty & same_group) + 1
         if rows.size == 0:
             continue

@@ -38,6 +38,9 @@ def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
         raise ValueError(f"{name}: expected a one-dimensional array, got {array.ndim} dimensions {array.shape}")
     if len(array) != count:
         raise ValueError(f"{name}: {len(array)} codes for {count} bars")
+    runs = _runs(array)
+    if runs is not None:
+        return runs
     pandas = sys.modules.get("pandas")
     if pandas is not None:
         ids, _ = pandas.factorize(array)
@@ -54,20 +57,39 @@ def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
     return rank[inverse.reshape(-1)]
 
 
+def _runs(codes: np.ndarray) -> Optional[np.ndarray]:
+    """Each row's group number when every symbol's rows are one run (rows
+    grouped by symbol, as most tables are), found without hashing; None
+    otherwise, or for codes that may be missing (floats, objects)."""
+    if codes.dtype.kind not in "iuUS" or len(codes) == 0:
+        return None
+    starts = np.concatenate(([0], np.flatnonzero(codes[1:] != codes[:-1]) + 1))
+    if len(np.unique(codes[starts])) != len(starts):
+        return None  # a symbol in two runs
+    return np.repeat(np.arange(len(starts), dtype=np.int64), np.diff(np.append(starts, len(codes))))
+
+
+def _in_order(ids: np.ndarray, times: Optional[np.ndarray]) -> bool:
+    """True when the rows are already grouped in id order, each group in time
+    order (ties kept): the order a stable sort would give."""
+    later_id = ids[1:] > ids[:-1]
+    same_id = ids[1:] == ids[:-1]
+    if times is not None:
+        same_id &= times[1:] >= times[:-1]
+    return bool(np.all(later_id | same_id))
+
+
 def by_ids(ids: np.ndarray, times: Optional[np.ndarray] = None) -> Groups:
     """Groups of equal ids, each group's rows in their order, or in the order
     of `times` (ranks, ties kept in their order) when given."""
     count = len(ids)
     if count == 0:
         return Groups.whole(0)
-    if times is None:
-        order = np.argsort(ids, kind="stable")
-    else:
-        order = np.lexsort((times, ids))
     sizes = np.bincount(ids)
     bounds = np.concatenate(([0], np.cumsum(sizes[sizes > 0]))).astype(np.int64)
-    if np.array_equal(order, np.arange(count)):
+    if _in_order(ids, times):
         return Groups(None, bounds)
+    order = np.argsort(ids, kind="stable") if times is None else np.lexsort((times, ids))
     return Groups(order, bounds)
 
 

@@ -1,7 +1,7 @@
 """The module fed bar by bar and tick by tick, as a live chart feeds it."""
 from __future__ import annotations
 
-from typing import Any, List, NamedTuple, Optional, Tuple
+from typing import Any, Callable, List, NamedTuple, Optional, Tuple
 
 import numpy as np
 
@@ -28,13 +28,10 @@ def _module_values(plotted: List[Tuple[bytes, float]]) -> BarValues:
     return BarValues(by_name.get(PLOT_KEYS[0], float("nan")), by_name.get(PLOT_KEYS[1], float("nan")))
 
 
-_PLAIN = (float, int)
-
-
-def _bar(open: Any, high: Any, low: Any, close: Any, volume: Any) -> Tuple[Any, ...]:
+def _bar(open: Any, high: Any, low: Any, close: Any, volume: Any) -> Tuple[float, ...]:
+    """The prices as floats, each checked unless it is one already."""
     prices = (open, high, low, close, volume)
-    # Plain floats and ints, the common case of a live feed, need no closer look.
-    if all(type(price) in _PLAIN for price in prices):
+    if all(type(price) is float for price in prices):
         return prices
     return tuple(_checks.price(name, value) for name, value in zip(_checks.PRICE_FIELDS, prices))
 
@@ -49,10 +46,10 @@ class _ModuleFeed:
                        else _wvad.LiveStream(MODULE, parameters, bars))
 
     def append(self, *prices: Any) -> BarValues:
-        return _module_values(self.native.append(*prices))
+        return _module_values(self.native.append(*_bar(*prices)))
 
     def update(self, *prices: Any) -> BarValues:
-        return _module_values(self.native.update(*prices))
+        return _module_values(self.native.update(*_bar(*prices)))
 
     def lines(self) -> WvadLines:
         lookback, _ = self.native.lookback()
@@ -69,12 +66,11 @@ class _KernelFeed:
                  bars: Optional[np.ndarray] = None) -> None:
         lengths = _checks.kernel_lengths(sum_length, avg_length)
         self.native = _wvad.KernelStream(*lengths) if bars is None else _wvad.KernelStream(*lengths, bars)
-
-    def append(self, *prices: Any) -> BarValues:
-        return BarValues(*self.native.append(*prices))
-
-    def update(self, *prices: Any) -> BarValues:
-        return BarValues(*self.native.update(*prices))
+        # Built-in functions taking floats and ints as they come: a tick
+        # costs what the kernel's step costs. They give None, having done
+        # nothing, for any other price, which Stream then checks first.
+        self.append: Callable[..., Optional[BarValues]] = self.native.ticker(True, BarValues)
+        self.update: Callable[..., Optional[BarValues]] = self.native.ticker(False, BarValues)
 
     def lines(self) -> WvadLines:
         wvad, wvad_avg = self.native.lines()
@@ -116,6 +112,12 @@ class Stream:
         self._engine = _checks.engine(engine)
         self._lengths = (sum_length, avg_length)
         self._feed = _FEEDS[self._engine](sum_length, avg_length)
+        self._tick_functions()
+
+    def _tick_functions(self) -> None:
+        # Looked up once: a tick is short enough for attribute look-ups to count.
+        self._append = self._feed.append
+        self._update = self._feed.update
 
     @classmethod
     def _restore(cls, sum_length: Optional[float], avg_length: Optional[float], bars: np.ndarray,
@@ -125,6 +127,7 @@ class Stream:
         stream._lengths = (sum_length, avg_length)
         table = np.ascontiguousarray(bars, dtype=np.float64).reshape(-1, 5)
         stream._feed = _FEEDS[stream._engine](sum_length, avg_length, table)
+        stream._tick_functions()
         return stream
 
     def __reduce__(self) -> Tuple[Any, ...]:
@@ -136,7 +139,10 @@ class Stream:
         Starts a new bar with these prices: the new bar's ``(wvad, wvad_avg)``.
         NaN and infinities are evaluated as they are; pd.NA is read as NaN.
         """
-        return self._feed.append(*_bar(open, high, low, close, volume))
+        values = self._append(open, high, low, close, volume)
+        if values is None:  # a price that is not a plain float or int
+            values = self._append(*_bar(open, high, low, close, volume))
+        return values
 
     def update(self, open: float, high: float, low: float, close: float, volume: float) -> BarValues:
         """update(open, high, low, close, volume) -> BarValues
@@ -144,11 +150,13 @@ class Stream:
         Rewrites the forming (last) bar with these prices: that bar's
         ``(wvad, wvad_avg)``. ValueError before the first append.
         """
-        prices = _bar(open, high, low, close, volume)
         try:
-            return self._feed.update(*prices)
+            values = self._update(open, high, low, close, volume)
+            if values is None:  # a price that is not a plain float or int
+                values = self._update(*_bar(open, high, low, close, volume))
         except IndexError:  # no bar to rewrite
             raise ValueError("update: the stream has no bar yet; append one first") from None
+        return values
 
     def values(self) -> WvadLines:
         """values() -> WvadLines
