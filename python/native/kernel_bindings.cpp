@@ -68,21 +68,6 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
     return py::make_tuple(wvad, wvadAvg, *lookback);
 }
 
-arrays::Bar MakeBar(double open, double high, double low, double close, double volume) {
-    return {open, high, low, close, volume};
-}
-
-py::tuple Tick(KernelStream& stream, bool newBar, const arrays::Bar& bar) {
-    arrays::Values values{};
-    if (stream.LongSteps()) {
-        py::gil_scoped_release released;
-        values = newBar ? stream.Append(bar) : stream.Rewrite(bar);
-    } else {
-        values = newBar ? stream.Append(bar) : stream.Rewrite(bar);
-    }
-    return py::make_tuple(values.wvad, values.wvadAvg);
-}
-
 std::unique_ptr<KernelStream> Replayed(std::int32_t sumLength, std::int32_t avgLength, const Prices& table) {
     CheckLengths(sumLength, avgLength);
     if (table.ndim() != 2 || (table.shape(0) > 0 && table.shape(1) != 5))
@@ -91,7 +76,7 @@ std::unique_ptr<KernelStream> Replayed(std::int32_t sumLength, std::int32_t avgL
     const double* row = table.data();
     const py::ssize_t rows = table.shape(0);
     py::gil_scoped_release released;
-    for (py::ssize_t i = 0; i < rows; ++i, row += 5) stream->Append(MakeBar(row[0], row[1], row[2], row[3], row[4]));
+    for (py::ssize_t i = 0; i < rows; ++i, row += 5) stream->Append(arrays::Bar{row[0], row[1], row[2], row[3], row[4]});
     return stream;
 }
 
@@ -114,18 +99,6 @@ void BindKernel(py::module_& m) {
              py::arg("sum_length"), py::arg("avg_length"))
         .def(py::init(&Replayed), py::arg("sum_length"), py::arg("avg_length"), py::arg("bars"),
              "A stream fed `bars` (an (n, 5) table) one append each.")
-        .def(
-            "append",
-            [](KernelStream& s, double o, double h, double l, double c, double v) {
-                return Tick(s, true, MakeBar(o, h, l, c, v));
-            },
-            "Starts a new bar: (wvad, wvad_avg) of that bar.")
-        .def(
-            "update",
-            [](KernelStream& s, double o, double h, double l, double c, double v) {
-                return Tick(s, false, MakeBar(o, h, l, c, v));
-            },
-            "Rewrites the forming bar: (wvad, wvad_avg) of that bar.")
         .def(
             "lines",
             [](const KernelStream& s) {
