@@ -4,12 +4,15 @@
 // settings, as the options would. The reader either returns bars that keep
 // its promises (finite prices, High not below Low, no negative volume, times
 // strictly rising, one time text per bar, notes naming the source) or raises
-// CsvError naming the source; anything else is a finding. Accepted bars are
+// CsvError naming the source; anything else is a finding. The same bytes
+// read with the rows in small parts on several threads give the very same
+// bars, times, notes and account, or the same message. Accepted bars are
 // then evaluated, as the program would.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,16 +66,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the default settings, before it.
     const ReaderSettings settings = size > 0 && data[0] >= 0x80 ? SettingsFrom(data[0] & 0x7f) : ReaderSettings{};
     if (size > 0 && data[0] >= 0x80) ++data, --size;
-    std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     BarFile file;
+    std::string fault;
     try {
-        file = ReadBarBytes(std::move(bytes), std::string(kName), settings);
+        file = ReadBarBytes(bytes, std::string(kName), settings);
     } catch (const CsvError& error) {
-        const std::string_view message = error.what();
-        if (message.substr(0, kName.size() + 1) != std::string(kName) + ":")
+        fault = error.what();
+        if (fault.substr(0, kName.size() + 1) != std::string(kName) + ":")
             Finding("a message does not name the source", 0);
-        return 0;
     }
+    // Parts of a few rows each, on two to four threads.
+    ReaderSettings inParts = settings;
+    inParts.Threads = 2 + static_cast<int>(size % 3);
+    inParts.PartBytes = 1 + size % 61;
+    try {
+        const BarFile parts = ReadBarBytes(bytes, std::string(kName), inParts);
+        if (!fault.empty()) Finding("read in parts, a refused file is read", 0);
+        const std::size_t barBytes = file.Bars.size() * sizeof(HostBar);
+        if (parts.Bars.size() != file.Bars.size() ||
+            (barBytes != 0 && std::memcmp(parts.Bars.data(), file.Bars.data(), barBytes) != 0))
+            Finding("read in parts, the bars differ", 0);
+        for (std::size_t i = 0; i < file.Times.size(); ++i)
+            if (parts.Times[i] != file.Times[i]) Finding("read in parts, a time text differs", i);
+        if (parts.Nanos != file.Nanos || parts.Zoned != file.Zoned) Finding("read in parts, the times differ", 0);
+        if (parts.Notes != file.Notes || parts.HowRead != file.HowRead)
+            Finding("read in parts, the notes or the account differ", 0);
+    } catch (const CsvError& error) {
+        if (error.what() != fault) Finding("read in parts, another message", 0);
+    }
+    if (!fault.empty()) return 0;
     if (file.Bars.empty()) Finding("no bars and no error", 0);
     for (const std::string& note : file.Notes)
         if (note.compare(0, kName.size(), kName) != 0) Finding("a note does not name the source", 0);

@@ -26,7 +26,11 @@ namespace wvad {
 namespace {
 
 // Checked as it is read; see input/read_bar_file.h.
-BarFile ReadInput(const Job& job, const ReaderSettings& reading) { return ReadBarFile(job.Input, job.Name, reading); }
+// `threads`: how many threads its rows may be read on.
+BarFile ReadInput(const Job& job, ReaderSettings reading, int threads) {
+    reading.Threads = threads;
+    return ReadBarFile(job.Input, job.Name, reading);
+}
 
 std::string Counted(std::int64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -138,11 +142,11 @@ void WriteOutputs(Job& job, BarFile& file, PlotTable plots, const RunContext& co
         job.Row = SummarizeForReport(file, plots, *context.ReportCrossedWithin);
 }
 
-// `threads`: how many threads this file's writer may use, the workers'
+// `threads`: how many threads this file's reader and writer may use, the workers'
 // share of those a run of fewer files than workers leaves idle.
 std::uint64_t RunJob(Job& job, const RunContext& context, int threads) {
     try {
-        BarFile file = ReadInput(job, context.Reading);
+        BarFile file = ReadInput(job, context.Reading, threads);
         job.Notes = std::move(file.Notes);
         job.HowRead = std::move(file.HowRead);
         if (context.Kernel) {

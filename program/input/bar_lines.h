@@ -61,6 +61,26 @@ public:
     // Lines from here to the end at most, to reserve room for.
     std::size_t LinesLeft() const;
 
+    // Where the next line starts, and where the first line end at or after
+    // `at` leaves off (the end of the text if none).
+    std::size_t At() const { return at_; }
+    std::size_t Size() const { return text_.size(); }
+    std::size_t NextLineStart(std::size_t at) const {
+        if (at >= text_.size()) return text_.size();
+        const void* found = std::memchr(text_.data() + at, lineEnd_, text_.size() - at);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) + 1 : text_.size();
+    }
+    // A cursor over the lines from `from` to `to` alone (both line starts),
+    // numbered from 1 again.
+    BarLines Part(std::size_t from, std::size_t to) const {
+        BarLines part = *this;
+        part.text_ = text_.substr(0, to);
+        part.at_ = part.start_ = from;
+        part.number_ = 0;
+        part.line_ = {};
+        return part;
+    }
+
     // Raises the binary-data fault if the line holds a control byte.
     void CheckText() const;
 

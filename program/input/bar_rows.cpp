@@ -49,6 +49,40 @@ void BarRows::ReadAll(BarLines& lines) {
     }
 }
 
+void BarRows::Reserve(std::size_t bars, std::size_t timeBytes) {
+    file_.Bars.reserve(bars);
+    file_.Times.Reserve(bars, timeBytes);
+    lines_.reserve(bars);
+}
+
+void BarRows::Join(BarRows& part, std::size_t lines) {
+    const std::size_t had = file_.Bars.size();
+    BarFile& more = part.file_;
+    file_.Bars.insert(file_.Bars.end(), more.Bars.begin(), more.Bars.end());
+    file_.Times.Append(more.Times);
+    if (!more.Nanos.empty() || !file_.Nanos.empty()) {
+        file_.Nanos.resize(had);
+        more.Nanos.resize(more.Bars.size());
+        file_.Nanos.insert(file_.Nanos.end(), more.Nanos.begin(), more.Nanos.end());
+    }
+    for (const std::uint32_t line : part.lines_) lines_.push_back(static_cast<std::uint32_t>(line + lines));
+    more = BarFile();
+    part.lines_ = {};
+    // The counts, each with the first line it names.
+    const auto count = [&](std::size_t& to, std::size_t& toLine, std::size_t from, std::size_t fromLine) {
+        if (to == 0 && from != 0) toLine = fromLine + lines;
+        to += from;
+    };
+    if (noVolumeCount_ == 0 && part.noVolumeCount_ != 0) noVolumeText_ = part.noVolumeText_;
+    count(noVolumeCount_, noVolumeLine_, part.noVolumeCount_, part.noVolumeLine_);
+    count(skippedCount_, skippedLine_, part.skippedCount_, part.skippedLine_);
+    count(outsideCount_, outsideLine_, part.outsideCount_, part.outsideLine_);
+    for (const std::size_t line : part.badLines_)
+        if (badLines_.size() < kBadLinesListed) badLines_.push_back(line + lines);
+    badCount_ += part.badCount_;
+    allZeroVolume_ &= part.allZeroVolume_;
+}
+
 void BarRows::Read(const BarLines& lines) {
     const std::string_view line = lines.Line();
     if (IsBlankLine(line)) return;

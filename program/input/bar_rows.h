@@ -43,6 +43,15 @@ public:
     // for rows that cannot be read, with skipBadRows), or when no row is a bar.
     void ReadAll(BarLines& lines);
 
+    // Room for `bars` bars with `timeBytes` of time texts, before Join.
+    void Reserve(std::size_t bars, std::size_t timeBytes);
+    // Takes the rows `part` read (after ReadAll, from the lines after these;
+    // `lines` lines came before its first) as though this had read them,
+    // and leaves `part` empty; its notes are not taken. Before Finish.
+    void Join(BarRows& part, std::size_t lines);
+    // The bars read so far.
+    std::size_t Count() const { return file_.Bars.size(); }
+
     // Once the times are final (TimeForm::Finish): raises CsvError for a row
     // out of time order or one that repeats a time with other values, drops
     // exact repeats, puts newest-first bars oldest first, adds the notes.

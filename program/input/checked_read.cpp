@@ -167,6 +167,13 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
     } closer{file, !standardInput};
 
     std::string bytes;
+    if (!standardInput) {
+        // Room for the whole file and the last read's piece at once: growing
+        // by pieces would copy a large file many times over.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(Utf8Path(input), error);
+        if (!error && size < bytes.max_size() - kChunk) bytes.reserve(static_cast<std::size_t>(size) + kChunk);
+    }
     ArrivalCheck check(name);
     Utf16ArrivalCheck check16(name);
     bool utf16 = false, decided = false;

@@ -1,7 +1,8 @@
 // The reader's stages in order: the text as lines (bar_lines), where the
 // bars are (file_layout), the decimal mark (decimal_mark), the rows read
 // into bars (bar_rows) while the times' form is decided (time_form), and
-// the words for all of it (reader_messages). Here they are run, and what
+// the words for all of it (reader_messages); a large file's rows in parts
+// on several threads (row_parts). Here they are run, and what
 // they found is told for --verbose.
 #include "program/input/csv_bars.h"
 
@@ -15,6 +16,7 @@
 #include "program/input/header_roles.h"
 #include "program/input/pasted_lines.h"
 #include "program/input/reader_messages.h"
+#include "program/input/row_parts.h"
 #include "program/input/shown_text.h"
 #include "program/input/time_form.h"
 
@@ -53,7 +55,7 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     BarFile file;
     file.Notes = layout.Notes;
     BarRows rows(layout, mark, times, messages, file, settings.SkipBadRows);
-    rows.ReadAll(lines);
+    if (!ReadRowsInParts(lines, layout, mark, settings, messages, times, rows)) rows.ReadAll(lines);
     if (orTicks && rows.AllZeroVolume() && layout.TickVolumeColumn != kNoColumn) return std::nullopt;
     times.Finish(file.Bars, file.Times, &file.Nanos);
     const RowSpan span = rows.Finish();

@@ -1,6 +1,7 @@
 // What the person told wvad about the files it reads.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "program/input/bar_time.h"
@@ -15,6 +16,10 @@ struct ReaderSettings {
     std::vector<ColumnChoice> Columns;             // --columns
     char Decimal = 0;                              // --decimal: ',' or '.'; 0 decides from the file
     bool SkipBadRows = false;                      // --skip-bad-rows
+    // Threads the rows of one file may be read on, and the fewest bytes of
+    // rows worth a thread of their own (0: the reader's own choice).
+    int Threads = 1;
+    std::size_t PartBytes = 0;
 };
 
 }  // namespace wvad

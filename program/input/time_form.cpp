@@ -20,6 +20,35 @@ void TimeForm::Weigh(const TimeShape& shape, std::string_view text, std::size_t 
     }
 }
 
+bool TimeForm::Join(const TimeForm& part, std::size_t bars, std::size_t lines) {
+    if (bars == 0) firstShape_ = part.firstShape_;
+    if (order_ == DateOrder::Undecided) {
+        if (ambiguousLine_ == 0 && part.ambiguousLine_ != 0) {
+            ambiguousLine_ = part.ambiguousLine_ + lines;
+            ambiguousTwoDigitYear_ = part.ambiguousTwoDigitYear_;
+            ambiguousText_ = part.ambiguousText_;
+        }
+        if (part.order_ != DateOrder::Undecided) {
+            order_ = part.order_;
+            decidingLine_ = part.decidingLine_ + lines;
+            decidingIndex_ = part.decidingIndex_ + bars;
+            decidingText_ = part.decidingText_;
+        }
+    } else if (order_ != given_) {
+        // Decided by an earlier row: the part read its rows before its own
+        // decision, if any, day first, as these would not have month first.
+        if (part.order_ != DateOrder::Undecided && part.order_ != order_) return false;
+        if (order_ == DateOrder::MonthFirst && part.ambiguousLine_ != 0) return false;
+    }
+    compactSeen_ |= part.compactSeen_;
+    unixSeen_ |= part.unixSeen_;
+    beyondEveryUnit_ |= part.beyondEveryUnit_;
+    leastUnit_ = std::min(leastUnit_, part.leastUnit_);
+    mostUnit_ = std::max(mostUnit_, part.mostUnit_);
+    lastNanos_ = part.lastNanos_;
+    return true;
+}
+
 void TimeForm::Refuse(std::string_view text, std::size_t line) const {
     const auto either = ParseBarTime(text, DateOrder::Undecided, compactClock_);
     if (either && either->Shape.Style == DateStyle::YearLast) {

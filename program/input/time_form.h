@@ -60,6 +60,13 @@ public:
     // a second (empty while every one is 0).
     void Finish(std::vector<HostBar>& bars, const TimeTexts& times, std::vector<std::uint32_t>* nanos = nullptr);
 
+    // Takes in what `part` found reading the rows after these, as though
+    // this had read them: `bars` rows came before it, `lines` lines. False
+    // when that would not be so (the part read some dates in an order that
+    // these had not yet decided, or decided another): the rows are to be
+    // read in one go. Before Finish.
+    bool Join(const TimeForm& part, std::size_t bars, std::size_t lines);
+
     DateOrder Order() const { return order_; }
     // The first bar's time, as the file's times are read.
     const TimeShape& FirstShape() const { return firstShape_; }

@@ -14,6 +14,12 @@ void TimeTexts::push_back(std::string_view text) {
     ends_.push_back(text_.size());
 }
 
+void TimeTexts::Append(const TimeTexts& more) {
+    const std::size_t offset = text_.size();
+    text_ += more.text_;
+    for (const std::size_t end : more.ends_) ends_.push_back(offset + end);
+}
+
 void TimeTexts::Reverse() {
     TimeTexts reversed;
     reversed.text_.reserve(text_.size());

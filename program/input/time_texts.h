@@ -27,6 +27,15 @@ public:
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size() - 1]; }
 
+    // `more`'s times after these.
+    void Append(const TimeTexts& more);
+    // Room for `count` times of `bytes` in all.
+    void Reserve(std::size_t count, std::size_t bytes) {
+        ends_.reserve(count);
+        text_.reserve(bytes);
+    }
+    std::size_t Bytes() const { return text_.size(); }
+
     // Last first.
     void Reverse();
     // Gives back the room that growing left unused.

@@ -1,0 +1,121 @@
+#include "program/input/row_parts.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace wvad {
+
+namespace {
+
+// Below this a thread costs more than it saves.
+constexpr std::size_t kLeastPartBytes = 1 << 20;
+
+// One part's lines and what reading them found.
+struct Part {
+    Part(const BarLines& all, std::size_t from, std::size_t to, const FileLayout& layout, const DecimalMark& mark,
+         const ReaderSettings& settings, const ReaderMessages& messages)
+        : lines(all.Part(from, to)),
+          times(settings.Order, layout.TimeLabel(), messages, layout.TimeColumns.size() == 2),
+          rows(layout, mark, times, messages, file, settings.SkipBadRows) {}
+
+    void Read() {
+        try {
+            rows.ReadAll(lines);
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    }
+
+    BarLines lines;
+    TimeForm times;
+    BarFile file;
+    BarRows rows;
+    std::exception_ptr fault;
+};
+
+// True when `fault` is one of the file's (the rows read in one go find it
+// again, with its line); anything else, such as running out of memory, is
+// raised again.
+bool IsFileFault(const std::exception_ptr& fault) {
+    try {
+        std::rethrow_exception(fault);
+    } catch (const CsvError&) {
+        return true;
+    }
+}
+
+}  // namespace
+
+bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const DecimalMark& mark,
+                     const ReaderSettings& settings, const ReaderMessages& messages, TimeForm& times, BarRows& rows) {
+    if (settings.Threads < 2) return false;
+    const std::size_t from = std::min(lines.At(), lines.Size()), bytes = lines.Size() - from;
+    const std::size_t least = settings.PartBytes != 0 ? settings.PartBytes : kLeastPartBytes;
+    const std::size_t count = std::min(static_cast<std::size_t>(settings.Threads), bytes / least);
+    if (count < 2) return false;
+
+    // Each part from the line start after its share of the bytes.
+    std::vector<std::unique_ptr<Part>> parts;
+    parts.reserve(count);
+    for (std::size_t k = 0, start = from; k < count && start < lines.Size(); ++k) {
+        const std::size_t end = k + 1 == count ? lines.Size() : lines.NextLineStart(from + bytes / count * (k + 1));
+        if (end <= start) continue;
+        parts.push_back(std::make_unique<Part>(lines, start, end, layout, mark, settings, messages));
+        start = end;
+    }
+    if (parts.size() < 2) return false;
+
+    std::vector<std::thread> helpers;
+    std::size_t own = 1;  // parts from here on are read on this thread
+    try {
+        helpers.reserve(parts.size() - 1);
+        for (; own < parts.size(); ++own) helpers.emplace_back([&part = *parts[own]] { part.Read(); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one reads the rest.
+    }
+    parts[0]->Read();
+    for (std::size_t k = own; k < parts.size(); ++k) parts[k]->Read();
+    for (auto& helper : helpers) helper.join();
+
+    std::size_t bars = 0, timeBytes = 0;
+    bool joinable = true;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const Part& part = *parts[k];
+        if (part.fault) {
+            joinable &= !IsFileFault(part.fault);
+            continue;
+        }
+        // A note from a row (the last line's) names the line as the part counts.
+        joinable &= part.file.Notes.empty();
+        bars += part.rows.Count();
+        timeBytes += part.file.Times.Bytes();
+    }
+    // As many bars as the rows read in one go refuse.
+    joinable &= bars < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1);
+    if (!joinable) return false;
+
+    // Checked before anything is taken, so that `times` and `rows` stay fresh.
+    TimeForm trial = times;
+    for (std::size_t k = 0, before = 0, line = lines.Number(); k < parts.size(); ++k) {
+        if (!trial.Join(parts[k]->times, before, line)) return false;
+        before += parts[k]->rows.Count();
+        line += parts[k]->lines.Number();
+    }
+    rows.Reserve(bars, timeBytes);
+    for (std::size_t k = 0, before = 0, line = lines.Number(); k < parts.size(); ++k) {
+        times.Join(parts[k]->times, before, line);
+        before += parts[k]->rows.Count();
+        rows.Join(parts[k]->rows, line);
+        line += parts[k]->lines.Number();
+        parts[k].reset();  // its memory back before the next is copied
+    }
+    return true;
+}
+
+}  // namespace wvad

@@ -1,0 +1,208 @@
+// A file's rows read in parts on several threads give what reading them in
+// one go gives: the same bars, times, notes and account of the file, or the
+// same fault with the same line.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program/input/bar_lines.h"
+#include "program/input/bar_rows.h"
+#include "program/input/checked_read.h"
+#include "program/input/decimal_mark.h"
+#include "program/input/file_layout.h"
+#include "program/input/read_bar_file.h"
+#include "program/input/reader_messages.h"
+#include "program/input/row_parts.h"
+#include "program/input/time_form.h"
+
+namespace wvad {
+
+namespace {
+
+struct Outcome {
+    std::vector<std::int64_t> times;
+    std::vector<std::uint64_t> values;  // each value's bits
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> nanos;
+    std::vector<std::string> notes;
+    std::string howRead, error;
+};
+
+Outcome Read(const std::string& bytes, ReaderSettings settings, int threads, std::size_t partBytes) {
+    settings.Threads = threads;
+    settings.PartBytes = partBytes;
+    Outcome out;
+    try {
+        const BarFile file = ReadBarBytes(bytes, "t.csv", settings);
+        for (std::size_t i = 0; i < file.Bars.size(); ++i) {
+            const HostBar& bar = file.Bars[i];
+            out.times.push_back(bar.Time);
+            for (const double value : {bar.Open, bar.High, bar.Low, bar.Close, bar.Volume}) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                out.values.push_back(bits);
+            }
+            out.texts.emplace_back(file.Times[i]);
+        }
+        out.nanos = file.Nanos;
+        out.notes = file.Notes;
+        out.howRead = file.HowRead;
+    } catch (const CsvError& error) {
+        out.error = error.what();
+    }
+    return out;
+}
+
+void ExpectSameInParts(const std::string& bytes, const ReaderSettings& settings, const std::string& what) {
+    const Outcome whole = Read(bytes, settings, 1, 0);
+    for (const int threads : {2, 3, 8})
+        for (const std::size_t partBytes : {std::size_t{1}, std::size_t{40}, bytes.size() / 3 + 1}) {
+            const Outcome parts = Read(bytes, settings, threads, partBytes);
+            SCOPED_TRACE(what + " on " + std::to_string(threads) + " threads, parts of " +
+                         std::to_string(partBytes) + " bytes or more");
+            EXPECT_EQ(parts.error, whole.error);
+            EXPECT_EQ(parts.times, whole.times);
+            EXPECT_EQ(parts.values, whole.values);
+            EXPECT_EQ(parts.texts, whole.texts);
+            EXPECT_EQ(parts.nanos, whole.nanos);
+            EXPECT_EQ(parts.notes, whole.notes);
+            EXPECT_EQ(parts.howRead, whole.howRead);
+        }
+}
+
+std::vector<ReaderSettings> SettingsToTry() {
+    ReaderSettings skipping;
+    skipping.SkipBadRows = true;
+    ReaderSettings monthFirst;
+    monthFirst.Order = DateOrder::MonthFirst;
+    return {ReaderSettings{}, skipping, monthFirst};
+}
+
+TEST(RowsInParts, EveryFixtureAsInOneGo) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(WVAD_READER_DATA)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        ReaderSettings detect;
+        std::string bytes;
+        try {
+            bytes = ReadCheckedBytes(entry.path().string(), "t.csv", detect.Encoding);
+        } catch (const CsvError&) {
+            continue;  // refused before the rows are reached
+        }
+        for (const ReaderSettings& settings : SettingsToTry())
+            ExpectSameInParts(bytes, settings, entry.path().filename().string());
+    }
+    EXPECT_GT(files, 10u);
+}
+
+// A file of `rows` bars, one a day, with `change` making row i's line.
+template <typename Change>
+std::string Generated(std::size_t rows, const std::string& end, Change change) {
+    std::string text = "Date,Open,High,Low,Close,Volume" + end;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::int64_t day = 19000 + static_cast<std::int64_t>(i);
+        std::string line = std::to_string(day * 86400) + ",10.5,11.25,10," + std::to_string(10 + i % 7 * 0.125) +
+                           "," + std::to_string(100 + i % 13);
+        change(i, line);
+        text += line + end;
+    }
+    return text;
+}
+
+TEST(RowsInParts, GeneratedFilesWithFaultsLateAsInOneGo) {
+    const std::size_t n = 3000, late = 2400;
+    const auto replaced = [](std::size_t row, const std::string& line) {
+        return [=](std::size_t i, std::string& text) {
+            if (i == row) text = line;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"clean, LF", Generated(n, "\n", [](std::size_t, std::string&) {})},
+        {"clean, CR LF", Generated(n, "\r\n", [](std::size_t, std::string&) {})},
+        {"clean, CR alone", Generated(n, "\r", [](std::size_t, std::string&) {})},
+        {"a price that is no number", Generated(n, "\n", replaced(late, "1900000000,10,x,9,10,5"))},
+        {"too few fields", Generated(n, "\n", replaced(late, "1900000000,10,11"))},
+        {"a row without values", Generated(n, "\n", replaced(late, "1900000000,,,,,"))},
+        {"a blank line", Generated(n, "\n", replaced(late, "  "))},
+        {"no volume", Generated(n, "\n", replaced(late, std::to_string((19000 + late) * 86400) + ",10,11,9,10,"))},
+        {"outside the range", Generated(n, "\n", replaced(late, std::to_string((19000 + late) * 86400) + ",12,11,9,10,1"))},
+        {"out of time order", Generated(n, "\n", replaced(late, "1000,10,11,9,10,5"))},
+        {"a repeated row", Generated(n, "\n",
+                                     [&](std::size_t i, std::string& text) {
+                                         if (i == late) text += "\n" + text;
+                                     })},
+        {"milliseconds late", Generated(n, "\n", replaced(late, std::to_string((19000 + late) * 86400000LL + 5) +
+                                                                   ",10,11,9,10,5"))},
+        {"a fraction late", Generated(n, "\n",
+                                      [&](std::size_t i, std::string& text) {
+                                          if (i >= late) text.insert(text.find(','), ".25");
+                                      })},
+        {"a cut last line", Generated(n, "\n", [&](std::size_t i, std::string& text) {
+             if (i == n - 1) text = "19";
+         })},
+    };
+    ReaderSettings skipping;
+    skipping.SkipBadRows = true;
+    for (const Case& c : cases) {
+        ExpectSameInParts(c.text, {}, c.what);
+        ExpectSameInParts(c.text, skipping, std::string(c.what) + ", bad rows skipped");
+    }
+    // Bad rows in several parts, more than the note lists.
+    const std::string manyBad = Generated(n, "\n", [](std::size_t i, std::string& text) {
+        if (i % 500 == 499) text = "1900000000,10,x,9,10,5";
+    });
+    ExpectSameInParts(manyBad, skipping, "bad rows throughout, skipped");
+}
+
+// Dates with the year last: the order is decided by the first day above 12,
+// early or late in the file, either way.
+TEST(RowsInParts, DateOrderDecidedAnywhere) {
+    const auto dates = [](std::size_t decidingRow, bool monthFirst, bool newestFirst) {
+        std::string text = "Date,Open,High,Low,Close,Volume\n";
+        for (std::size_t i = 0; i < 3000; ++i) {
+            const std::size_t row = newestFirst ? 2999 - i : i;
+            const int year = 2000 + static_cast<int>(row / 144), month = 1 + static_cast<int>(row / 12 % 12);
+            const int day = row == decidingRow ? 20 : 1 + static_cast<int>(row % 12);
+            const int first = monthFirst ? month : day, second = monthFirst ? day : month;
+            text += std::to_string(first) + "/" + std::to_string(second) + "/" + std::to_string(year) +
+                    ",1,2,1,1.5," + std::to_string(row) + "\n";
+        }
+        return text;
+    };
+    for (const std::size_t decidingRow : {std::size_t{5}, std::size_t{1500}, std::size_t{2990}, std::size_t{9999}})
+        for (const bool monthFirst : {false, true})
+            for (const bool newestFirst : {false, true})
+                ExpectSameInParts(dates(decidingRow, monthFirst, newestFirst), {},
+                                  "deciding row " + std::to_string(decidingRow) + (monthFirst ? ", month first" : "") +
+                                      (newestFirst ? ", newest first" : ""));
+}
+
+// A clean file is in fact read in parts, not in one go after all.
+TEST(RowsInParts, CleanFileJoins) {
+    const std::string text = Generated(3000, "\r", [](std::size_t, std::string&) {});
+    const ReaderMessages messages("t.csv");
+    ReaderSettings settings;
+    settings.Threads = 4;
+    settings.PartBytes = 1000;
+    BarLines lines(text, messages);
+    const FileLayout layout = FindLayout(lines, settings, messages);
+    const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages);
+    TimeForm times(settings.Order, layout.TimeLabel(), messages);
+    BarFile file;
+    BarRows rows(layout, mark, times, messages, file);
+    EXPECT_TRUE(ReadRowsInParts(lines, layout, mark, settings, messages, times, rows));
+    EXPECT_EQ(file.Bars.size(), 3000u);
+}
+
+}  // namespace
+
+}  // namespace wvad
