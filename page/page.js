@@ -73,14 +73,21 @@
   const priceText = (v) => v.toFixed(priceDecimals);
   // WVAD and its average: five significant digits at the largest value drawn
   // after the warm-up, the same on the axis and in the legend.
-  let largest = 0;
-  for (const plot of plots)
-    for (let i = data.warmUp; i < count; ++i) {
-      const v = Math.abs(plot.values[i]);
-      if (v > largest) largest = v;
-    }
-  const plotDecimals = largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
-  const plotText = grouped(plotDecimals).format;
+  // The warm-up of the lengths shown: WVAD's and its average's.
+  const warm = { wvad: data.warmUp, average: data.averageWarmUp };
+  function largestAfterWarmUp() {
+    let largest = 0;
+    for (const plot of plots)
+      for (let i = warm.wvad; i < count; ++i) {
+        const v = Math.abs(plot.values[i]);
+        if (v > largest) largest = v;
+      }
+    return largest;
+  }
+  const decimalsFor = (largest) => largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
+  const largest = largestAfterWarmUp();
+  let plotDecimals = decimalsFor(largest);
+  let plotText = grouped(plotDecimals).format;
   const signed = (text, v) => (v > 0 ? '+' : '') + text;
 
   // --- time: UTC, the file's own clock, or the viewer's ---------------------
@@ -285,7 +292,7 @@
     zero: largest > 0 && plot.values.every((v) => Number.isNaN(v) || v === 0), series: null, priceLine: null,
     // The first plot is WVAD, whose warm-up is data.warmUp bars; the others
     // average it, so theirs lasts until no warm-up bar is in their window.
-    warmUp: index === 0 ? data.warmUp : data.averageWarmUp,
+    warmUp: () => index === 0 ? warm.wvad : warm.average,
   }));
 
   // What the library holds: bars first..last - 1 of one level; its logical
@@ -299,7 +306,7 @@
       const range = scale.getVisibleLogicalRange();
       if (!range) return original();
       const { level, first, last } = drawn;
-      const after = line.warmUp > 0 ? indexOf(level, line.warmUp - 1) + 1 : 0;
+      const after = line.warmUp() > 0 ? indexOf(level, line.warmUp() - 1) + 1 : 0;
       const from = Math.max(after, first + Math.floor(range.from)), to = Math.min(last - 1, first + Math.ceil(range.to));
       let min = Infinity, max = -Infinity;
       const values = level.plots[line.index];
@@ -311,11 +318,11 @@
       return min <= max ? { priceRange: { minValue: min, maxValue: max } } : original();
     };
   }
-  const plotFormat = { type: 'custom', formatter: plotText, minMove: Math.pow(10, -plotDecimals) };
+  const plotFormat = () => ({ type: 'custom', formatter: plotText, minMove: Math.pow(10, -plotDecimals) });
   // Added last first: the library draws later series on top, and WVAD goes above its average.
   for (const line of [...lines].reverse().filter((l) => !l.zero))
     line.series = chart.addSeries(Charts.LineSeries, {
-      lineWidth: 2, priceLineVisible: false, priceFormat: plotFormat, autoscaleInfoProvider: autoscaleOf(line),
+      lineWidth: 2, priceLineVisible: false, priceFormat: plotFormat(), autoscaleInfoProvider: autoscaleOf(line),
     }, 2);
   const carrier = lines.find((l) => l.series);
   for (const line of lines.filter((l) => l.zero))
@@ -478,7 +485,7 @@
     into.appendChild(span);
     return { span, name, value };
   }
-  const lengths = `${data.sumLength}, ${data.averageLength}`;
+  let lengths = `${data.sumLength}, ${data.averageLength}`;
   const priceGroup = group('');
   const shownTime = field(priceGroup, 'time', '');
   const shownPrices = [['open', 'O'], ['high', 'H'], ['low', 'L'], ['close', 'C']]
@@ -487,6 +494,7 @@
   const shownPercent = field(priceGroup, 'changePercent', '');
   const shownVolume = field(group('Volume'), 'volume', '');
   const plotGroup = group(`WVAD ${lengths}`);
+  const plotGroupName = plotGroup.querySelector('.pane');
   const shownPlots = lines.filter((line) => !line.zero).map((line) => [line, field(plotGroup, line.name, line.name)]);
   let exact = false, shown = -1, shownLevel = identity;
   const dash = '\u2014';
@@ -583,6 +591,177 @@
   zoneChoice.addEventListener('change', () => setZone(zoneChoice.value));
   exactButton.addEventListener('click', () => setExact(!exact));
 
+  // --- other lengths: the array kernel, compiled to WebAssembly -------------
+  // Both lines evaluated again from the page's bars, the very doubles that
+  // `wvad --sum N --avg M` writes; the run's own lengths show the values the
+  // program shipped. Offered where the program embedded the kernel; the URL's
+  // fragment (#sum=N&avg=M) keeps the lengths, so a page can be shared with them.
+
+  const MIN_LENGTH = 1, MAX_LENGTH = 10000;
+  const kernelBlock = document.getElementById('wvad-kernel');
+  const canEvaluate = Boolean(kernelBlock && window.WvadKernel && plots.length >= 2);
+  const shipped = { sum: data.sumLength, avg: data.averageLength, values: [plots[0], plots[1]].map((p) => p && p.values),
+    warm: { ...warm } };
+  const shownLengths = { sum: data.sumLength, avg: data.averageLength };
+  let kernelBars = null, work = null;
+  let kernelReady = Promise.reject(new Error('this page was written without the kernel: it shows its own lengths only'));
+  kernelReady.catch(() => {});
+
+  const lengthsForm = document.createElement('form');
+  lengthsForm.id = 'lengths';
+  lengthsForm.noValidate = true;
+  lengthsForm.setAttribute('aria-label', 'Lengths');
+  const lengthsMessage = document.createElement('span');
+  lengthsMessage.id = 'lengths-message';
+  lengthsMessage.className = 'message';
+  lengthsMessage.setAttribute('role', 'status');
+  function lengthInput(id, label, value) {
+    const wrapper = document.createElement('label');
+    wrapper.textContent = label + ' ';
+    const input = document.createElement('input');
+    Object.assign(input, { id, type: 'text', inputMode: 'numeric', size: 5, value: String(value), disabled: true });
+    input.setAttribute('aria-describedby', 'lengths-message');
+    wrapper.appendChild(input);
+    lengthsForm.appendChild(wrapper);
+    return input;
+  }
+  const sumInput = lengthInput('sum-length', 'Sum', data.sumLength);
+  const avgInput = lengthInput('avg-length', 'Average', data.averageLength);
+  const lengthsButton = document.createElement('button');
+  Object.assign(lengthsButton, { type: 'submit', textContent: 'Draw', disabled: true });
+  lengthsForm.append(lengthsButton, lengthsMessage);
+
+  // A whole number from 1 to 10,000 as written, or the reason it is not.
+  function readLength(name, text) {
+    const trimmed = String(text).trim();
+    const value = /^\d{1,9}$/.test(trimmed) ? Number(trimmed) : NaN;
+    if (value >= MIN_LENGTH && value <= MAX_LENGTH) return { value };
+    const shown = trimmed === '' ? 'nothing' : `\u201c${trimmed.length > 20 ? trimmed.slice(0, 20) + '\u2026' : trimmed}\u201d`;
+    return { problem: `The ${name} length must be a whole number from 1 to 10,000, not ${shown}.` };
+  }
+  function tell(text) {
+    lengthsMessage.textContent = text;
+    lengthsMessage.classList.toggle('problem', text !== '');
+  }
+
+  const titleSuffix = `WVAD ${data.sumLength}, ${data.averageLength}`;
+  const titleStem = document.title.endsWith(titleSuffix) ? document.title.slice(0, -titleSuffix.length) : null;
+  const heading = document.querySelector('h1').firstChild;
+  const headingStem = heading && heading.nodeType === Node.TEXT_NODE && heading.nodeValue.endsWith(titleSuffix + ' ')
+    ? heading.nodeValue.slice(0, -titleSuffix.length - 1) : null;
+
+  // Both lines for the lengths (whole, 1 to 10,000), the warm-up they give,
+  // the coarser intervals' values and the plots' precision; the view stays.
+  function applyLengths(sum, avg) {
+    for (const [name, value] of [['sum', sum], ['average', avg]]) {
+      const read = readLength(name, value);
+      if (read.problem) throw new RangeError(read.problem);
+    }
+    sum = Number(sum);
+    avg = Number(avg);
+    let values, warmUp;
+    if (sum === shipped.sum && avg === shipped.avg) {
+      values = shipped.values;
+      warmUp = shipped.warm;
+    } else {
+      const result = kernelBars.evaluateInPlace(sum, avg);
+      if (!work) work = [new Float64Array(count), new Float64Array(count)];
+      work[0].set(result.wvad);
+      work[1].set(result.avg);
+      values = work;
+      const wvadWarmUp = Math.min(count, Math.max(0, result.lookback));
+      warmUp = { wvad: wvadWarmUp, average: wvadWarmUp === 0 ? 0 : Math.min(count, wvadWarmUp + avg - 1) };
+    }
+    Object.assign(warm, warmUp);
+    for (const k of [0, 1]) {
+      plots[k].values = values[k];
+      lines[k].values = values[k];
+      identity.plots[k] = values[k];
+      for (const level of levels) {
+        if (level === identity) continue;
+        const into = level.plots[k];
+        for (let g = 0; g < level.count; ++g) into[g] = values[k][endOf(level, g)];
+      }
+    }
+    plotDecimals = decimalsFor(largestAfterWarmUp());
+    plotText = grouped(plotDecimals).format;
+    for (const line of lines) if (line.series) line.series.applyOptions({ priceFormat: plotFormat() });
+    Object.assign(shownLengths, { sum, avg });
+    lengths = `${sum}, ${avg}`;
+    plotGroupName.textContent = `WVAD ${lengths}`;
+    paneLabels[2].textContent = `WVAD ${lengths}`;
+    if (titleStem !== null) document.title = `${titleStem}WVAD ${lengths}`;
+    if (headingStem !== null) heading.nodeValue = `${headingStem}WVAD ${lengths} `;
+    sumInput.value = String(sum);
+    avgInput.value = String(avg);
+    const view = viewNow();
+    setView(view.from, view.to, true);
+    show(shown, true, shownLevel);
+  }
+
+  // The lengths written in the inputs, or in the fragment: applied, or the
+  // reason they are not, with the lines left as they were.
+  function requestLengths(sumText, avgText, where) {
+    const sum = readLength('sum', sumText), avg = readLength('average', avgText);
+    sumInput.setAttribute('aria-invalid', String(Boolean(sum.problem) && where === 'inputs'));
+    avgInput.setAttribute('aria-invalid', String(Boolean(avg.problem) && where === 'inputs'));
+    const problems = [sum.problem, avg.problem].filter(Boolean);
+    if (problems.length) {
+      tell((where === 'fragment' ? 'The page\u2019s address asks for other lengths: ' : '') + problems.join(' ') +
+        ` The lines show ${shownLengths.sum}, ${shownLengths.avg}.`);
+      return false;
+    }
+    applyLengths(sum.value, avg.value);
+    tell('');
+    return true;
+  }
+  const fragmentLengths = () => {
+    const asked = new URLSearchParams(location.hash.replace(/^#/, ''));
+    return asked.has('sum') || asked.has('avg')
+      ? [asked.has('sum') ? asked.get('sum') : String(shownLengths.sum), asked.has('avg') ? asked.get('avg') : String(shownLengths.avg)]
+      : null;
+  };
+  function fromInputs() {
+    if (!kernelBars) return;
+    // A change and the submit that follows it draw once.
+    if (sumInput.value.trim() === String(shownLengths.sum) && avgInput.value.trim() === String(shownLengths.avg) &&
+        !lengthsMessage.classList.contains('problem')) return;
+    if (requestLengths(sumInput.value, avgInput.value, 'inputs'))
+      history.replaceState(null, '', `#sum=${shownLengths.sum}&avg=${shownLengths.avg}`);
+  }
+  lengthsForm.addEventListener('submit', (event) => {
+    event.preventDefault();
+    fromInputs();
+  });
+  for (const input of [sumInput, avgInput]) input.addEventListener('change', fromInputs);
+  window.addEventListener('hashchange', () => {
+    const asked = fragmentLengths();
+    if (kernelBars && asked) requestLengths(asked[0], asked[1], 'fragment');
+  });
+  if (canEvaluate) controls.append(lengthsForm);
+
+  // After the first paint: the kernel, the bars copied into it once, and the
+  // fragment's lengths.
+  function startLengths() {
+    if (!canEvaluate) {
+      if (fragmentLengths()) {
+        const note = document.createElement('span');
+        note.className = 'message';
+        note.setAttribute('role', 'status');
+        note.textContent = `This page shows its own lengths only (${lengths}): it was written without the kernel that evaluates others.`;
+        controls.append(note);
+      }
+      return;
+    }
+    kernelReady = WvadKernel.load(kernelBlock.textContent).then((kernel) => {
+      kernelBars = kernel.bars(bars);
+      sumInput.disabled = avgInput.disabled = lengthsButton.disabled = false;
+      const asked = fragmentLengths();
+      if (asked) requestLengths(asked[0], asked[1], 'fragment');
+    });
+    kernelReady.catch((error) => tell(`Other lengths cannot be shown here: ${error.message}`));
+  }
+
   // --- keyboard: arrows pan, + and - zoom, Home and End ------------------------
 
   // In bars of the file: at least ten shown, none before the first, the last within reach.
@@ -657,8 +836,8 @@
     if (count > 5000) setView(count - 2000, count - 1 + rightOffset, true);
     else scale.fitContent();
     whole = count <= 5000;
-    for (const [index, spans] of [[0, () => [[data.warmUp, colours.warmUp]]], [1, () => [[data.warmUp, colours.warmUp]]],
-      [2, () => [[data.warmUp, colours.warmUp], [data.averageWarmUp, colours.averageWarmUp]]]])
+    for (const [index, spans] of [[0, () => [[warm.wvad, colours.warmUp]]], [1, () => [[warm.wvad, colours.warmUp]]],
+      [2, () => [[warm.wvad, colours.warmUp], [warm.average, colours.averageWarmUp]]]])
       if (chart.panes()[index]) chart.panes()[index].attachPrimitive(new WarmUpShade(spans));
     const panes = chart.panes();
     [3, 1, 2].forEach((factor, i) => panes[i] && panes[i].setStretchFactor(factor));
@@ -674,6 +853,7 @@
     chart.subscribeCrosshairMove(placePaneLabels);
     requestAnimationFrame(placePaneLabels);
     document.getElementById('loading').hidden = true;
+    startLengths();
     window.wvadPage = {
       data, bars, plots, chart, candles, volume, lines, levels, exact: () => exact, setExact,
       zone: () => zone, zones, setZone, zoneName, priceDecimals, plotDecimals,
@@ -681,6 +861,10 @@
       shown: () => startOf(shownLevel, shown), drawn: () => ({ ...drawn, level: levels.indexOf(drawn.level) }),
       // The view in bars of the file, and a way to set it.
       view: viewNow, setView: (from, to) => setView(from, to, false),
+      // The lengths shown and their warm-up; setLengths redraws both lines
+      // (a promise: the kernel loads after the first paint).
+      lengths: () => ({ sum: shownLengths.sum, avg: shownLengths.avg }), warmUp: () => ({ ...warm }),
+      setLengths: (sum, avg) => kernelReady.then(() => applyLengths(sum, avg)), kernel: () => kernelReady,
     };
   }
   requestAnimationFrame(() => setTimeout(draw, 0));

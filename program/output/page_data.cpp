@@ -16,6 +16,24 @@
 
 namespace wvad {
 
+void AppendBase64(std::string& out, std::string_view text) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto byte = [&](std::size_t i) -> std::uint32_t { return static_cast<unsigned char>(text[i]); };
+    out.reserve(out.size() + (text.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < text.size(); i += 3) {
+        const std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        for (const int shift : {18, 12, 6, 0}) out += kDigits[v >> shift & 63];
+    }
+    if (i < text.size()) {
+        const std::uint32_t v = byte(i) << 16 | (i + 1 < text.size() ? byte(i + 1) << 8 : 0);
+        out += kDigits[v >> 18 & 63];
+        out += kDigits[v >> 12 & 63];
+        out += i + 1 < text.size() ? kDigits[v >> 6 & 63] : '=';
+        out += '=';
+    }
+}
+
 namespace {
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -45,20 +63,7 @@ void AppendJsonNumber(std::string& out, double value) {
 }
 
 void AppendBase64(std::string& out, const std::vector<unsigned char>& bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-        for (const int shift : {18, 12, 6, 0}) out += kDigits[v >> shift & 63];
-    }
-    if (i < bytes.size()) {
-        const std::uint32_t v = bytes[i] << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0);
-        out += kDigits[v >> 18 & 63];
-        out += kDigits[v >> 12 & 63];
-        out += i + 1 < bytes.size() ? kDigits[v >> 6 & 63] : '=';
-        out += '=';
-    }
+    wvad::AppendBase64(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Little-endian whatever the machine, so that every build writes the same page.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "program/input/csv_bars.h"
 #include "program/output/plot_table.h"
@@ -19,6 +20,9 @@ struct PageLengths {
 };
 
 std::string PageData(const BarFile& file, const PlotTable& plots, const PageLengths& lengths);
+
+// Bytes as base64 text (with padding), as the page's script reads it.
+void AppendBase64(std::string& out, std::string_view bytes);
 
 // The file's interval as traders name it ("1m", "1D"), empty for one bar.
 std::string PageInterval(const BarFile& file);
