@@ -59,8 +59,23 @@
 
   const bars = decodeBars();
   const count = bars.count;
-  const plots = data.plots.map((plot) => ({ name: plot.name,
-    values: plot.float64 !== undefined ? float64Of(plot.float64) : new Float64Array(count).fill(float64Of(plot.float64Throughout)[0]) }));
+  // WVAD and WVAD Avg marked "byKernel" are computed here from the bars by the
+  // kernel, which the program checked gives the very doubles it wrote.
+  let barsAtOpen = null, computed = null, computeProblem = '';
+  if (data.plots.some((plot) => plot.byKernel)) {
+    try {
+      barsAtOpen = WvadKernel.loadSync(document.getElementById('wvad-kernel').textContent).bars(bars);
+      computed = barsAtOpen.evaluate(data.sumLength, data.averageLength);
+    } catch (error) {
+      computeProblem = `WVAD and WVAD Avg cannot be drawn: this browser could not run the page's kernel (${error.message}).`;
+    }
+  }
+  function plotValues(plot, k) {
+    if (plot.byKernel) return computed ? (k === 0 ? computed.wvad : computed.avg) : new Float64Array(count).fill(NaN);
+    return plot.float64 !== undefined ? float64Of(plot.float64)
+      : new Float64Array(count).fill(float64Of(plot.float64Throughout)[0]);
+  }
+  const plots = data.plots.map((plot, k) => ({ name: plot.name, values: plotValues(plot, k) }));
 
   // --- numbers as traders read them ----------------------------------------
 
@@ -77,11 +92,14 @@
   const warm = { wvad: data.warmUp, average: data.averageWarmUp };
   function largestAfterWarmUp() {
     let largest = 0;
-    for (const plot of plots)
+    for (const plot of plots) {
+      const values = plot.values;
       for (let i = warm.wvad; i < count; ++i) {
-        const v = Math.abs(plot.values[i]);
+        const v = values[i];
         if (v > largest) largest = v;
+        else if (-v > largest) largest = -v;
       }
+    }
     return largest;
   }
   const decimalsFor = (largest) => largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
@@ -185,7 +203,7 @@
     const n = starts.length;
     const level = { name, count: n, start: Int32Array.from(starts), time: new Float64Array(n), open: new Float64Array(n),
       high: new Float64Array(n), low: new Float64Array(n), close: new Float64Array(n), volume: new Float64Array(n),
-      plots: plots.map(() => new Float64Array(n)) };
+      plots: plots.map(() => new Float64Array(n)), lastBar: new Int32Array(n) };
     for (let g = 0; g < n; ++g) {
       const first = starts[g], last = g + 1 < n ? starts[g + 1] - 1 : count - 1;
       let high = -Infinity, low = Infinity, volume = 0;
@@ -200,6 +218,7 @@
       level.low[g] = low;
       level.close[g] = bars.close[last];
       level.volume[g] = volume;
+      level.lastBar[g] = last;
       plots.forEach((p, k) => { level.plots[k][g] = p.values[last]; });
     }
     return level;
@@ -332,9 +351,28 @@
   // The library reads times as UTC: each bar's time moved by its zone's
   // offset draws the zone's clock. A clock set back repeats an hour; a bar
   // there is put a second after the one before, as the library needs.
+  // The lines alone drawn again, over the same slice.
+  function setLines() {
+    const { level, first, last, times } = drawn;
+    const outer = reconciling;
+    reconciling = true;
+    try {
+      for (const line of lines) {
+        if (!line.series) continue;
+        const values = level.plots[line.index], points = new Array(last - first);
+        for (let k = 0; k < points.length; ++k) {
+          const v = values[first + k];
+          points[k] = Number.isNaN(v) ? { time: times[k] } : { time: times[k], value: v };
+        }
+        line.series.setData(points);
+      }
+    } finally {
+      reconciling = outer;
+    }
+  }
   function setSlice(level, first, last) {
-    Object.assign(drawn, { level, first, last });
     const n = last - first;
+    Object.assign(drawn, { level, first, last, times: new Float64Array(n) });
     const candleData = new Array(n), volumeData = new Array(n), points = lines.map(() => new Array(n));
     const { upVolume, downVolume } = colours;
     let before = -Infinity;
@@ -342,6 +380,7 @@
       const g = first + k;
       const t = Math.max(level.time[g] + (bars.daily ? 0 : offsetAt(startOf(level, g))), before + 1);
       before = t;
+      drawn.times[k] = t;
       candleData[k] = { time: t, open: level.open[g], high: level.high[g], low: level.low[g], close: level.close[g] };
       volumeData[k] = { time: t, value: level.volume[g], color: level.close[g] >= level.open[g] ? upVolume : downVolume };
       for (const line of lines) {
@@ -603,7 +642,7 @@
   const shipped = { sum: data.sumLength, avg: data.averageLength, values: [plots[0], plots[1]].map((p) => p && p.values),
     warm: { ...warm } };
   const shownLengths = { sum: data.sumLength, avg: data.averageLength };
-  let kernelBars = null, work = null;
+  let kernelBars = null;
   let kernelReady = Promise.reject(new Error('this page was written without the kernel: it shows its own lengths only'));
   kernelReady.catch(() => {});
 
@@ -664,11 +703,10 @@
       values = shipped.values;
       warmUp = shipped.warm;
     } else {
+      // Views of the kernel's memory, which stays put: the page copies no
+      // other bars in, and its next evaluation replaces these lines anyway.
       const result = kernelBars.evaluateInPlace(sum, avg);
-      if (!work) work = [new Float64Array(count), new Float64Array(count)];
-      work[0].set(result.wvad);
-      work[1].set(result.avg);
-      values = work;
+      values = [result.wvad, result.avg];
       const wvadWarmUp = Math.min(count, Math.max(0, result.lookback));
       warmUp = { wvad: wvadWarmUp, average: wvadWarmUp === 0 ? 0 : Math.min(count, wvadWarmUp + avg - 1) };
     }
@@ -677,10 +715,11 @@
       plots[k].values = values[k];
       lines[k].values = values[k];
       identity.plots[k] = values[k];
+      const from = values[k];
       for (const level of levels) {
         if (level === identity) continue;
-        const into = level.plots[k];
-        for (let g = 0; g < level.count; ++g) into[g] = values[k][endOf(level, g)];
+        const into = level.plots[k], lastBar = level.lastBar;
+        for (let g = 0; g < level.count; ++g) into[g] = from[lastBar[g]];
       }
     }
     plotDecimals = decimalsFor(largestAfterWarmUp());
@@ -694,8 +733,7 @@
     if (headingStem !== null) heading.nodeValue = `${headingStem}WVAD ${lengths} `;
     sumInput.value = String(sum);
     avgInput.value = String(avg);
-    const view = viewNow();
-    setView(view.from, view.to, true);
+    setLines();
     show(shown, true, shownLevel);
   }
 
@@ -753,8 +791,14 @@
       }
       return;
     }
-    kernelReady = WvadKernel.load(kernelBlock.textContent).then((kernel) => {
-      kernelBars = kernel.bars(bars);
+    if (computeProblem) {
+      tell(computeProblem);
+      return;
+    }
+    // The kernel that computed the lines holds the bars already.
+    const loading = barsAtOpen ? Promise.resolve(barsAtOpen) : WvadKernel.load(kernelBlock.textContent).then((k) => k.bars(bars));
+    kernelReady = loading.then((held) => {
+      kernelBars = held;
       sumInput.disabled = avgInput.disabled = lengthsButton.disabled = false;
       const asked = fragmentLengths();
       if (asked) requestLengths(asked[0], asked[1], 'fragment');

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "arrays/wvad_arrays.h"
 #include "program/gbk_to_utf8.h"
 #include "program/output/bar_precision.h"
 #include "program/output/number_text.h"
@@ -185,6 +186,52 @@ std::size_t AverageWarmUp(std::size_t warmUp, double averageLength, std::size_t 
     return std::min(bars, warmUp + static_cast<std::size_t>(reads) - 1);
 }
 
+// Whether the page's kernel, evaluating its bars, gives WVAD and WVAD Avg
+// as these very doubles: the page then computes them rather than carrying
+// them (two thirds of a long page). Only where the page embeds the kernel,
+// for whole lengths it covers, and checked here, value by value, with the
+// same kernel (every build of it is tested bit-equal to the module): equal
+// to the bit or NaN for NaN, and the same warm-up. Anything else (another
+// evaluation, a live feed's values, fractional lengths) is shipped as it is.
+bool KernelGivesPlots(const BarFile& file, const PlotTable& plots, const PageLengths& lengths) {
+#ifdef WVAD_PAGE_KERNEL
+    const auto whole = [](double length) {
+        return length >= 1 && length <= 10000 && length == std::floor(length);
+    };
+    const auto& bars = file.Bars;
+    if (plots.Lines.size() < 2 || bars.empty() || !whole(lengths.Sum) || !whole(lengths.Average)) return false;
+    const std::size_t n = bars.size();
+    std::vector<double> columns(n * 7);
+    for (std::size_t i = 0; i < n; ++i) {
+        columns[i] = bars[i].Open;
+        columns[n + i] = bars[i].High;
+        columns[2 * n + i] = bars[i].Low;
+        columns[3 * n + i] = bars[i].Close;
+        columns[4 * n + i] = bars[i].Volume;
+    }
+    const double* in = columns.data();
+    const std::int32_t lookback = arrays::EvaluateHistory({in, in + n, in + 2 * n, in + 3 * n, in + 4 * n},
+                                                          static_cast<std::int64_t>(n), static_cast<std::int32_t>(lengths.Sum),
+                                                          static_cast<std::int32_t>(lengths.Average),
+                                                          columns.data() + 5 * n, columns.data() + 6 * n);
+    if (lookback != plots.MaxLookback) return false;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const double* evaluated = columns.data() + (5 + k) * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto value = plots.Lines[k].At(static_cast<std::int32_t>(i));
+            if (!value) return false;
+            const bool same = std::isnan(*value) ? std::isnan(evaluated[i])
+                                                 : std::memcmp(&*value, &evaluated[i], sizeof(double)) == 0;
+            if (!same) return false;
+        }
+    }
+    return true;
+#else
+    (void)file, (void)plots, (void)lengths;
+    return false;
+#endif
+}
+
 }  // namespace
 
 std::string PageInterval(const BarFile& file) {
@@ -244,10 +291,16 @@ std::string PageData(const BarFile& file, const PlotTable& plots, const PageLeng
     out += ",\n\"plots\":[";
     bool first = true;
     std::vector<unsigned char> bytes;
+    const bool byKernel = KernelGivesPlots(file, plots, lengths);
     for (const PlotLine& line : plots.Lines) {
+        const bool computed = byKernel && (&line == &plots.Lines[0] || &line == &plots.Lines[1]);
         out += first ? "\n{\"name\":" : ",\n{\"name\":";
         first = false;
         AppendJsonString(out, PlotNameForPeople(line.Name()));
+        if (computed) {
+            out += ",\"byKernel\":true}";
+            continue;
+        }
         bytes.clear();
         bytes.reserve(bars.size() * 8);
         for (std::size_t i = 0; i < bars.size(); ++i) {

@@ -4,7 +4,9 @@
 // a varint of its step from the price before; a whole volume as a varint;
 // a time as the step from the bar before; a plot's values as little-endian
 // float64 in base64 (a plot of one value throughout as that value once),
-// every NaN or missing value as the one quiet NaN.
+// every NaN or missing value as the one quiet NaN; or, where the page embeds
+// the kernel and it gives WVAD and WVAD Avg as these very doubles (checked
+// here), those two marked "byKernel" for the page to compute from its bars.
 #pragma once
 
 #include <string>
