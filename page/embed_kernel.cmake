@@ -17,6 +17,6 @@ endif()
 # The chart page embeds it where it is built; elsewhere the page offers no
 # other lengths (docs/outputs.md).
 if(TARGET kernel_wasm_asset)
-  target_link_libraries(program_core PRIVATE kernel_wasm_asset)
-  target_compile_definitions(program_core PRIVATE WVAD_PAGE_KERNEL)
+  target_link_libraries(program_core PUBLIC kernel_wasm_asset)
+  target_compile_definitions(program_core PUBLIC WVAD_PAGE_KERNEL)
 endif()

@@ -247,20 +247,18 @@ std::string PageData(const BarFile& file, const PlotTable& plots, const PageLeng
     const bool daily = std::all_of(bars.begin(), bars.end(), [](const HostBar& b) { return b.Time % 86400 == 0; });
     out += daily ? "\"daily\":true,\n" : "\"daily\":false,\n";
     std::vector<std::int64_t> times;
-    std::vector<double> prices, volumes;
+    std::vector<double> volumes;
     times.reserve(bars.size());
-    prices.reserve(bars.size() * 4);
     volumes.reserve(bars.size());
     for (const HostBar& bar : bars) {
         times.push_back(bar.Time);
-        prices.insert(prices.end(), {bar.Open, bar.High, bar.Low, bar.Close});
         volumes.push_back(bar.Volume);
     }
     const std::int64_t interval = UsualInterval(times);
     out += "\"interval\":";
     AppendJsonString(out, IntervalName(interval));
     out += ",\"intervalSeconds\":" + std::to_string(interval) + ",\n";
-    const int priceDecimals = UsualDecimals(prices);
+    const int priceDecimals = PriceDecimals(bars);
     out += "\"priceDecimals\":" + std::to_string(priceDecimals) + ",";
     out += "\"volumeDecimals\":" + std::to_string(UsualDecimals(volumes)) + ",\n";
     out += "\"sumLength\":";

@@ -12,6 +12,7 @@
 
 #include "program/output/bar_columns.h"
 #include "program/output/chart_calendar.h"
+#include "program/output/bar_precision.h"
 #include "program/output/price_text.h"
 #include "program/output/svg_chart.h"
 #include "program/output/time_ticks.h"
@@ -123,12 +124,12 @@ TEST(SvgChart, LastBarsOwnCloseAndVolumeAtTheFilesDecimalsAndTheZone) {
     EXPECT_NE(svg.find("warm-up (23 bars, average 28)"), std::string::npos);
 }
 
-TEST(PriceText, UsualDecimalsWithTrailingZerosKept) {
+TEST(PriceText, PriceDecimalsWithTrailingZerosKept) {
     std::vector<HostBar> bars{MakeBar(34, 34.5, 33.75, 34.25, 1), MakeBar(169.82000000000002, 171.4, 169.8, 170.01, 1)};
-    EXPECT_EQ(UsualDecimals(bars), 2);
-    EXPECT_EQ(UsualDecimals({}), 0);
-    EXPECT_EQ(UsualDecimals({MakeBar(1, 2, 1, 2, 1)}), 0);
-    EXPECT_EQ(UsualDecimals({MakeBar(1.5e-7, 2e-7, 1e-7, 1.5e-7, 1)}), 8);  // more with a tie
+    EXPECT_EQ(PriceDecimals(bars), 2);
+    EXPECT_EQ(PriceDecimals({}), 0);
+    EXPECT_EQ(PriceDecimals({MakeBar(1, 2, 1, 2, 1)}), 0);
+    EXPECT_EQ(PriceDecimals({MakeBar(1.5e-7, 2e-7, 1e-7, 1.5e-7, 1)}), 8);
     const struct {
         double value;
         int decimals;
