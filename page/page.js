@@ -90,9 +90,9 @@
   // after the warm-up, the same on the axis and in the legend.
   // The warm-up of the lengths shown: WVAD's and its average's.
   const warm = { wvad: data.warmUp, average: data.averageWarmUp };
-  function largestAfterWarmUp() {
+  function largestAfterWarmUp(which = plots) {
     let largest = 0;
-    for (const plot of plots) {
+    for (const plot of which) {
       const values = plot.values;
       for (let i = warm.wvad; i < count; ++i) {
         const v = values[i];
@@ -351,6 +351,15 @@
   // The library reads times as UTC: each bar's time moved by its zone's
   // offset draws the zone's clock. A clock set back repeats an hour; a bar
   // there is put a second after the one before, as the library needs.
+  // A coarser interval's WVAD and WVAD Avg after the lengths changed.
+  function freshen(level) {
+    if (!level.stalePlots) return;
+    level.stalePlots = false;
+    for (const k of [0, 1]) {
+      const from = plots[k].values, into = level.plots[k], lastBar = level.lastBar;
+      for (let g = 0; g < level.count; ++g) into[g] = from[lastBar[g]];
+    }
+  }
   // The lines alone drawn again, over the same slice.
   function setLines() {
     const { level, first, last, times } = drawn;
@@ -371,6 +380,7 @@
     }
   }
   function setSlice(level, first, last) {
+    freshen(level);
     const n = last - first;
     Object.assign(drawn, { level, first, last, times: new Float64Array(n) });
     const candleData = new Array(n), volumeData = new Array(n), points = lines.map(() => new Array(n));
@@ -670,6 +680,9 @@
   Object.assign(lengthsButton, { type: 'submit', textContent: 'Draw', disabled: true });
   lengthsForm.append(lengthsButton, lengthsMessage);
 
+  // The largest of the plots the lengths do not change (the zero line), once.
+  let othersCached = null;
+  const othersLargest = () => othersCached === null ? (othersCached = largestAfterWarmUp(plots.slice(2))) : othersCached;
   // A whole number from 1 to 10,000 as written, or the reason it is not.
   function readLength(name, text) {
     const trimmed = String(text).trim();
@@ -715,14 +728,12 @@
       plots[k].values = values[k];
       lines[k].values = values[k];
       identity.plots[k] = values[k];
-      const from = values[k];
-      for (const level of levels) {
-        if (level === identity) continue;
-        const into = level.plots[k], lastBar = level.lastBar;
-        for (let g = 0; g < level.count; ++g) into[g] = from[lastBar[g]];
-      }
     }
-    plotDecimals = decimalsFor(largestAfterWarmUp());
+    // The coarser intervals take the new values as they are drawn.
+    for (const level of levels) level.stalePlots = level !== identity;
+    freshen(drawn.level);
+    freshen(shownLevel);
+    plotDecimals = decimalsFor(Math.max(largestAfterWarmUp([plots[0], plots[1]]), othersLargest()));
     plotText = grouped(plotDecimals).format;
     for (const line of lines) if (line.series) line.series.applyOptions({ priceFormat: plotFormat() });
     Object.assign(shownLengths, { sum, avg });
