@@ -14,3 +14,9 @@ if(WVAD_KERNEL_WASM)
   add_library(kernel_wasm_asset STATIC ${kernel_assets_source})
   target_include_directories(kernel_wasm_asset PUBLIC ${PROJECT_SOURCE_DIR})
 endif()
+# The chart page embeds it where it is built; elsewhere the page offers no
+# other lengths (docs/outputs.md).
+if(TARGET kernel_wasm_asset)
+  target_link_libraries(program_core PUBLIC kernel_wasm_asset)
+  target_compile_definitions(program_core PUBLIC WVAD_PAGE_KERNEL)
+endif()

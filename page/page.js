@@ -59,8 +59,23 @@
 
   const bars = decodeBars();
   const count = bars.count;
-  const plots = data.plots.map((plot) => ({ name: plot.name,
-    values: plot.float64 !== undefined ? float64Of(plot.float64) : new Float64Array(count).fill(float64Of(plot.float64Throughout)[0]) }));
+  // WVAD and WVAD Avg marked "byKernel" are computed here from the bars by the
+  // kernel, which the program checked gives the very doubles it wrote.
+  let barsAtOpen = null, computed = null, computeProblem = '';
+  if (data.plots.some((plot) => plot.byKernel)) {
+    try {
+      barsAtOpen = WvadKernel.loadSync(document.getElementById('wvad-kernel').textContent).bars(bars);
+      computed = barsAtOpen.evaluate(data.sumLength, data.averageLength);
+    } catch (error) {
+      computeProblem = `WVAD and WVAD Avg cannot be drawn: this browser could not run the page's kernel (${error.message}).`;
+    }
+  }
+  function plotValues(plot, k) {
+    if (plot.byKernel) return computed ? (k === 0 ? computed.wvad : computed.avg) : new Float64Array(count).fill(NaN);
+    return plot.float64 !== undefined ? float64Of(plot.float64)
+      : new Float64Array(count).fill(float64Of(plot.float64Throughout)[0]);
+  }
+  const plots = data.plots.map((plot, k) => ({ name: plot.name, values: plotValues(plot, k) }));
 
   // --- numbers as traders read them ----------------------------------------
 
@@ -73,14 +88,24 @@
   const priceText = (v) => v.toFixed(priceDecimals);
   // WVAD and its average: five significant digits at the largest value drawn
   // after the warm-up, the same on the axis and in the legend.
-  let largest = 0;
-  for (const plot of plots)
-    for (let i = data.warmUp; i < count; ++i) {
-      const v = Math.abs(plot.values[i]);
-      if (v > largest) largest = v;
+  // The warm-up of the lengths shown: WVAD's and its average's.
+  const warm = { wvad: data.warmUp, average: data.averageWarmUp };
+  function largestAfterWarmUp(which = plots) {
+    let largest = 0;
+    for (const plot of which) {
+      const values = plot.values;
+      for (let i = warm.wvad; i < count; ++i) {
+        const v = values[i];
+        if (v > largest) largest = v;
+        else if (-v > largest) largest = -v;
+      }
     }
-  const plotDecimals = largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
-  const plotText = grouped(plotDecimals).format;
+    return largest;
+  }
+  const decimalsFor = (largest) => largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
+  const largest = largestAfterWarmUp();
+  let plotDecimals = decimalsFor(largest);
+  let plotText = grouped(plotDecimals).format;
   const signed = (text, v) => (v > 0 ? '+' : '') + text;
 
   // --- time: UTC, the file's own clock, or the viewer's ---------------------
@@ -178,7 +203,7 @@
     const n = starts.length;
     const level = { name, count: n, start: Int32Array.from(starts), time: new Float64Array(n), open: new Float64Array(n),
       high: new Float64Array(n), low: new Float64Array(n), close: new Float64Array(n), volume: new Float64Array(n),
-      plots: plots.map(() => new Float64Array(n)) };
+      plots: plots.map(() => new Float64Array(n)), lastBar: new Int32Array(n) };
     for (let g = 0; g < n; ++g) {
       const first = starts[g], last = g + 1 < n ? starts[g + 1] - 1 : count - 1;
       let high = -Infinity, low = Infinity, volume = 0;
@@ -193,6 +218,7 @@
       level.low[g] = low;
       level.close[g] = bars.close[last];
       level.volume[g] = volume;
+      level.lastBar[g] = last;
       plots.forEach((p, k) => { level.plots[k][g] = p.values[last]; });
     }
     return level;
@@ -285,7 +311,7 @@
     zero: largest > 0 && plot.values.every((v) => Number.isNaN(v) || v === 0), series: null, priceLine: null,
     // The first plot is WVAD, whose warm-up is data.warmUp bars; the others
     // average it, so theirs lasts until no warm-up bar is in their window.
-    warmUp: index === 0 ? data.warmUp : data.averageWarmUp,
+    warmUp: () => index === 0 ? warm.wvad : warm.average,
   }));
 
   // What the library holds: bars first..last - 1 of one level; its logical
@@ -299,7 +325,7 @@
       const range = scale.getVisibleLogicalRange();
       if (!range) return original();
       const { level, first, last } = drawn;
-      const after = line.warmUp > 0 ? indexOf(level, line.warmUp - 1) + 1 : 0;
+      const after = line.warmUp() > 0 ? indexOf(level, line.warmUp() - 1) + 1 : 0;
       const from = Math.max(after, first + Math.floor(range.from)), to = Math.min(last - 1, first + Math.ceil(range.to));
       let min = Infinity, max = -Infinity;
       const values = level.plots[line.index];
@@ -311,11 +337,11 @@
       return min <= max ? { priceRange: { minValue: min, maxValue: max } } : original();
     };
   }
-  const plotFormat = { type: 'custom', formatter: plotText, minMove: Math.pow(10, -plotDecimals) };
+  const plotFormat = () => ({ type: 'custom', formatter: plotText, minMove: Math.pow(10, -plotDecimals) });
   // Added last first: the library draws later series on top, and WVAD goes above its average.
   for (const line of [...lines].reverse().filter((l) => !l.zero))
     line.series = chart.addSeries(Charts.LineSeries, {
-      lineWidth: 2, priceLineVisible: false, priceFormat: plotFormat, autoscaleInfoProvider: autoscaleOf(line),
+      lineWidth: 2, priceLineVisible: false, priceFormat: plotFormat(), autoscaleInfoProvider: autoscaleOf(line),
     }, 2);
   const carrier = lines.find((l) => l.series);
   for (const line of lines.filter((l) => l.zero))
@@ -325,9 +351,38 @@
   // The library reads times as UTC: each bar's time moved by its zone's
   // offset draws the zone's clock. A clock set back repeats an hour; a bar
   // there is put a second after the one before, as the library needs.
+  // A coarser interval's WVAD and WVAD Avg after the lengths changed.
+  function freshen(level) {
+    if (!level.stalePlots) return;
+    level.stalePlots = false;
+    for (const k of [0, 1]) {
+      const from = plots[k].values, into = level.plots[k], lastBar = level.lastBar;
+      for (let g = 0; g < level.count; ++g) into[g] = from[lastBar[g]];
+    }
+  }
+  // The lines alone drawn again, over the same slice.
+  function setLines() {
+    const { level, first, last, times } = drawn;
+    const outer = reconciling;
+    reconciling = true;
+    try {
+      for (const line of lines) {
+        if (!line.series) continue;
+        const values = level.plots[line.index], points = new Array(last - first);
+        for (let k = 0; k < points.length; ++k) {
+          const v = values[first + k];
+          points[k] = Number.isNaN(v) ? { time: times[k] } : { time: times[k], value: v };
+        }
+        line.series.setData(points);
+      }
+    } finally {
+      reconciling = outer;
+    }
+  }
   function setSlice(level, first, last) {
-    Object.assign(drawn, { level, first, last });
+    freshen(level);
     const n = last - first;
+    Object.assign(drawn, { level, first, last, times: new Float64Array(n) });
     const candleData = new Array(n), volumeData = new Array(n), points = lines.map(() => new Array(n));
     const { upVolume, downVolume } = colours;
     let before = -Infinity;
@@ -335,6 +390,7 @@
       const g = first + k;
       const t = Math.max(level.time[g] + (bars.daily ? 0 : offsetAt(startOf(level, g))), before + 1);
       before = t;
+      drawn.times[k] = t;
       candleData[k] = { time: t, open: level.open[g], high: level.high[g], low: level.low[g], close: level.close[g] };
       volumeData[k] = { time: t, value: level.volume[g], color: level.close[g] >= level.open[g] ? upVolume : downVolume };
       for (const line of lines) {
@@ -478,7 +534,7 @@
     into.appendChild(span);
     return { span, name, value };
   }
-  const lengths = `${data.sumLength}, ${data.averageLength}`;
+  let lengths = `${data.sumLength}, ${data.averageLength}`;
   const priceGroup = group('');
   const shownTime = field(priceGroup, 'time', '');
   const shownPrices = [['open', 'O'], ['high', 'H'], ['low', 'L'], ['close', 'C']]
@@ -487,6 +543,7 @@
   const shownPercent = field(priceGroup, 'changePercent', '');
   const shownVolume = field(group('Volume'), 'volume', '');
   const plotGroup = group(`WVAD ${lengths}`);
+  const plotGroupName = plotGroup.querySelector('.pane');
   const shownPlots = lines.filter((line) => !line.zero).map((line) => [line, field(plotGroup, line.name, line.name)]);
   let exact = false, shown = -1, shownLevel = identity;
   const dash = '\u2014';
@@ -583,6 +640,183 @@
   zoneChoice.addEventListener('change', () => setZone(zoneChoice.value));
   exactButton.addEventListener('click', () => setExact(!exact));
 
+  // --- other lengths: the array kernel, compiled to WebAssembly -------------
+  // Both lines evaluated again from the page's bars, the very doubles that
+  // `wvad --sum N --avg M` writes; the run's own lengths show the values the
+  // program shipped. Offered where the program embedded the kernel; the URL's
+  // fragment (#sum=N&avg=M) keeps the lengths, so a page can be shared with them.
+
+  const MIN_LENGTH = 1, MAX_LENGTH = 10000;
+  const kernelBlock = document.getElementById('wvad-kernel');
+  const canEvaluate = Boolean(kernelBlock && window.WvadKernel && plots.length >= 2);
+  const shipped = { sum: data.sumLength, avg: data.averageLength, values: [plots[0], plots[1]].map((p) => p && p.values),
+    warm: { ...warm } };
+  const shownLengths = { sum: data.sumLength, avg: data.averageLength };
+  let kernelBars = null;
+  let kernelReady = Promise.reject(new Error('this page was written without the kernel: it shows its own lengths only'));
+  kernelReady.catch(() => {});
+
+  const lengthsForm = document.createElement('form');
+  lengthsForm.id = 'lengths';
+  lengthsForm.noValidate = true;
+  lengthsForm.setAttribute('aria-label', 'Lengths');
+  const lengthsMessage = document.createElement('span');
+  lengthsMessage.id = 'lengths-message';
+  lengthsMessage.className = 'message';
+  lengthsMessage.setAttribute('role', 'status');
+  function lengthInput(id, label, value) {
+    const wrapper = document.createElement('label');
+    wrapper.textContent = label + ' ';
+    const input = document.createElement('input');
+    Object.assign(input, { id, type: 'text', inputMode: 'numeric', size: 5, value: String(value), disabled: true });
+    input.setAttribute('aria-describedby', 'lengths-message');
+    wrapper.appendChild(input);
+    lengthsForm.appendChild(wrapper);
+    return input;
+  }
+  const sumInput = lengthInput('sum-length', 'Sum', data.sumLength);
+  const avgInput = lengthInput('avg-length', 'Average', data.averageLength);
+  const lengthsButton = document.createElement('button');
+  Object.assign(lengthsButton, { type: 'submit', textContent: 'Draw', disabled: true });
+  lengthsForm.append(lengthsButton, lengthsMessage);
+
+  // The largest of the plots the lengths do not change (the zero line), once.
+  let othersCached = null;
+  const othersLargest = () => othersCached === null ? (othersCached = largestAfterWarmUp(plots.slice(2))) : othersCached;
+  // A whole number from 1 to 10,000 as written, or the reason it is not.
+  function readLength(name, text) {
+    const trimmed = String(text).trim();
+    const value = /^\d{1,9}$/.test(trimmed) ? Number(trimmed) : NaN;
+    if (value >= MIN_LENGTH && value <= MAX_LENGTH) return { value };
+    const shown = trimmed === '' ? 'nothing' : `\u201c${trimmed.length > 20 ? trimmed.slice(0, 20) + '\u2026' : trimmed}\u201d`;
+    return { problem: `The ${name} length must be a whole number from 1 to 10,000, not ${shown}.` };
+  }
+  function tell(text) {
+    lengthsMessage.textContent = text;
+    lengthsMessage.classList.toggle('problem', text !== '');
+  }
+
+  const titleSuffix = `WVAD ${data.sumLength}, ${data.averageLength}`;
+  const titleStem = document.title.endsWith(titleSuffix) ? document.title.slice(0, -titleSuffix.length) : null;
+  const heading = document.querySelector('h1').firstChild;
+  const headingStem = heading && heading.nodeType === Node.TEXT_NODE && heading.nodeValue.endsWith(titleSuffix + ' ')
+    ? heading.nodeValue.slice(0, -titleSuffix.length - 1) : null;
+
+  // Both lines for the lengths (whole, 1 to 10,000), the warm-up they give,
+  // the coarser intervals' values and the plots' precision; the view stays.
+  function applyLengths(sum, avg) {
+    for (const [name, value] of [['sum', sum], ['average', avg]]) {
+      const read = readLength(name, value);
+      if (read.problem) throw new RangeError(read.problem);
+    }
+    sum = Number(sum);
+    avg = Number(avg);
+    let values, warmUp;
+    if (sum === shipped.sum && avg === shipped.avg) {
+      values = shipped.values;
+      warmUp = shipped.warm;
+    } else {
+      // Views of the kernel's memory, which stays put: the page copies no
+      // other bars in, and its next evaluation replaces these lines anyway.
+      const result = kernelBars.evaluateInPlace(sum, avg);
+      values = [result.wvad, result.avg];
+      const wvadWarmUp = Math.min(count, Math.max(0, result.lookback));
+      warmUp = { wvad: wvadWarmUp, average: wvadWarmUp === 0 ? 0 : Math.min(count, wvadWarmUp + avg - 1) };
+    }
+    Object.assign(warm, warmUp);
+    for (const k of [0, 1]) {
+      plots[k].values = values[k];
+      lines[k].values = values[k];
+      identity.plots[k] = values[k];
+    }
+    // The coarser intervals take the new values as they are drawn.
+    for (const level of levels) level.stalePlots = level !== identity;
+    freshen(drawn.level);
+    freshen(shownLevel);
+    plotDecimals = decimalsFor(Math.max(largestAfterWarmUp([plots[0], plots[1]]), othersLargest()));
+    plotText = grouped(plotDecimals).format;
+    for (const line of lines) if (line.series) line.series.applyOptions({ priceFormat: plotFormat() });
+    Object.assign(shownLengths, { sum, avg });
+    lengths = `${sum}, ${avg}`;
+    plotGroupName.textContent = `WVAD ${lengths}`;
+    paneLabels[2].textContent = `WVAD ${lengths}`;
+    if (titleStem !== null) document.title = `${titleStem}WVAD ${lengths}`;
+    if (headingStem !== null) heading.nodeValue = `${headingStem}WVAD ${lengths} `;
+    sumInput.value = String(sum);
+    avgInput.value = String(avg);
+    setLines();
+    show(shown, true, shownLevel);
+  }
+
+  // The lengths written in the inputs, or in the fragment: applied, or the
+  // reason they are not, with the lines left as they were.
+  function requestLengths(sumText, avgText, where) {
+    const sum = readLength('sum', sumText), avg = readLength('average', avgText);
+    sumInput.setAttribute('aria-invalid', String(Boolean(sum.problem) && where === 'inputs'));
+    avgInput.setAttribute('aria-invalid', String(Boolean(avg.problem) && where === 'inputs'));
+    const problems = [sum.problem, avg.problem].filter(Boolean);
+    if (problems.length) {
+      tell((where === 'fragment' ? 'The page\u2019s address asks for other lengths: ' : '') + problems.join(' ') +
+        ` The lines show ${shownLengths.sum}, ${shownLengths.avg}.`);
+      return false;
+    }
+    applyLengths(sum.value, avg.value);
+    tell('');
+    return true;
+  }
+  const fragmentLengths = () => {
+    const asked = new URLSearchParams(location.hash.replace(/^#/, ''));
+    return asked.has('sum') || asked.has('avg')
+      ? [asked.has('sum') ? asked.get('sum') : String(shownLengths.sum), asked.has('avg') ? asked.get('avg') : String(shownLengths.avg)]
+      : null;
+  };
+  function fromInputs() {
+    if (!kernelBars) return;
+    // A change and the submit that follows it draw once.
+    if (sumInput.value.trim() === String(shownLengths.sum) && avgInput.value.trim() === String(shownLengths.avg) &&
+        !lengthsMessage.classList.contains('problem')) return;
+    if (requestLengths(sumInput.value, avgInput.value, 'inputs'))
+      history.replaceState(null, '', `#sum=${shownLengths.sum}&avg=${shownLengths.avg}`);
+  }
+  lengthsForm.addEventListener('submit', (event) => {
+    event.preventDefault();
+    fromInputs();
+  });
+  for (const input of [sumInput, avgInput]) input.addEventListener('change', fromInputs);
+  window.addEventListener('hashchange', () => {
+    const asked = fragmentLengths();
+    if (kernelBars && asked) requestLengths(asked[0], asked[1], 'fragment');
+  });
+  if (canEvaluate) controls.append(lengthsForm);
+
+  // After the first paint: the kernel, the bars copied into it once, and the
+  // fragment's lengths.
+  function startLengths() {
+    if (!canEvaluate) {
+      if (fragmentLengths()) {
+        const note = document.createElement('span');
+        note.className = 'message';
+        note.setAttribute('role', 'status');
+        note.textContent = `This page shows its own lengths only (${lengths}): it was written without the kernel that evaluates others.`;
+        controls.append(note);
+      }
+      return;
+    }
+    if (computeProblem) {
+      tell(computeProblem);
+      return;
+    }
+    // The kernel that computed the lines holds the bars already.
+    const loading = barsAtOpen ? Promise.resolve(barsAtOpen) : WvadKernel.load(kernelBlock.textContent).then((k) => k.bars(bars));
+    kernelReady = loading.then((held) => {
+      kernelBars = held;
+      sumInput.disabled = avgInput.disabled = lengthsButton.disabled = false;
+      const asked = fragmentLengths();
+      if (asked) requestLengths(asked[0], asked[1], 'fragment');
+    });
+    kernelReady.catch((error) => tell(`Other lengths cannot be shown here: ${error.message}`));
+  }
+
   // --- keyboard: arrows pan, + and - zoom, Home and End ------------------------
 
   // In bars of the file: at least ten shown, none before the first, the last within reach.
@@ -657,8 +891,8 @@
     if (count > 5000) setView(count - 2000, count - 1 + rightOffset, true);
     else scale.fitContent();
     whole = count <= 5000;
-    for (const [index, spans] of [[0, () => [[data.warmUp, colours.warmUp]]], [1, () => [[data.warmUp, colours.warmUp]]],
-      [2, () => [[data.warmUp, colours.warmUp], [data.averageWarmUp, colours.averageWarmUp]]]])
+    for (const [index, spans] of [[0, () => [[warm.wvad, colours.warmUp]]], [1, () => [[warm.wvad, colours.warmUp]]],
+      [2, () => [[warm.wvad, colours.warmUp], [warm.average, colours.averageWarmUp]]]])
       if (chart.panes()[index]) chart.panes()[index].attachPrimitive(new WarmUpShade(spans));
     const panes = chart.panes();
     [3, 1, 2].forEach((factor, i) => panes[i] && panes[i].setStretchFactor(factor));
@@ -674,6 +908,7 @@
     chart.subscribeCrosshairMove(placePaneLabels);
     requestAnimationFrame(placePaneLabels);
     document.getElementById('loading').hidden = true;
+    startLengths();
     window.wvadPage = {
       data, bars, plots, chart, candles, volume, lines, levels, exact: () => exact, setExact,
       zone: () => zone, zones, setZone, zoneName, priceDecimals, plotDecimals,
@@ -681,6 +916,10 @@
       shown: () => startOf(shownLevel, shown), drawn: () => ({ ...drawn, level: levels.indexOf(drawn.level) }),
       // The view in bars of the file, and a way to set it.
       view: viewNow, setView: (from, to) => setView(from, to, false),
+      // The lengths shown and their warm-up; setLengths redraws both lines
+      // (a promise: the kernel loads after the first paint).
+      lengths: () => ({ sum: shownLengths.sum, avg: shownLengths.avg }), warmUp: () => ({ ...warm }),
+      setLengths: (sum, avg) => kernelReady.then(() => applyLengths(sum, avg)), kernel: () => kernelReady,
     };
   }
   requestAnimationFrame(() => setTimeout(draw, 0));

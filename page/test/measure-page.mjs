@@ -2,8 +2,9 @@
 // the time to open and draw it, the script heap it keeps after opening and
 // after zooming through every interval it draws, and how long a crosshair
 // move, a wheel step and a drag step take to reach the screen at each zoom
-// (the median and slowest of several, two animation frames included). A
-// yardstick, not a test.
+// (the median and slowest of several, two animation frames included); and
+// how long other lengths take from the inputs to the screen. A yardstick,
+// not a test.
 //
 //   node page/test/measure-page.mjs PAGE.html [--chromium PATH]
 import { statSync } from 'node:fs';
@@ -94,6 +95,29 @@ try {
         `wheel ${figure(e.wheel)}, drag step ${figure(e.drag)}, crosshair ${figure(e.cross)}`);
   }
   console.log(`slowest step of all: ${slowest} ms; script heap after zooming through every interval: ${await heap()} MB`);
+
+  // Other lengths: from writing them in the inputs (the Draw button) to the
+  // lines on screen, two animation frames included, at the opening view.
+  if (await page.evaluate(() => window.wvadPage.kernel().then(() => true, () => false))) {
+    await page.evaluate(() => window.wvadPage.setView(window.wvadPage.bars.count - 2000, window.wvadPage.bars.count));
+    const pairs = [[100, 20], [1000, 1], [1, 1000], [1000, 1000], [24, 6], [500, 50], [10, 3]];
+    const took = [];
+    for (const [sum, avg] of pairs) {
+      const ms = await page.evaluate(async (sum, avg) => {
+        document.getElementById('sum-length').value = String(sum);
+        document.getElementById('avg-length').value = String(avg);
+        const start = performance.now();
+        document.getElementById('lengths').requestSubmit();
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        if (window.wvadPage.lengths().sum !== sum) throw new Error(`lengths ${sum}, ${avg} not drawn`);
+        return Math.round(performance.now() - start);
+      }, sum, avg);
+      took.push(`${sum}, ${avg}: ${ms} ms`);
+    }
+    console.log(`other lengths, written to drawn: ${took.join('; ')}; script heap: ${await heap()} MB`);
+  } else {
+    console.log('other lengths: the page has no kernel');
+  }
 } finally {
   await browser.close();
 }

@@ -52,6 +52,13 @@ int UsualDecimals(std::span<const double> values) {
     return kMaxShownDecimals;
 }
 
+int PriceDecimals(const std::vector<HostBar>& bars) {
+    std::vector<double> prices;
+    prices.reserve(bars.size() * 4);
+    for (const HostBar& bar : bars) prices.insert(prices.end(), {bar.Open, bar.High, bar.Low, bar.Close});
+    return UsualDecimals(prices);
+}
+
 std::int64_t UsualInterval(const std::vector<std::int64_t>& times) {
     std::map<std::int64_t, std::size_t> counts;
     for (std::size_t i = 1; i < times.size(); ++i)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sysfuncs/host_bar.h"
+
 namespace wvad {
 
 inline constexpr int kMaxShownDecimals = 10;
@@ -20,6 +22,10 @@ double DecimalScale(int decimals);
 // needs, float noise aside: 169.82000000000002 counts as two decimals, and
 // one price of three decimals among thousands of two does not set the scale.
 int UsualDecimals(std::span<const double> values);
+
+// UsualDecimals of the bars' open, high, low and close: the decimals the
+// page, the SVG chart and the report show the file's prices with.
+int PriceDecimals(const std::vector<HostBar>& bars);
 
 // The most common step between consecutive bar times (Unix seconds), 0 for
 // fewer than two bars.

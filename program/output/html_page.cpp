@@ -6,6 +6,10 @@
 
 #include "program/output/number_text.h"
 #include "program/output/page_assets.h"
+#include "program/output/page_data.h"
+#ifdef WVAD_PAGE_KERNEL
+#include "program/output/kernel_assets.h"
+#endif
 #include "program/output/svg_text.h"
 
 namespace wvad {
@@ -94,7 +98,17 @@ std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNami
     page += ScriptText(library.Script);
     page += "\n</script>\n<script type=\"application/json\" id=\"wvad-bars\">\n";
     page += PageData(file, plots, naming.Lengths);
-    page += "\n</script>\n<script>\n";
+    page += "\n</script>\n";
+#ifdef WVAD_PAGE_KERNEL
+    // The kernel that evaluates other lengths in the page: its module as
+    // base64 in a block the browser does not run, and the script that loads it.
+    page += "<script type=\"application/wasm+base64\" id=\"wvad-kernel\">";
+    AppendBase64(page, kKernelWasm);
+    page += "</script>\n<script>\n";
+    page += ScriptText(kKernelScript);
+    page += "\n</script>\n";
+#endif
+    page += "<script>\n";
     page += kPageScript;
     page += "</script>\n</body>\n</html>\n";
     return page;

@@ -9,12 +9,31 @@
 #include <utility>
 #include <vector>
 
+#include "arrays/wvad_arrays.h"
 #include "program/gbk_to_utf8.h"
 #include "program/output/bar_precision.h"
 #include "program/output/number_text.h"
 #include "program/output/zone_offset.h"
 
 namespace wvad {
+
+void AppendBase64(std::string& out, std::string_view text) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto byte = [&](std::size_t i) -> std::uint32_t { return static_cast<unsigned char>(text[i]); };
+    out.reserve(out.size() + (text.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < text.size(); i += 3) {
+        const std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        for (const int shift : {18, 12, 6, 0}) out += kDigits[v >> shift & 63];
+    }
+    if (i < text.size()) {
+        const std::uint32_t v = byte(i) << 16 | (i + 1 < text.size() ? byte(i + 1) << 8 : 0);
+        out += kDigits[v >> 18 & 63];
+        out += kDigits[v >> 12 & 63];
+        out += i + 1 < text.size() ? kDigits[v >> 6 & 63] : '=';
+        out += '=';
+    }
+}
 
 namespace {
 
@@ -45,20 +64,7 @@ void AppendJsonNumber(std::string& out, double value) {
 }
 
 void AppendBase64(std::string& out, const std::vector<unsigned char>& bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-        for (const int shift : {18, 12, 6, 0}) out += kDigits[v >> shift & 63];
-    }
-    if (i < bytes.size()) {
-        const std::uint32_t v = bytes[i] << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0);
-        out += kDigits[v >> 18 & 63];
-        out += kDigits[v >> 12 & 63];
-        out += i + 1 < bytes.size() ? kDigits[v >> 6 & 63] : '=';
-        out += '=';
-    }
+    wvad::AppendBase64(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Little-endian whatever the machine, so that every build writes the same page.
@@ -180,6 +186,52 @@ std::size_t AverageWarmUp(std::size_t warmUp, double averageLength, std::size_t 
     return std::min(bars, warmUp + static_cast<std::size_t>(reads) - 1);
 }
 
+// Whether the page's kernel, evaluating its bars, gives WVAD and WVAD Avg
+// as these very doubles: the page then computes them rather than carrying
+// them (two thirds of a long page). Only where the page embeds the kernel,
+// for whole lengths it covers, and checked here, value by value, with the
+// same kernel (every build of it is tested bit-equal to the module): equal
+// to the bit or NaN for NaN, and the same warm-up. Anything else (another
+// evaluation, a live feed's values, fractional lengths) is shipped as it is.
+bool KernelGivesPlots(const BarFile& file, const PlotTable& plots, const PageLengths& lengths) {
+#ifdef WVAD_PAGE_KERNEL
+    const auto whole = [](double length) {
+        return length >= 1 && length <= 10000 && length == std::floor(length);
+    };
+    const auto& bars = file.Bars;
+    if (plots.Lines.size() < 2 || bars.empty() || !whole(lengths.Sum) || !whole(lengths.Average)) return false;
+    const std::size_t n = bars.size();
+    std::vector<double> columns(n * 7);
+    for (std::size_t i = 0; i < n; ++i) {
+        columns[i] = bars[i].Open;
+        columns[n + i] = bars[i].High;
+        columns[2 * n + i] = bars[i].Low;
+        columns[3 * n + i] = bars[i].Close;
+        columns[4 * n + i] = bars[i].Volume;
+    }
+    const double* in = columns.data();
+    const std::int32_t lookback = arrays::EvaluateHistory({in, in + n, in + 2 * n, in + 3 * n, in + 4 * n},
+                                                          static_cast<std::int64_t>(n), static_cast<std::int32_t>(lengths.Sum),
+                                                          static_cast<std::int32_t>(lengths.Average),
+                                                          columns.data() + 5 * n, columns.data() + 6 * n);
+    if (lookback != plots.MaxLookback) return false;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const double* evaluated = columns.data() + (5 + k) * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto value = plots.Lines[k].At(static_cast<std::int32_t>(i));
+            if (!value) return false;
+            const bool same = std::isnan(*value) ? std::isnan(evaluated[i])
+                                                 : std::memcmp(&*value, &evaluated[i], sizeof(double)) == 0;
+            if (!same) return false;
+        }
+    }
+    return true;
+#else
+    (void)file, (void)plots, (void)lengths;
+    return false;
+#endif
+}
+
 }  // namespace
 
 std::string PageInterval(const BarFile& file) {
@@ -195,20 +247,18 @@ std::string PageData(const BarFile& file, const PlotTable& plots, const PageLeng
     const bool daily = std::all_of(bars.begin(), bars.end(), [](const HostBar& b) { return b.Time % 86400 == 0; });
     out += daily ? "\"daily\":true,\n" : "\"daily\":false,\n";
     std::vector<std::int64_t> times;
-    std::vector<double> prices, volumes;
+    std::vector<double> volumes;
     times.reserve(bars.size());
-    prices.reserve(bars.size() * 4);
     volumes.reserve(bars.size());
     for (const HostBar& bar : bars) {
         times.push_back(bar.Time);
-        prices.insert(prices.end(), {bar.Open, bar.High, bar.Low, bar.Close});
         volumes.push_back(bar.Volume);
     }
     const std::int64_t interval = UsualInterval(times);
     out += "\"interval\":";
     AppendJsonString(out, IntervalName(interval));
     out += ",\"intervalSeconds\":" + std::to_string(interval) + ",\n";
-    const int priceDecimals = UsualDecimals(prices);
+    const int priceDecimals = PriceDecimals(bars);
     out += "\"priceDecimals\":" + std::to_string(priceDecimals) + ",";
     out += "\"volumeDecimals\":" + std::to_string(UsualDecimals(volumes)) + ",\n";
     out += "\"sumLength\":";
@@ -239,10 +289,16 @@ std::string PageData(const BarFile& file, const PlotTable& plots, const PageLeng
     out += ",\n\"plots\":[";
     bool first = true;
     std::vector<unsigned char> bytes;
+    const bool byKernel = KernelGivesPlots(file, plots, lengths);
     for (const PlotLine& line : plots.Lines) {
+        const bool computed = byKernel && (&line == &plots.Lines[0] || &line == &plots.Lines[1]);
         out += first ? "\n{\"name\":" : ",\n{\"name\":";
         first = false;
         AppendJsonString(out, PlotNameForPeople(line.Name()));
+        if (computed) {
+            out += ",\"byKernel\":true}";
+            continue;
+        }
         bytes.clear();
         bytes.reserve(bars.size() * 8);
         for (std::size_t i = 0; i < bars.size(); ++i) {

@@ -1,7 +1,6 @@
 #include "program/output/price_text.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -13,39 +12,10 @@ namespace wvad {
 
 namespace {
 
+// The most decimals a price is written with.
 constexpr int kMostDecimals = 12;
 
-// Decimals in the shortest text of `value`, 1.5e-7 counting 8.
-int DecimalsOf(double value) {
-    char text[kMaxNumberText];
-    const std::string_view written(text, static_cast<std::size_t>(WriteShortest(text, value) - text));
-    const auto e = written.find('e');
-    const std::string_view mantissa = written.substr(0, e);
-    const auto point = mantissa.find('.');
-    int decimals = point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-    if (e != std::string_view::npos) {
-        int exponent = 0;
-        std::from_chars(written.data() + e + 1 + (written[e + 1] == '+' ? 1 : 0), written.data() + written.size(),
-                        exponent);
-        decimals -= exponent;
-    }
-    return std::clamp(decimals, 0, kMostDecimals);
-}
-
 }  // namespace
-
-int UsualDecimals(const std::vector<HostBar>& bars) {
-    std::array<std::size_t, kMostDecimals + 1> counts{};
-    for (const HostBar& bar : bars)
-        for (const double price : {bar.Open, bar.High, bar.Low, bar.Close})
-            if (std::isfinite(price)) ++counts[static_cast<std::size_t>(DecimalsOf(price))];
-    int usual = 0;
-    for (int decimals = 1; decimals <= kMostDecimals; ++decimals)
-        if (counts[static_cast<std::size_t>(decimals)] >= counts[static_cast<std::size_t>(usual)] &&
-            counts[static_cast<std::size_t>(decimals)] > 0)
-            usual = decimals;
-    return usual;
-}
 
 std::string PriceText(double value, int decimals) {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15) {

@@ -1,6 +1,7 @@
 // Prices and volumes as traders read them: a file's prices at its usual
-// count of decimals, trailing zeros kept, so that one float-noise price
-// (169.82000000000002) does not decide how every other one is written.
+// decimals (PriceDecimals, program/output/bar_precision.h), trailing zeros
+// kept, so that one float-noise price (169.82000000000002) does not decide
+// how every other one is written.
 #pragma once
 
 #include <string>
@@ -9,10 +10,6 @@
 #include "platform/sysfuncs/host_bar.h"
 
 namespace wvad {
-
-// The count of decimals most of the bars' prices are written with (the
-// larger on a tie), from their shortest texts; 0 without prices.
-int UsualDecimals(const std::vector<HostBar>& bars);
 
 // `value` with `decimals` decimals and thousands separators ("4,321.50");
 // beyond 15 integer digits, and for a value that is not finite, its

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "program/gbk_to_utf8.h"
+#include "program/output/bar_precision.h"
 #include "program/output/price_text.h"
 
 namespace wvad {
@@ -63,7 +64,7 @@ ReportRow SummarizeForReport(const BarFile& file, const PlotTable& plots, int wi
     const auto& bars = file.Bars;
     ReportRow row;
     row.Bars = bars.size();
-    row.PriceDecimals = UsualDecimals(bars);
+    row.PriceDecimals = PriceDecimals(bars);
     if (!bars.empty()) {
         row.Intraday = std::any_of(bars.begin(), bars.end(), [](const HostBar& bar) { return bar.Time % 86400 != 0; });
         row.LastSeconds = bars.back().Time;

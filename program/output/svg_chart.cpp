@@ -9,6 +9,7 @@
 #include "program/gbk_to_utf8.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_panes.h"
+#include "program/output/bar_precision.h"
 #include "program/output/price_text.h"
 #include "program/output/svg_text.h"
 #include "program/output/time_ticks.h"
@@ -115,7 +116,7 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
     // The last bar's close at the file's usual decimals, as the page shows prices.
     if (!bars.empty())
         priceTags.push_back({bars.back().Close, bars.back().Close >= bars.back().Open ? kUpColour : kDownColour,
-                             PriceText(bars.back().Close, UsualDecimals(bars))});
+                             PriceText(bars.back().Close, PriceDecimals(bars))});
     for (const PlotInfo& info : plots)
         if (const auto last = LastValue(*info.Line)) plotTags.push_back({*last, info.Colour});
 

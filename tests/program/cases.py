@@ -6,7 +6,7 @@ apply to its build (--list) and registers a test per row; the test runs this
 script with the row's name:
 
   cases.py --wvad PROGRAM --work DIR [--emulator ARG]... [--native PROGRAM]
-           [--built NAME=PATH]... [--windows] [--page-library]
+           [--built NAME=PATH]... [--windows] [--page-library] [--page-kernel]
            [--node PATH --chromium PATH] CASE
   cases.py --list [the same options]
 
@@ -70,6 +70,7 @@ SAMPLE = str(ROOT / "data" / "sample-daily.csv")
 PLAIN = SHAPES / "plain.csv"
 PAGE_TEST = ROOT / "page" / "test" / "page-test.mjs"
 REPORT_TEST = ROOT / "page" / "test" / "report-test.mjs"
+LENGTHS_TEST = ROOT / "page" / "test" / "lengths-test.mjs"
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE
 SILENT = r"\A\Z"  # the pattern of an empty standard error
 
@@ -96,6 +97,7 @@ WINE = frozenset({"windows", "wine"})  # the Windows program, run by wine
 NATIVE_PROGRAM = frozenset({"native_program"})  # a cross build, with the native build's program at hand
 PAGE = frozenset({"page"})  # the page's library is installed beside the program
 BROWSER = frozenset({"browser"})  # node, Chromium and puppeteer-core, for the page's browser test
+KERNEL = frozenset({"kernel"})  # the page embeds the kernel that evaluates other lengths
 
 
 # --- the row ---------------------------------------------------------------
@@ -646,6 +648,24 @@ def in_browser(bars: str, screenshot: bool = True, decimals: Optional[int] = Non
     return check
 
 
+def lengths_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[[Run], None]:
+    """page.html of `bars`, opened in headless Chromium by page/test/lengths-test.mjs,
+    draws each of `pairs` of lengths bit for bit as `wvad --sum N --avg M` writes them."""
+    def check(run: Run) -> None:
+        assert run.node is not None and run.chromium is not None
+        command = [run.node, str(LENGTHS_TEST), "--chromium", run.chromium, "--page", str(run.work / "page.html"),
+                   "--own", str(run.work / "plots.csv")]
+        for total, average in pairs:
+            out = run.work / f"plots-{total}-{average}.csv"
+            run.succeed([bars, "--sum", str(total), "--avg", str(average), "--out", str(out)])
+            command += ["--pair", f"{total},{average}={out}"]
+        sys.stdout.flush()
+        done = subprocess.run(command, stdin=subprocess.DEVNULL)
+        if done.returncode != 0:
+            fail(f"lengths-test.mjs exited {done.returncode}")
+    return check
+
+
 def report_in_browser(files: int) -> Callable[[Run], None]:
     """out/index.html, opened from its file URL in headless Chromium by
     page/test/report-test.mjs: a row of each of `files` files, sorted, filtered,
@@ -1164,6 +1184,11 @@ CASES: list[Case] = [
                                    ("sample", SAMPLE, 2), ("noisy_prices", str(DATA / "page-noisy-prices.csv"), 2),
                                    ("new_york", str(DATA / "page-new-york-5m.csv"), 2),
                                    ("fractions_of_a_second", str(DATA / "times-fractions.csv"), None))),
+    # Other lengths in the page, by the kernel compiled to WebAssembly: one
+    # length, a short pair, and lengths past the sample's 1,038 bars.
+    Case("page_lengths_in_browser", args=[SAMPLE, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
+         check=lengths_in_browser(SAMPLE, ((1, 1), (13, 5), (1200, 10000))), when=PAGE | BROWSER | KERNEL,
+         labels=("page",), timeout=180),
     Case("page_million_in_browser", prepare=made_bars(1_000_000, "bars.csv"),
          args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
          check=in_browser("{work}/bars.csv", screenshot=False), when=PAGE | BROWSER, labels=("long",), timeout=600),
@@ -1298,6 +1323,8 @@ def conditions(options: argparse.Namespace) -> frozenset[str]:
         have.add("page")
     if options.node and options.chromium:
         have.add("browser")
+    if options.page_kernel:
+        have.add("kernel")
     return frozenset(have)
 
 
@@ -1324,6 +1351,8 @@ def parse_options(argv: Sequence[str]) -> argparse.Namespace:
     parser.add_argument("--windows", action="store_true", help="the program is a Windows program")
     parser.add_argument("--page-library", action="store_true",
                         help="the page's library is installed beside the program")
+    parser.add_argument("--page-kernel", action="store_true",
+                        help="the page embeds the kernel that evaluates other lengths")
     parser.add_argument("--node", help="node, for the page's browser test and its bars")
     parser.add_argument("--chromium", help="Chromium, for the page's browser test")
     parser.add_argument("case", nargs="?")

@@ -2,11 +2,13 @@
 // as the CSV writes them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
 #include <string>
 
+#include "arrays/wvad_arrays.h"
 #include "module/host/contract.h"
 #include "platform/feed/feed.h"
 #include "program/output/bar_precision.h"
@@ -46,17 +48,79 @@ void Fill(Page& page, const std::string& name, double first, double second) {
 
 const PageNaming kNaming{"folder/bars.csv", {24, 6}};
 
+// The bars of Fill, with WVAD and WVAD Avg as the kernel evaluates them for
+// `sum` and `avg`, the first value moved by `ulps`, the look-back by `further`.
+void FillEvaluated(Page& page, int sum, int avg, int ulps = 0, int further = 0) {
+    page.File.Bars = {MakeBar(1.25, 2, 1, 1.5, 100, 86400), MakeBar(1.5, 3, 1e-05, 2, 0, 2 * 86400),
+                      MakeBar(2, 2, 2, 2, 7, 3 * 86400)};
+    page.File.Times = {"1970-01-02", "1970-01-03", "1970-01-04"};
+    DeliverBars(page.File.Bars, page.Record);
+    std::vector<double> columns[7];
+    for (const HostBar& bar : page.File.Bars)
+        for (const auto& [k, value] : {std::pair{0, bar.Open}, {1, bar.High}, {2, bar.Low}, {3, bar.Close}, {4, bar.Volume}})
+            columns[k].push_back(value);
+    columns[5].resize(3);
+    columns[6].resize(3);
+    const std::int32_t lookback = arrays::EvaluateHistory(
+        {columns[0].data(), columns[1].data(), columns[2].data(), columns[3].data(), columns[4].data()}, 3, sum, avg,
+        columns[5].data(), columns[6].data());
+    for (int i = 0; i < ulps; ++i) columns[5][0] = std::nextafter(columns[5][0], INFINITY);
+    CSystemFuncs funcs(&page.Record.Record());
+    for (int bar = 0; bar < 3; ++bar) {
+        page.Record.Record().CurrentBarIndex = bar;
+        funcs.PlotNumeric("WVAD", columns[5][static_cast<std::size_t>(bar)], 0.0, -1, 0);
+        funcs.PlotNumeric("WVAD Avg", columns[6][static_cast<std::size_t>(bar)], 0.0, -1, 0);
+        funcs.BarCheckout();
+    }
+    page.Record.Record().MaxLookback = lookback + further;
+}
+
 TEST(HtmlPage, EndsEachScriptOnlyWhereItMeansTo) {
     Page page;
     Fill(page, "a</script><!--b", 1, 2);
     const PageLibrary library{"var s = '</SCRIPT>', t = '<!--';", "Notice <c> & d"};
     const std::string html = HtmlPage(page.File, page.Record, {"WVAD <x> & \"y\"", {24, 6}}, library);
+#ifdef WVAD_PAGE_KERNEL
+    EXPECT_EQ(Count(html, "</script"), 5u) << "the library, the data, the kernel's module and script, the page's script";
+    EXPECT_NE(html.find("<script type=\"application/wasm+base64\" id=\"wvad-kernel\">AGFzbQ"), std::string::npos);
+#else
     EXPECT_EQ(Count(html, "</script"), 3u) << "the library, the data and the page's script";
+    EXPECT_EQ(html.find("wvad-kernel"), std::string::npos);
+#endif
     EXPECT_EQ(Count(html, "<!--"), 0u);
     EXPECT_NE(html.find("var s = '<\\/SCRIPT>', t = '<\\!--';"), std::string::npos);
     EXPECT_NE(html.find("\"name\":\"a\\u003c/script\\u003e\\u003c!--b\""), std::string::npos);
     EXPECT_NE(html.find("<title>WVAD &lt;x&gt; &amp; &quot;y&quot; 1D \xC2\xB7 WVAD 24, 6</title>"), std::string::npos);
     EXPECT_NE(html.find("<pre>Notice &lt;c&gt; &amp; d</pre>"), std::string::npos);
+}
+
+// The page computes WVAD and WVAD Avg with its kernel only where the kernel
+// gives those very doubles for whole lengths it covers; anything else ships.
+TEST(HtmlPage, LeavesOutOnlyThePlotsItsKernelGivesBitForBit) {
+    const struct {
+        double sum, avg;
+        int ulps, further;
+        bool computed;
+    } cases[] = {
+        {2, 2, 0, 0, true},
+        {1, 10000, 0, 0, true},
+        {2, 2, 1, 0, false},    // one value one unit in the last place away
+        {2, 2, 0, 1, false},    // another warm-up
+        {2.5, 2, 0, 0, false},  // a length the kernel does not cover
+        {10001, 2, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        Page page;
+        FillEvaluated(page, static_cast<int>(std::floor(c.sum)), static_cast<int>(c.avg), c.ulps, c.further);
+        const std::string html = HtmlPage(page.File, page.Record, {"bars.csv", {c.sum, c.avg}}, {"", ""});
+#ifdef WVAD_PAGE_KERNEL
+        const bool computed = c.computed;
+#else
+        const bool computed = false;
+#endif
+        EXPECT_EQ(Count(html, "\"byKernel\":true"), computed ? 2u : 0u) << c.sum << ", " << c.avg << ", " << c.ulps;
+        EXPECT_EQ(Count(html, "\"float64\":"), computed ? 0u : 2u) << c.sum << ", " << c.avg << ", " << c.ulps;
+    }
 }
 
 TEST(HtmlPage, TitleStartsWithTheShortNameAndReplacesWhatIsNotText) {

@@ -12,6 +12,7 @@
 
 #include "program/output/bar_columns.h"
 #include "program/output/chart_calendar.h"
+#include "program/output/bar_precision.h"
 #include "program/output/price_text.h"
 #include "program/output/svg_chart.h"
 #include "program/output/time_ticks.h"
@@ -123,12 +124,29 @@ TEST(SvgChart, LastBarsOwnCloseAndVolumeAtTheFilesDecimalsAndTheZone) {
     EXPECT_NE(svg.find("warm-up (23 bars, average 28)"), std::string::npos);
 }
 
-TEST(PriceText, UsualDecimalsWithTrailingZerosKept) {
+// The close at the right edge has the page's decimals: those that 99 in 100
+// prices need (here two), not the count most prices are written with (one).
+TEST(SvgChart, LastCloseAtThePagesDecimals) {
+    BarFile file;
+    for (std::int64_t i = 0; i < 50; ++i) file.Bars.push_back(MakeBar(10.5, 11.5, 10.25, 10.5, 100, (i + 1) * 86400));
+    file.Bars.back().Close = 10.4;
+    PlotLine wvad("WVAD"), average("WVAD Avg");
+    for (std::int32_t i = 0; i < 50; ++i) {
+        wvad.Set(i, i);
+        average.Set(i, i);
+    }
+    const std::vector<PlotLine> lines{wvad, average};
+    const std::string svg = SvgChart(file, PlotTable{lines, 23, 6}, "t");
+    EXPECT_EQ(PriceDecimals(file.Bars), 2);
+    EXPECT_NE(svg.find(">10.40</text>"), std::string::npos);
+}
+
+TEST(PriceText, PriceDecimalsWithTrailingZerosKept) {
     std::vector<HostBar> bars{MakeBar(34, 34.5, 33.75, 34.25, 1), MakeBar(169.82000000000002, 171.4, 169.8, 170.01, 1)};
-    EXPECT_EQ(UsualDecimals(bars), 2);
-    EXPECT_EQ(UsualDecimals({}), 0);
-    EXPECT_EQ(UsualDecimals({MakeBar(1, 2, 1, 2, 1)}), 0);
-    EXPECT_EQ(UsualDecimals({MakeBar(1.5e-7, 2e-7, 1e-7, 1.5e-7, 1)}), 8);  // more with a tie
+    EXPECT_EQ(PriceDecimals(bars), 2);
+    EXPECT_EQ(PriceDecimals({}), 0);
+    EXPECT_EQ(PriceDecimals({MakeBar(1, 2, 1, 2, 1)}), 0);
+    EXPECT_EQ(PriceDecimals({MakeBar(1.5e-7, 2e-7, 1e-7, 1.5e-7, 1)}), 8);
     const struct {
         double value;
         int decimals;
