@@ -110,14 +110,58 @@ int32_t Slot(int32_t head, int32_t length, int64_t barsBack) {
 
 int32_t NextSlot(int32_t slot, int32_t length) { return slot + 1 == length ? 0 : slot + 1; }
 
+// SumFC's two sums over bars [first, end), carried in `sums`: the general
+// step on the bars where a window still reaches before bar 0, then a lean
+// one that knows it does not, keeps the bar's WVAD in a register rather than
+// reading it back, and has one branch for the finiteness of each sum. Both
+// take MovingSum's operations in its order. termAt(i) is bar i's term; the
+// outputs tell whether a past sum was finite: a sum is finite exactly when
+// its quotient by 1000 or by a length of at least 1 is.
+template <class TermAt>
+void RunSums(const TermAt& termAt, int64_t first, int64_t end, int32_t sumLength, int32_t avgLength,
+             RunningSums& sums, double* wvad, double* wvadAvg) {
+    const auto wvadAt = [&](int64_t i) { return wvad[i]; };
+    const auto sumFiniteAt = [&](int64_t i) { return IsFinite(wvad[i]); };
+    const auto avgSumFiniteAt = [&](int64_t i) { return IsFinite(wvadAvg[i]); };
+    const double avgDivisor = static_cast<double>(avgLength);
+    double sum = sums.sum;
+    double avgSum = sums.avgSum;
+
+    const int64_t longer = sumLength > avgLength ? sumLength : avgLength;
+    const int64_t steady = first > longer ? first : (end < longer ? end : longer);
+    int64_t bar = first;
+    for (; bar < steady; ++bar) {
+        sum = MovingSum(termAt, sumFiniteAt, bar, sumLength, sum);
+        wvad[bar] = sum / kWvadScale;
+        avgSum = MovingSum(wvadAt, avgSumFiniteAt, bar, avgLength, avgSum);
+        wvadAvg[bar] = avgSum / avgDivisor;
+    }
+    for (; bar < end; ++bar) {
+        const double entering = termAt(bar);
+        const double leaving = termAt(bar - sumLength);
+        if ((int{IsFinite(sum)} & int{IsFinite(leaving)} & int{IsFinite(wvad[bar - sumLength])}) != 0) [[likely]]
+            sum = (sum + entering) - leaving;
+        else
+            sum = WindowSum(termAt, bar, sumLength);
+        const double line = sum / kWvadScale;
+        wvad[bar] = line;
+        const double avgLeaving = wvad[bar - avgLength];
+        if ((int{IsFinite(avgSum)} & int{IsFinite(avgLeaving)} & int{IsFinite(wvadAvg[bar - avgLength])}) != 0)
+            [[likely]]
+            avgSum = (avgSum + line) - avgLeaving;
+        else
+            avgSum = WindowSum(wvadAt, bar, avgLength);
+        wvadAvg[bar] = avgSum / avgDivisor;
+    }
+    sums = {sum, avgSum};
+}
+
 }  // namespace
 
 // Bars are taken a block at a time, the block's terms computed together
 // (two at a time), once each, before its sums; a leaving term of an earlier
 // block is computed again. The terms are on the stack: the kernel needs no
-// memory beyond the outputs. A sum is finite exactly when its quotient by
-// 1000 or by a length of at least 1 is, so the outputs tell whether a past
-// sum was.
+// memory beyond the outputs.
 constexpr int64_t kBlock = 512;
 
 int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength, int32_t avgLength,
@@ -127,25 +171,32 @@ int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength
     const auto termOf = [&](int64_t i) {
         return Term(bars.open[i], bars.high[i], bars.low[i], bars.close[i], bars.volume[i]);
     };
-    const auto wvadAt = [&](int64_t i) { return wvad[i]; };
-    const auto sumFiniteAt = [&](int64_t i) { return IsFinite(wvad[i]); };
-    const auto avgSumFiniteAt = [&](int64_t i) { return IsFinite(wvadAvg[i]); };
-    const double avgDivisor = static_cast<double>(avgLength);
-
     double terms[kBlock];
-    double sum = 0.0;
-    double avgSum = 0.0;
+    RunningSums sums;
     for (int64_t start = 0; start < count; start += kBlock) {
         const int64_t size = count - start < kBlock ? count - start : kBlock;
         Terms(bars, start, size, terms);
         const auto termAt = [&](int64_t i) { return i >= start ? terms[i - start] : termOf(i); };
-        for (int64_t bar = start; bar < start + size; ++bar) {
-            sum = MovingSum(termAt, sumFiniteAt, bar, sumLength, sum);
-            wvad[bar] = sum / kWvadScale;
-            avgSum = MovingSum(wvadAt, avgSumFiniteAt, bar, avgLength, avgSum);
-            wvadAvg[bar] = avgSum / avgDivisor;
-        }
+        RunSums(termAt, start, start + size, sumLength, avgLength, sums, wvad, wvadAvg);
     }
+    return Lookback(count, sumLength, avgLength);
+}
+
+void EvaluateTerms(const BarColumns& bars, int64_t first, int64_t count, double* terms) {
+    if (first >= 0 && count > 0) Terms(bars, first, count, terms);
+}
+
+bool EvaluateSums(const double* terms, int64_t first, int64_t count, int32_t sumLength, int32_t avgLength,
+                  RunningSums& carried, double* wvad, double* wvadAvg) {
+    if (!IsCoveredLength(sumLength) || !IsCoveredLength(avgLength) || first < 0 || count < 0 ||
+        count > kMaxBars - first)
+        return false;
+    const auto termAt = [&](int64_t i) { return terms[i]; };
+    RunSums(termAt, first, first + count, sumLength, avgLength, carried, wvad, wvadAvg);
+    return true;
+}
+
+int32_t MaxLookback(int64_t count, int32_t sumLength, int32_t avgLength) {
     return Lookback(count, sumLength, avgLength);
 }
 
