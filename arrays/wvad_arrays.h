@@ -36,29 +36,28 @@ struct BarColumns {
 int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength, int32_t avgLength,
                         double* wvad, double* wvadAvg);
 
-// The same evaluation in two stages, for a caller that computes the terms
-// of several ranges at once (each bar's term depends on that bar alone) and
-// then runs the sums, which go bar after bar. The doubles are
-// EvaluateHistory's, to the bit, however the bars are split.
+// The same evaluation in stages, for a caller that spreads it over threads:
+// each bar's term depends on that bar alone, the WVAD line on the terms, the
+// average on the line, so the terms of many ranges can be computed at once
+// and the two sums can run side by side, the average's behind the line's.
+// The doubles are EvaluateHistory's, to the bit, however the bars are split.
 //
 // Stage one: the terms of bars [first, first + count) into terms[0, count).
 void EvaluateTerms(const BarColumns& bars, int64_t first, int64_t count, double* terms);
 
-// The running sums carried from one range of bars to the next: zeros before
-// bar 0.
-struct RunningSums {
-    double sum = 0.0;
-    double avgSum = 0.0;
-};
+// Stage two: wvad[i] for bars [first, first + count). terms and wvad are
+// indexed by bar from bar 0: terms[i] is bar i's term for every bar up to
+// first + count - 1, wvad holds the earlier bars' values, and `sum` is the
+// sum as the range just before left it (+0.0 at bar 0), left as the next
+// range needs it. False, nothing written, when the length or the range is
+// not covered.
+bool EvaluateWvad(const double* terms, int64_t first, int64_t count, int32_t sumLength, double& sum,
+                  double* wvad);
 
-// Stage two: wvad[i] and wvadAvg[i] of bars [first, first + count), given
-// `carried` as left by the range just before (or zeros at bar 0); it is left
-// as the next range needs it. terms, wvad and wvadAvg are indexed by bar from
-// bar 0: terms[i] is bar i's term for every bar up to first + count - 1, and
-// the outputs hold the earlier bars' values. False, nothing written, when
-// the lengths or the range are not covered.
-bool EvaluateSums(const double* terms, int64_t first, int64_t count, int32_t sumLength, int32_t avgLength,
-                  RunningSums& carried, double* wvad, double* wvadAvg);
+// Stage three, the same over the line: wvadAvg[i] for bars [first, first +
+// count), given wvad[i] for every bar up to first + count - 1.
+bool EvaluateWvadAvg(const double* wvad, int64_t first, int64_t count, int32_t avgLength, double& avgSum,
+                     double* wvadAvg);
 
 // The record's MaxLookback after `count` bars (what EvaluateHistory returns).
 int32_t MaxLookback(int64_t count, int32_t sumLength, int32_t avgLength);

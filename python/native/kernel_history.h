@@ -17,7 +17,8 @@ namespace wvad {
 // any group (0 without bars). Needs no interpreter lock; uses at most
 // `threads` threads, the calling one among them: many groups are shared out
 // whole, one long history is evaluated in stages (its terms a chunk at a time
-// on every thread, the sums on the calling one), the same doubles either way.
+// on every thread, the line and then the average chunk after chunk, each on
+// a thread of its own), the same doubles either way.
 //
 // `interrupted`, when given, is called on the calling thread between its
 // groups (or chunks of one long history), at most every kInterruptCheck; once it returns true no group is

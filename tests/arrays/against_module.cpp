@@ -96,10 +96,13 @@ void ExpectHistoryAsModule(const std::vector<HostBar>& bars, const Parameters& p
         std::vector<double> terms(bars.size()), stagedWvad(bars.size()), stagedAvg(bars.size());
         for (std::int64_t first = 0; first < count; first += split.terms)
             kernel::EvaluateTerms(columns.View(), first, std::min(split.terms, count - first), terms.data() + first);
-        kernel::RunningSums sums;
-        for (std::int64_t first = 0; first < count; first += split.sums)
-            ASSERT_TRUE(kernel::EvaluateSums(terms.data(), first, std::min(split.sums, count - first), lengths.sum,
-                                             lengths.avg, sums, stagedWvad.data(), stagedAvg.data()));
+        double sum = 0.0;
+        double avgSum = 0.0;
+        for (std::int64_t first = 0; first < count; first += split.sums) {
+            const std::int64_t size = std::min(split.sums, count - first);
+            ASSERT_TRUE(kernel::EvaluateWvad(terms.data(), first, size, lengths.sum, sum, stagedWvad.data()));
+            ASSERT_TRUE(kernel::EvaluateWvadAvg(stagedWvad.data(), first, size, lengths.avg, avgSum, stagedAvg.data()));
+        }
         EXPECT_TRUE(SameValues(stagedWvad, PlotValues(host, kWvad))) << kWvad;
         EXPECT_TRUE(SameValues(stagedAvg, PlotValues(host, kWvadAvg))) << kWvadAvg;
     }

@@ -18,7 +18,7 @@ bool SameValue(double actual, double expected);
 testing::AssertionResult SameValues(const std::vector<double>& actual, const std::vector<double>& expected);
 
 // The staged evaluation's ranges: EvaluateTerms over `terms` bars a call,
-// EvaluateSums over `sums` bars a call (the last call of each the rest).
+// EvaluateWvad then EvaluateWvadAvg over `sums` bars a call (the last call of each the rest).
 struct StageSplit {
     std::int64_t terms;
     std::int64_t sums;
