@@ -65,7 +65,7 @@ std::optional<std::int32_t> EvaluateStaged(const arrays::BarColumns& bars, std::
     };
     const auto lines = [&] {
         double sum = 0.0;
-        for (std::int64_t c = 0; c < chunks; ++c) {
+        for (std::int64_t c = 0; c < chunks && !stopped.load(std::memory_order_relaxed); ++c) {
             while (!termsReady[c].load(std::memory_order_acquire)) {
                 if (stopped.load(std::memory_order_relaxed)) return;
                 if (!computeTerms()) std::this_thread::yield();
@@ -85,22 +85,26 @@ std::optional<std::int32_t> EvaluateStaged(const arrays::BarColumns& bars, std::
 
     using Clock = std::chrono::steady_clock;
     auto asked = Clock::now();
+    // Asked while waiting too: a long window keeps the average waiting for
+    // the whole line.
+    const auto askedToStop = [&] {
+        if (!interrupted || Clock::now() - asked < kInterruptCheck) return false;
+        asked = Clock::now();
+        if (!interrupted()) return false;
+        stopped = true;
+        return true;
+    };
     double avgSum = 0.0;
-    for (std::int64_t c = 0; c < chunks; ++c) {
+    for (std::int64_t c = 0; c < chunks && !stopped; ++c) {
         // This chunk's line, and the line of every bar that reads one of its
         // terms as the one leaving.
         const std::int64_t end = c * kTermChunk + sizeOf(c);
         const std::int64_t needed = std::min(count, end + sumLength);
-        while (linedBars.load(std::memory_order_acquire) < needed)
+        while (linedBars.load(std::memory_order_acquire) < needed && !askedToStop())
             if (!computeTerms()) std::this_thread::yield();
+        if (stopped) break;
         arrays::EvaluateWvadAvg(wvad, c * kTermChunk, sizeOf(c), avgLength, avgSum, wvadAvg);
-        if (interrupted && Clock::now() - asked >= kInterruptCheck) {
-            if (interrupted()) {
-                stopped = true;
-                break;
-            }
-            asked = Clock::now();
-        }
+        askedToStop();
     }
     workers.clear();  // joins
     if (stopped) return std::nullopt;
