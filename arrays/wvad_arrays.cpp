@@ -12,7 +12,10 @@ namespace {
 constexpr double kEpsilon = 1e-7;
 constexpr double kWvadScale = 1000.0;
 
-bool IsFinite(double x) { return __builtin_isfinite(x); }
+// __builtin_isfinite's answer, read from the bits: on the integer units, it
+// leaves the floating-point ones to the sums (a third of a step's time).
+constexpr uint64_t kExponentBits = 0x7ff0000000000000u;
+bool IsFinite(double x) { return (__builtin_bit_cast(uint64_t, x) & kExponentBits) != kExponentBits; }
 
 // ((Close - Open) / (High - Low)) * Volume, or 0 on a bar whose range is
 // within the tolerance or below it. The module asks !LessEqual(High, Low):
@@ -110,14 +113,85 @@ int32_t Slot(int32_t head, int32_t length, int64_t barsBack) {
 
 int32_t NextSlot(int32_t slot, int32_t length) { return slot + 1 == length ? 0 : slot + 1; }
 
+// SumFC's two sums over bars [first, end), carried from range to range: the general
+// step on the bars where a window still reaches before bar 0, then a lean
+// one that knows it does not, keeps the bar's WVAD in a register rather than
+// reading it back, and has one branch for the finiteness of each sum. Both
+// take MovingSum's operations in its order. termAt(i) is bar i's term; the
+// outputs tell whether a past sum was finite: a sum is finite exactly when
+// its quotient by 1000 or by a length of at least 1 is.
+template <class TermAt>
+void RunSums(const TermAt& termAt, int64_t first, int64_t end, int32_t sumLength, int32_t avgLength,
+             double& carriedSum, double& carriedAvgSum, double* wvad, double* wvadAvg) {
+    const auto wvadAt = [&](int64_t i) { return wvad[i]; };
+    const auto sumFiniteAt = [&](int64_t i) { return IsFinite(wvad[i]); };
+    const auto avgSumFiniteAt = [&](int64_t i) { return IsFinite(wvadAvg[i]); };
+    const double avgDivisor = static_cast<double>(avgLength);
+    double sum = carriedSum;
+    double avgSum = carriedAvgSum;
+
+    const int64_t longer = sumLength > avgLength ? sumLength : avgLength;
+    const int64_t steady = first > longer ? first : (end < longer ? end : longer);
+    int64_t bar = first;
+    for (; bar < steady; ++bar) {
+        sum = MovingSum(termAt, sumFiniteAt, bar, sumLength, sum);
+        wvad[bar] = sum / kWvadScale;
+        avgSum = MovingSum(wvadAt, avgSumFiniteAt, bar, avgLength, avgSum);
+        wvadAvg[bar] = avgSum / avgDivisor;
+    }
+    for (; bar < end; ++bar) {
+        const double entering = termAt(bar);
+        const double leaving = termAt(bar - sumLength);
+        if ((int{IsFinite(sum)} & int{IsFinite(leaving)} & int{IsFinite(wvad[bar - sumLength])}) != 0) [[likely]]
+            sum = (sum + entering) - leaving;
+        else
+            sum = WindowSum(termAt, bar, sumLength);
+        const double line = sum / kWvadScale;
+        wvad[bar] = line;
+        const double avgLeaving = wvad[bar - avgLength];
+        if ((int{IsFinite(avgSum)} & int{IsFinite(avgLeaving)} & int{IsFinite(wvadAvg[bar - avgLength])}) != 0)
+            [[likely]]
+            avgSum = (avgSum + line) - avgLeaving;
+        else
+            avgSum = WindowSum(wvadAt, bar, avgLength);
+        wvadAvg[bar] = avgSum / avgDivisor;
+    }
+    carriedSum = sum;
+    carriedAvgSum = avgSum;
+}
+
+// One of the two sums alone over bars [first, end), as RunSums takes it:
+// out[i] = the sum at bar i / divisor, at(i) the value entering at bar i,
+// out[i] finite exactly when the sum at bar i was.
+template <class ValueAt>
+void RunChain(const ValueAt& at, int64_t first, int64_t end, int32_t length, double divisor, double& carried,
+              double* out) {
+    const auto sumFiniteAt = [&](int64_t i) { return IsFinite(out[i]); };
+    double sum = carried;
+    const int64_t steady = first > length ? first : (end < length ? end : length);
+    int64_t bar = first;
+    for (; bar < steady; ++bar) {
+        sum = MovingSum(at, sumFiniteAt, bar, length, sum);
+        out[bar] = sum / divisor;
+    }
+    for (; bar < end; ++bar) {
+        const double entering = at(bar);
+        const double leaving = at(bar - length);
+        if ((int{IsFinite(sum)} & int{IsFinite(leaving)} & int{IsFinite(out[bar - length])}) != 0) [[likely]]
+            sum = (sum + entering) - leaving;
+        else
+            sum = WindowSum(at, bar, length);
+        out[bar] = sum / divisor;
+    }
+    carried = sum;
+}
+
 }  // namespace
 
 // Bars are taken a block at a time, the block's terms computed together
 // (two at a time), once each, before its sums; a leaving term of an earlier
 // block is computed again. The terms are on the stack: the kernel needs no
-// memory beyond the outputs. A sum is finite exactly when its quotient by
-// 1000 or by a length of at least 1 is, so the outputs tell whether a past
-// sum was.
+// memory beyond the outputs.
 constexpr int64_t kBlock = 512;
 
 int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength, int32_t avgLength,
@@ -127,11 +201,6 @@ int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength
     const auto termOf = [&](int64_t i) {
         return Term(bars.open[i], bars.high[i], bars.low[i], bars.close[i], bars.volume[i]);
     };
-    const auto wvadAt = [&](int64_t i) { return wvad[i]; };
-    const auto sumFiniteAt = [&](int64_t i) { return IsFinite(wvad[i]); };
-    const auto avgSumFiniteAt = [&](int64_t i) { return IsFinite(wvadAvg[i]); };
-    const double avgDivisor = static_cast<double>(avgLength);
-
     double terms[kBlock];
     double sum = 0.0;
     double avgSum = 0.0;
@@ -139,13 +208,32 @@ int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength
         const int64_t size = count - start < kBlock ? count - start : kBlock;
         Terms(bars, start, size, terms);
         const auto termAt = [&](int64_t i) { return i >= start ? terms[i - start] : termOf(i); };
-        for (int64_t bar = start; bar < start + size; ++bar) {
-            sum = MovingSum(termAt, sumFiniteAt, bar, sumLength, sum);
-            wvad[bar] = sum / kWvadScale;
-            avgSum = MovingSum(wvadAt, avgSumFiniteAt, bar, avgLength, avgSum);
-            wvadAvg[bar] = avgSum / avgDivisor;
-        }
+        RunSums(termAt, start, start + size, sumLength, avgLength, sum, avgSum, wvad, wvadAvg);
     }
+    return Lookback(count, sumLength, avgLength);
+}
+
+void EvaluateTerms(const BarColumns& bars, int64_t first, int64_t count, double* terms) {
+    if (first >= 0 && count > 0) Terms(bars, first, count, terms);
+}
+
+bool EvaluateWvad(const double* terms, int64_t first, int64_t count, int32_t sumLength, double& sum,
+                  double* wvad) {
+    if (!IsCoveredLength(sumLength) || first < 0 || count < 0 || count > kMaxBars - first) return false;
+    const auto termAt = [&](int64_t i) { return terms[i]; };
+    RunChain(termAt, first, first + count, sumLength, kWvadScale, sum, wvad);
+    return true;
+}
+
+bool EvaluateWvadAvg(const double* wvad, int64_t first, int64_t count, int32_t avgLength, double& avgSum,
+                     double* wvadAvg) {
+    if (!IsCoveredLength(avgLength) || first < 0 || count < 0 || count > kMaxBars - first) return false;
+    const auto wvadAt = [&](int64_t i) { return wvad[i]; };
+    RunChain(wvadAt, first, first + count, avgLength, static_cast<double>(avgLength), avgSum, wvadAvg);
+    return true;
+}
+
+int32_t MaxLookback(int64_t count, int32_t sumLength, int32_t avgLength) {
     return Lookback(count, sumLength, avgLength);
 }
 

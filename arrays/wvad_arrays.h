@@ -36,6 +36,32 @@ struct BarColumns {
 int32_t EvaluateHistory(const BarColumns& bars, int64_t count, int32_t sumLength, int32_t avgLength,
                         double* wvad, double* wvadAvg);
 
+// The same evaluation in stages, for a caller that spreads it over threads:
+// each bar's term depends on that bar alone, the WVAD line on the terms, the
+// average on the line, so the terms of many ranges can be computed at once
+// and the two sums can run side by side, the average's behind the line's.
+// The doubles are EvaluateHistory's, to the bit, however the bars are split.
+//
+// Stage one: the terms of bars [first, first + count) into terms[0, count).
+void EvaluateTerms(const BarColumns& bars, int64_t first, int64_t count, double* terms);
+
+// Stage two: wvad[i] for bars [first, first + count). terms and wvad are
+// indexed by bar from bar 0: terms[i] is bar i's term for every bar up to
+// first + count - 1, wvad holds the earlier bars' values, and `sum` is the
+// sum as the range just before left it (+0.0 at bar 0), left as the next
+// range needs it. False, nothing written, when the length or the range is
+// not covered.
+bool EvaluateWvad(const double* terms, int64_t first, int64_t count, int32_t sumLength, double& sum,
+                  double* wvad);
+
+// Stage three, the same over the line: wvadAvg[i] for bars [first, first +
+// count), given wvad[i] for every bar up to first + count - 1.
+bool EvaluateWvadAvg(const double* wvad, int64_t first, int64_t count, int32_t avgLength, double& avgSum,
+                     double* wvadAvg);
+
+// The record's MaxLookback after `count` bars (what EvaluateHistory returns).
+int32_t MaxLookback(int64_t count, int32_t sumLength, int32_t avgLength);
+
 struct Bar {
     double open;
     double high;

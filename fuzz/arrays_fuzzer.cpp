@@ -7,6 +7,7 @@
 // NaN on one side only or a different MaxLookback is a finding.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -185,6 +186,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t bar = 0; bar < once.BarCount(); ++bar) {
         ExpectSame("history WVAD differs", bar, historyWvad[bar], Plotted(once, kWvad, bar));
         ExpectSame("history WVAD Avg differs", bar, historyAvg[bar], Plotted(once, kWvadAvg, bar));
+    }
+
+    // Staged, as a threaded caller runs it: the terms in short ranges, the
+    // line in ranges that end before and after every bar with a field that
+    // is not finite.
+    const auto count = static_cast<std::int64_t>(finals.size());
+    const std::int64_t termRange = 1 + (sumLength + avgLength) % 5;
+    std::vector<double> terms(finals.size()), stagedWvad(finals.size()), stagedAvg(finals.size());
+    for (std::int64_t first = 0; first < count; first += termRange)
+        kernel::EvaluateTerms({open.data(), high.data(), low.data(), close.data(), volume.data()}, first,
+                              std::min(termRange, count - first), terms.data() + first);
+    double sum = 0.0;
+    double avgSum = 0.0;
+    std::int64_t first = 0;
+    for (std::int64_t bar = 0; bar < count; ++bar) {
+        const HostBar& b = finals[static_cast<std::size_t>(bar)];
+        const bool finite = std::isfinite(b.Open) && std::isfinite(b.High) && std::isfinite(b.Low) &&
+                            std::isfinite(b.Close) && std::isfinite(b.Volume);
+        if (finite && bar + 1 < count) continue;
+        for (const std::int64_t end : {bar, bar + 1})
+            if (end > first) {
+                if (!kernel::EvaluateWvad(terms.data(), first, end - first, sumLength, sum, stagedWvad.data()))
+                    Finding("the staged line refused a covered length", first, 0, 0);
+                first = end;
+            }
+    }
+    // The average in ranges of their own, after the whole line.
+    const std::int64_t avgRange = 1 + (sumLength * 7 + avgLength) % 11;
+    for (first = 0; first < count; first += avgRange)
+        if (!kernel::EvaluateWvadAvg(stagedWvad.data(), first, std::min(avgRange, count - first), avgLength, avgSum,
+                                     stagedAvg.data()))
+            Finding("the staged average refused a covered length", first, 0, 0);
+    for (std::int32_t bar = 0; bar < once.BarCount(); ++bar) {
+        ExpectSame("staged WVAD differs", bar, stagedWvad[bar], Plotted(once, kWvad, bar));
+        ExpectSame("staged WVAD Avg differs", bar, stagedAvg[bar], Plotted(once, kWvadAvg, bar));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,8 +17,98 @@ constexpr std::int64_t kBarsPerThread = 1 << 16;
 // How often the calling thread asks whether to stop, at most.
 constexpr std::chrono::milliseconds kInterruptCheck{10};
 
+// One long history: its terms computed a chunk at a time, the line and the
+// average each on a thread of their own, on up to this many threads.
+constexpr unsigned kMostTermThreads = 4;
+constexpr std::int64_t kTermChunk = 1 << 15;
+constexpr std::int64_t kPageDoubles = 4096 / sizeof(double);
+// From this many bars a single history is staged over threads.
+constexpr std::int64_t kStagedBars = 1 << 17;
+
 arrays::BarColumns Slice(const arrays::BarColumns& bars, std::int64_t start) {
     return {bars.open + start, bars.high + start, bars.low + start, bars.close + start, bars.volume + start};
+}
+
+// A pipeline over chunks of bars: any thread takes the next chunk whose
+// terms nobody has started; one worker runs the WVAD line chunk after chunk,
+// and the calling thread the average behind it (and asks about Ctrl-C).
+// Either, waiting for the stage before it, computes terms meanwhile. Each
+// stage is the kernel's own, so the values are EvaluateHistory's.
+//
+// The terms are written where the average goes: the average overwrites a
+// bar's term only once the line has read it for the last time, as the term
+// leaving the window sumLength bars later. No memory beyond the outputs.
+std::optional<std::int32_t> EvaluateStaged(const arrays::BarColumns& bars, std::int64_t count,
+                                           std::int32_t sumLength, std::int32_t avgLength, double* wvad,
+                                           double* wvadAvg, unsigned threads,
+                                           const std::function<bool()>& interrupted) {
+    const std::int64_t chunks = (count + kTermChunk - 1) / kTermChunk;
+    const auto sizeOf = [&](std::int64_t chunk) { return std::min(kTermChunk, count - chunk * kTermChunk); };
+    double* const terms = wvadAvg;
+    const std::unique_ptr<std::atomic<bool>[]> termsReady(new std::atomic<bool>[static_cast<std::size_t>(chunks)]);
+    for (std::int64_t c = 0; c < chunks; ++c) termsReady[c].store(false, std::memory_order_relaxed);
+    std::atomic<std::int64_t> nextTerms{0};
+    std::atomic<std::int64_t> linedBars{0};  // bars whose line is written, from bar 0
+    std::atomic<bool> stopped{false};
+    // False when no chunk is left to start.
+    const auto computeTerms = [&] {
+        const std::int64_t c = nextTerms++;
+        if (c >= chunks) return false;
+        const std::int64_t first = c * kTermChunk;
+        arrays::EvaluateTerms(bars, first, sizeOf(c), terms + first);
+        // The line's pages touched here, not on the line's thread: a fresh
+        // output's first touch is a page fault, and the line is the one
+        // stage that cannot be shared.
+        for (std::int64_t i = first; i < first + sizeOf(c); i += kPageDoubles) wvad[i] = 0.0;
+        termsReady[c].store(true, std::memory_order_release);
+        return true;
+    };
+    const auto lines = [&] {
+        double sum = 0.0;
+        for (std::int64_t c = 0; c < chunks && !stopped.load(std::memory_order_relaxed); ++c) {
+            while (!termsReady[c].load(std::memory_order_acquire)) {
+                if (stopped.load(std::memory_order_relaxed)) return;
+                if (!computeTerms()) std::this_thread::yield();
+            }
+            arrays::EvaluateWvad(terms, c * kTermChunk, sizeOf(c), sumLength, sum, wvad);
+            linedBars.store(c * kTermChunk + sizeOf(c), std::memory_order_release);
+        }
+    };
+    std::vector<std::jthread> workers;
+    workers.reserve(std::max(threads, 2u) - 1);
+    workers.emplace_back(lines);
+    for (unsigned i = 2; i < threads; ++i)
+        workers.emplace_back([&] {
+            while (!stopped.load(std::memory_order_relaxed) && computeTerms()) {
+            }
+        });
+
+    using Clock = std::chrono::steady_clock;
+    auto asked = Clock::now();
+    // Asked while waiting too: a long window keeps the average waiting for
+    // the whole line.
+    const auto askedToStop = [&] {
+        if (!interrupted || Clock::now() - asked < kInterruptCheck) return false;
+        asked = Clock::now();
+        if (!interrupted()) return false;
+        stopped = true;
+        return true;
+    };
+    double avgSum = 0.0;
+    for (std::int64_t c = 0; c < chunks && !stopped; ++c) {
+        // This chunk's line, and the line of every bar that reads one of its
+        // terms as the one leaving.
+        const std::int64_t end = c * kTermChunk + sizeOf(c);
+        const std::int64_t needed = std::min(count, end + sumLength);
+        while (linedBars.load(std::memory_order_acquire) < needed && !askedToStop())
+            if (!computeTerms()) std::this_thread::yield();
+        if (stopped) break;
+        arrays::EvaluateWvadAvg(wvad, c * kTermChunk, sizeOf(c), avgLength, avgSum, wvadAvg);
+        askedToStop();
+    }
+    workers.clear();  // joins
+    if (stopped) return std::nullopt;
+    return arrays::MaxLookback(count, sumLength, avgLength);
 }
 
 }  // namespace
@@ -27,6 +118,9 @@ std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::
                                            double* wvadAvg, unsigned threads,
                                            const std::function<bool()>& interrupted) {
     const std::size_t groups = bounds.empty() ? 0 : bounds.size() - 1;
+    if (groups == 1 && bounds[1] - bounds[0] >= kStagedBars && threads > 1)
+        return EvaluateStaged(Slice(bars, bounds[0]), bounds[1] - bounds[0], sumLength, avgLength,
+                              wvad + bounds[0], wvadAvg + bounds[0], threads, interrupted);
     std::atomic<std::size_t> next{0};
     std::atomic<std::int32_t> lookback{0};
     std::atomic<bool> stopped{false};
@@ -62,6 +156,8 @@ std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::
 
 unsigned ThreadsFor(std::int64_t bars, std::size_t groups) {
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    if (groups == 1)
+        return bars >= kStagedBars ? std::min(cores, kMostTermThreads) : 1;
     const std::int64_t byBars = std::max<std::int64_t>(bars / kBarsPerThread, 1);
     return static_cast<unsigned>(std::min<std::int64_t>({cores, byBars, static_cast<std::int64_t>(groups)}));
 }

@@ -15,10 +15,13 @@ namespace wvad {
 // whole history. `wvad` and `wvadAvg` hold bounds.back() values each. Lengths
 // must be covered (arrays::IsCoveredLength). Returns the largest look-back of
 // any group (0 without bars). Needs no interpreter lock; uses at most
-// `threads` threads, the calling one among them.
+// `threads` threads, the calling one among them: many groups are shared out
+// whole, one long history is evaluated in stages (its terms a chunk at a time
+// on every thread, the line and then the average chunk after chunk, each on
+// a thread of its own), the same doubles either way.
 //
 // `interrupted`, when given, is called on the calling thread between its
-// groups, at most every kInterruptCheck; once it returns true no group is
+// groups (or chunks of one long history), at most every kInterruptCheck; once it returns true no group is
 // started any more and, when every thread has stopped, nullopt is returned
 // (the outputs then hold some groups' values only).
 std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,

@@ -1,6 +1,6 @@
-"""Ctrl-C during a long evaluation of many symbols stops it: the signal's
-handler runs while the kernel's threads are still at work, and the call
-raises what the handler raised."""
+"""Ctrl-C during a long evaluation, of many symbols or of one history, stops
+it: the signal's handler runs while the kernel's threads are still at work,
+and the call raises what the handler raised."""
 from __future__ import annotations
 
 import _thread
@@ -34,6 +34,14 @@ def long_call_bars():
     return {field: np.tile(one[field], 600) for field in FIELDS}, np.repeat(np.arange(600), 3000)
 
 
+def one_history(bars, codes):
+    """All the bars as one history, a NaN close every 3,000 bars: every sum
+    is summed afresh, so the line and the average each take seconds."""
+    with_nans = dict(bars, close=bars["close"].copy())
+    with_nans["close"][::3000] = np.nan
+    return wvad.compute(*with_nans.values(), sum_length=3000, avg_length=3000)
+
+
 def by_codes(bars, codes):
     return wvad.compute(*bars.values(), sum_length=3000, avg_length=3000, by=codes)
 
@@ -42,20 +50,25 @@ def by_column(bars, codes):
     return wvad.frame(pd.DataFrame(dict(bars, symbol=codes)), sum_length=3000, avg_length=3000, by="symbol")
 
 
-@pytest.mark.parametrize("call", [by_codes, by_column])
-def test_ctrl_c_stops_a_long_call_of_many_symbols(long_call_bars, call):
+@pytest.mark.parametrize("call", [by_codes, by_column, one_history])
+def test_ctrl_c_stops_a_long_call(long_call_bars, call):
     bars, codes = long_call_bars
     before = threads()
     seen = []
+    handled = threading.Event()
 
     def handler(signum, frame):
         seen.append(threads())
+        handled.set()
         raise KeyboardInterrupt
 
-    def press_ctrl_c():  # once the kernel's threads run
+    # Once the kernel's threads run; alive until the handler has counted the
+    # threads, so that the count is this thread and the kernel's.
+    def press_ctrl_c():
         while threads() <= before + 1:
             time.sleep(0.001)
         _thread.interrupt_main()
+        handled.wait(60)
 
     previous = signal.signal(signal.SIGINT, handler)
     try:

@@ -97,6 +97,26 @@ def test_many_symbols_equal_one_call_each(engine, warmup):
             assert_same_bits(by_level[name].to_numpy()[rows], own, f"{symbol} {name} (level=)")
 
 
+@pytest.mark.parametrize("lengths", [(24, 6), (1, 1), (3000, 3), (5, 3000)])
+def test_one_long_history_over_threads_equals_the_module(lengths):
+    """Long enough that the kernel computes it in chunks of 32,768 bars on
+    several threads: non-finite bars on both sides of the chunks' seams and
+    a sum that overflows across one."""
+    bars = daily_bars(140_000, seed=11)
+    for bar, field, value in [(32_767, "close", np.nan), (32_768, "volume", np.inf), (65_536, "high", -np.inf),
+                              (98_303, "low", np.nan), (131_072, "open", np.nan)]:
+        bars[field][bar] = value
+    for bar in (98_300, 98_310):
+        bars["open"][bar], bars["high"][bar], bars["low"][bar] = 8.0, 12.0, 8.0
+        bars["close"][bar], bars["volume"][bar] = 12.0, 1e308
+    sum_length, avg_length = lengths
+    kernel = wvad.compute(*bars.values(), sum_length=sum_length, avg_length=avg_length)
+    module = wvad.compute(*bars.values(), sum_length=sum_length, avg_length=avg_length, engine="module")
+    assert kernel.lookback == module.lookback
+    assert_same_bits(kernel.wvad, module.wvad, "wvad")
+    assert_same_bits(kernel.wvad_avg, module.wvad_avg, "wvad_avg")
+
+
 def test_symbols_over_many_threads_equal_one_call_each():
     """Enough bars that the kernel spreads the symbols over threads."""
     rng = np.random.default_rng(3)

@@ -52,29 +52,60 @@ testing::AssertionResult SameValues(const std::vector<double>& actual, const std
     return testing::AssertionSuccess();
 }
 
-void ExpectHistoryAsModule(const std::vector<HostBar>& bars, const Parameters& params) {
+namespace {
+
+struct Columns {
+    std::vector<double> open, high, low, close, volume;
+    kernel::BarColumns View() const { return {open.data(), high.data(), low.data(), close.data(), volume.data()}; }
+};
+
+Columns ColumnsOf(const std::vector<HostBar>& bars) {
+    Columns columns;
+    for (const HostBar& bar : bars) {
+        columns.open.push_back(bar.Open);
+        columns.high.push_back(bar.High);
+        columns.low.push_back(bar.Low);
+        columns.close.push_back(bar.Close);
+        columns.volume.push_back(bar.Volume);
+    }
+    return columns;
+}
+
+}  // namespace
+
+void ExpectHistoryAsModule(const std::vector<HostBar>& bars, const Parameters& params,
+                           const std::vector<StageSplit>& splits) {
     HostRecord host;
     host.SetParameters(params);
     const Evaluation evaluation = Feed(&Execute, bars, host);
-
-    std::vector<double> open, high, low, close, volume;
-    for (const HostBar& bar : bars) {
-        open.push_back(bar.Open);
-        high.push_back(bar.High);
-        low.push_back(bar.Low);
-        close.push_back(bar.Close);
-        volume.push_back(bar.Volume);
-    }
-    std::vector<double> wvad(bars.size()), avg(bars.size());
+    const Columns columns = ColumnsOf(bars);
+    const auto count = static_cast<std::int64_t>(bars.size());
     const Lengths lengths = LengthsOf(params);
+
+    std::vector<double> wvad(bars.size()), avg(bars.size());
     const std::int32_t lookback =
-        kernel::EvaluateHistory({open.data(), high.data(), low.data(), close.data(), volume.data()},
-                                static_cast<std::int64_t>(bars.size()), lengths.sum, lengths.avg, wvad.data(),
-                                avg.data());
+        kernel::EvaluateHistory(columns.View(), count, lengths.sum, lengths.avg, wvad.data(), avg.data());
     EXPECT_EQ(lookback, evaluation.MaxLookback);
+    EXPECT_EQ(kernel::MaxLookback(count, lengths.sum, lengths.avg), evaluation.MaxLookback);
     if (bars.empty()) return;
     EXPECT_TRUE(SameValues(wvad, PlotValues(host, kWvad))) << kWvad;
     EXPECT_TRUE(SameValues(avg, PlotValues(host, kWvadAvg))) << kWvadAvg;
+
+    for (const StageSplit& split : splits) {
+        SCOPED_TRACE("terms " + std::to_string(split.terms) + " bars a call, sums " + std::to_string(split.sums));
+        std::vector<double> terms(bars.size()), stagedWvad(bars.size()), stagedAvg(bars.size());
+        for (std::int64_t first = 0; first < count; first += split.terms)
+            kernel::EvaluateTerms(columns.View(), first, std::min(split.terms, count - first), terms.data() + first);
+        double sum = 0.0;
+        double avgSum = 0.0;
+        for (std::int64_t first = 0; first < count; first += split.sums) {
+            const std::int64_t size = std::min(split.sums, count - first);
+            ASSERT_TRUE(kernel::EvaluateWvad(terms.data(), first, size, lengths.sum, sum, stagedWvad.data()));
+            ASSERT_TRUE(kernel::EvaluateWvadAvg(stagedWvad.data(), first, size, lengths.avg, avgSum, stagedAvg.data()));
+        }
+        EXPECT_TRUE(SameValues(stagedWvad, PlotValues(host, kWvad))) << kWvad;
+        EXPECT_TRUE(SameValues(stagedAvg, PlotValues(host, kWvadAvg))) << kWvadAvg;
+    }
 }
 
 void ExpectLiveAsModule(const std::vector<LiveStep>& steps, const Parameters& params) {

@@ -17,8 +17,17 @@ namespace wvad {
 bool SameValue(double actual, double expected);
 testing::AssertionResult SameValues(const std::vector<double>& actual, const std::vector<double>& expected);
 
-// One Execute over all the bars against EvaluateHistory.
-void ExpectHistoryAsModule(const std::vector<HostBar>& bars, const Parameters& params);
+// The staged evaluation's ranges: EvaluateTerms over `terms` bars a call,
+// EvaluateWvad then EvaluateWvadAvg over `sums` bars a call (the last call of each the rest).
+struct StageSplit {
+    std::int64_t terms;
+    std::int64_t sums;
+};
+
+// One Execute over all the bars against EvaluateHistory, and against the
+// staged evaluation split each way given.
+void ExpectHistoryAsModule(const std::vector<HostBar>& bars, const Parameters& params,
+                           const std::vector<StageSplit>& splits = {});
 
 // Each step a FeedTick against the stream's Append or Rewrite: after every
 // step the forming bar and the bar before it (which the module evaluates

@@ -38,11 +38,14 @@ TEST(EdgeBars, EditsOnlyWhileFormingLeaveNoTrace) {
         }
 }
 
+// Staged, the seams between ranges fall on the non-finite bars (511, 512,
+// 1024, 1536, 2047), inside the warm-up and on every bar.
 TEST(EdgeBars, LongHistoryAcrossTheKernelsBlocks) {
+    const std::vector<StageSplit> splits = {{512, 512}, {1, 3}, {3, 1}, {1024, 7}, {511, 2601}, {2601, 512}};
     for (const EdgeCase& edge : BlockSeamCases())
         for (const Parameters& params : BlockSeamParameters()) {
             SCOPED_TRACE(edge.name + " " + testing::PrintToString(params));
-            ExpectHistoryAsModule(edge.bars, params);
+            ExpectHistoryAsModule(edge.bars, params, splits);
         }
 }
 
