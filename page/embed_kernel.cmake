@@ -2,15 +2,12 @@
 # (program/output/kernel_assets.h): the kernel's WebAssembly module
 # (arrays/wasm) and page/kernel.js. Only where the module is built.
 if(WVAD_KERNEL_WASM)
-  set(kernel_assets_source ${CMAKE_CURRENT_BINARY_DIR}/kernel_assets.cpp)
-  set(kernel_asset_files ${WVAD_KERNEL_WASM} ${PROJECT_SOURCE_DIR}/page/kernel.js)
-  add_custom_command(OUTPUT ${kernel_assets_source}
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${kernel_assets_source} -DHEADER=program/output/kernel_assets.h
-            -DNAMESPACE=wvad "-DNAMES=kKernelWasm;kKernelScript" "-DFILES=${kernel_asset_files}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
-    DEPENDS ${kernel_asset_files} wvad_kernel_wasm ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
-    COMMENT "Embedding the kernel's WebAssembly module and page/kernel.js"
-    VERBATIM)
+  include(${PROJECT_SOURCE_DIR}/cmake/embed_assets.cmake)
+  wvad_embed_files(kernel_assets_source HEADER program/output/kernel_assets.h
+    NAMES kKernelWasm kKernelScript
+    FILES ${WVAD_KERNEL_WASM} ${PROJECT_SOURCE_DIR}/page/kernel.js
+    DEPENDS wvad_kernel_wasm
+    COMMENT "Embedding the kernel's WebAssembly module and page/kernel.js")
   add_library(kernel_wasm_asset STATIC ${kernel_assets_source})
   target_include_directories(kernel_wasm_asset PUBLIC ${PROJECT_SOURCE_DIR})
 endif()

@@ -69,6 +69,17 @@ py::dict ToPython(BarFile file) {
     return out;
 }
 
+// The settings, or ValueError naming the option word that is not one.
+ReaderSettings CheckedSettings(const std::optional<std::string>& columns, const std::optional<std::string>& encoding,
+                               const std::optional<std::string>& dateOrder, const std::optional<std::string>& decimal,
+                               bool skipBadRows) {
+    try {
+        return SettingsFrom(columns, encoding, dateOrder, decimal, skipBadRows);
+    } catch (const UsageError& error) {
+        throw py::value_error(error.what());
+    }
+}
+
 // Reads with the lock released; a refusal is ValueError with the program's text.
 template <typename Read>
 py::dict Reading(Read read) {
@@ -96,12 +107,7 @@ void BindReader(py::module_& m) {
         [](const std::string& path, const std::string& name, const std::optional<std::string>& columns,
            const std::optional<std::string>& encoding, const std::optional<std::string>& dateOrder,
            const std::optional<std::string>& decimal, bool skipBadRows) {
-            ReaderSettings settings;
-            try {
-                settings = SettingsFrom(columns, encoding, dateOrder, decimal, skipBadRows);
-            } catch (const UsageError& error) {
-                throw py::value_error(error.what());
-            }
+            const ReaderSettings settings = CheckedSettings(columns, encoding, dateOrder, decimal, skipBadRows);
             return Reading([&] { return ReadBarFile(path, name, settings); });
         },
         py::arg("path"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
@@ -111,12 +117,7 @@ void BindReader(py::module_& m) {
         [](const py::bytes& data, const std::string& name, const std::optional<std::string>& columns,
            const std::optional<std::string>& encoding, const std::optional<std::string>& dateOrder,
            const std::optional<std::string>& decimal, bool skipBadRows) {
-            ReaderSettings settings;
-            try {
-                settings = SettingsFrom(columns, encoding, dateOrder, decimal, skipBadRows);
-            } catch (const UsageError& error) {
-                throw py::value_error(error.what());
-            }
+            const ReaderSettings settings = CheckedSettings(columns, encoding, dateOrder, decimal, skipBadRows);
             std::string bytes = data;
             return Reading([&] { return ReadBarBytes(std::move(bytes), name, settings); });
         },
