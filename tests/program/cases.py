@@ -328,6 +328,28 @@ def same_as_native(run: Run) -> None:
     print(f"identical: {len(cross.stdout)} bytes of output, stderr: {text(cross.stderr)}")
 
 
+def shown_on_terminal(controller: int, answer: Optional[tuple[bytes, bytes]] = None) -> bytes:
+    """Everything the program shows on the terminal whose controlling side is
+    `controller`, until it closes (then closed here too). `answer`: when the
+    first bytes have been shown, type the second."""
+    shown_bytes = b""
+    while True:
+        # Typed again each second: a console may drop what came before it read.
+        if not select.select([controller], [], [], 1)[0]:
+            if answer and answer[0] in shown_bytes:
+                os.write(controller, answer[1])
+            continue
+        try:
+            chunk = os.read(controller, 65536)
+        except OSError:  # EIO: the terminal closes with the program
+            break
+        if not chunk:
+            break
+        shown_bytes += chunk
+    os.close(controller)
+    return shown_bytes
+
+
 def on_a_terminal(run: Run) -> None:
     """One run with a terminal for standard input, output and error."""
     case = run.case
@@ -335,16 +357,7 @@ def on_a_terminal(run: Run) -> None:
     process = subprocess.Popen(run.command(case.args), cwd=run.work, stdin=terminal, stdout=terminal,
                                stderr=terminal, env=run.environment())
     os.close(terminal)
-    shown_text = b""
-    while True:
-        try:
-            chunk = os.read(controller, 65536)
-        except OSError:  # EIO: the terminal closes with the program
-            break
-        if not chunk:
-            break
-        shown_text += chunk
-    os.close(controller)
+    shown_text = shown_on_terminal(controller)
     code = process.wait(60)
     if code != case.exit:
         fail(f"exit {code}, expected {case.exit}\nthe terminal showed: {text(shown_text)[:2000]}")
@@ -364,21 +377,7 @@ def in_a_wine_console(run: Run, command: Sequence[str], answer: Optional[tuple[b
     process = subprocess.Popen([*run.emulator, *command], cwd=run.work, stdin=terminal, stdout=terminal,
                                stderr=terminal, env=run.environment())
     os.close(terminal)
-    shown_bytes = b""
-    while True:
-        # Typed again each second: the console may drop what came before it read.
-        if not select.select([controller], [], [], 1)[0]:
-            if answer and answer[0] in shown_bytes:
-                os.write(controller, answer[1])
-            continue
-        try:
-            chunk = os.read(controller, 65536)
-        except OSError:  # EIO: the terminal closes with the program
-            break
-        if not chunk:
-            break
-        shown_bytes += chunk
-    os.close(controller)
+    shown_bytes = shown_on_terminal(controller, answer)
     code = process.wait(60)
     if code != 0:
         fail(f"{shown(command)}: exit {code}\nthe terminal showed: {text(shown_bytes)[:3000]}")
