@@ -175,15 +175,15 @@ std::uint64_t RunJob(Job& job, const RunContext& context, int threads) {
 
 void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context) {
     std::atomic<std::size_t> next{0};
-    const int threadsPerFile =
-        jobs.empty() ? 1 : std::max(1, std::max(workers, 1) / static_cast<int>(std::min<std::size_t>(jobs.size(), 1 << 20)));
+    const auto threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), jobs.size());
+    // The workers' share of those that fewer files than workers leave idle.
+    const int threadsPerFile = threads == 0 ? 1 : std::max(workers, 1) / static_cast<int>(threads);
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             const std::uint64_t bars = RunJob(jobs[i], context, threadsPerFile);
             if (context.Progress != nullptr) context.Progress->FileDone(bars, jobs[i].Bytes);
         }
     };
-    const auto threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), jobs.size());
     if (threads > 1) BoundWorkerHeaps();
     std::vector<std::thread> pool;
     {
