@@ -14,9 +14,10 @@
   groupby().rolling() on the same arrays, goal <= 0.10 (at least 10 times
   faster). Not 2,000 symbols: pandas takes about 40 s a call over 40,000,000
   bars, 10 minutes for the five runs of three;
-- wvad.dask.frame over 2,000 symbols of 20,000 bars in 16 NumPy files
-  written beforehand (np.savez, one partition a file of whole symbols, read
-  by dd.from_map on the worker that evaluates it, partitioned=True), each
+- wvad.dask.frame over 2,000 symbols of 20,000 bars in 16 partitions of
+  NumPy files written beforehand (np.save, one partition of whole symbols a
+  file each of symbol, date and prices, read by dd.from_map on the worker
+  that evaluates it without copying, partitioned=True), each
   symbol's last values collected: a LocalCluster of 4 worker processes
   against the synchronous scheduler on the same graph, goal <= 0.40 (the
   cluster at least 2.5 times faster). NumPy files, not CSV: 40,000,000 rows
@@ -58,6 +59,7 @@ DASK_SYMBOLS, DASK_BARS, DASK_FILES, DASK_WORKERS = 2_000, 20_000, 16, 4
 # bench/report names its build in WVAD_BUILD_DIR.
 BUILD_DIR = Path(os.environ.get("WVAD_BUILD_DIR", Path(__file__).resolve().parents[2] / "build" / "linux"))
 DISTINCT_BARS = 2_000_000  # the distinct histories the Dask files repeat
+PRICE_FIELDS = ("open", "high", "low", "close", "volume")
 DEFAULT_BENCH = BUILD_DIR / "bin" / "wvad_bench"
 
 
@@ -66,8 +68,7 @@ def synthetic_bars(count: int, seed: int = 20100101) -> Dict[str, np.ndarray]:
     made = subprocess.run([str(BUILD_DIR / "bin" / "wvad_make_bars"), "--daily", str(count), "-", str(seed)],
                           check=True, capture_output=True)
     table = pd.read_csv(io.BytesIO(made.stdout), float_precision="round_trip")
-    return {field: table[field.capitalize()].to_numpy(dtype=np.float64) for field in
-            ("open", "high", "low", "close", "volume")}
+    return {field: table[field.capitalize()].to_numpy(dtype=np.float64) for field in PRICE_FIELDS}
 
 
 def pandas_wvad(bars: Dict[str, np.ndarray]) -> pd.DataFrame:
@@ -140,29 +141,36 @@ def stream_tick(stream: wvad.Stream, bars: Dict[str, np.ndarray], ticks: int) ->
 
 
 def write_symbol_files(folder: Path) -> List[str]:
-    """DASK_FILES NumPy files (np.savez: symbol code, date, prices) of whole
-    symbols, each symbol's bars in time order. The project's seeded series of
-    DISTINCT_BARS bars, cut into histories of DASK_BARS: symbol k takes
-    history k modulo their number (the values do not change the time)."""
+    """DASK_FILES partitions of whole symbols, each symbol's bars in time
+    order, each as three NumPy files (symbol code, date, and the five prices
+    as one array): the project's seeded series of DISTINCT_BARS bars, cut into
+    histories of DASK_BARS, symbol k taking history k modulo their number (the
+    values do not change the time). Returns each partition's path prefix."""
     bars = synthetic_bars(DISTINCT_BARS)
     histories = DISTINCT_BARS // DASK_BARS
     dates = pd.bdate_range("1950-01-02", periods=DASK_BARS).to_numpy()
     per_file = DASK_SYMBOLS // DASK_FILES
-    paths = []
+    prefixes = []
     for number in range(DASK_FILES):
         symbols = np.arange(number * per_file, (number + 1) * per_file)
         rows = np.concatenate([np.arange(DASK_BARS) + (k % histories) * DASK_BARS for k in symbols])
-        path = folder / f"bars-{number:02d}.npz"
-        np.savez(path, symbol=np.repeat(symbols, DASK_BARS), date=np.tile(dates, per_file),
-                 **{field: values[rows] for field, values in bars.items()})
-        paths.append(str(path))
-    return paths
+        prefix = str(folder / f"bars-{number:02d}")
+        np.save(f"{prefix}.symbol.npy", np.repeat(symbols, DASK_BARS))
+        np.save(f"{prefix}.date.npy", np.tile(dates, per_file))
+        np.save(f"{prefix}.prices.npy", np.stack([bars[field][rows] for field in PRICE_FIELDS]))
+        prefixes.append(prefix)
+    return prefixes
 
 
-def read_symbol_file(path: str) -> pd.DataFrame:
-    """One file of write_symbol_files as a frame, on the worker that evaluates it."""
-    with np.load(path) as stored:
-        return pd.DataFrame({name: stored[name] for name in stored.files})
+def read_symbol_file(prefix: str) -> pd.DataFrame:
+    """One partition of write_symbol_files as a frame, on the worker that
+    evaluates it: the prices' array becomes the frame's block as it stands,
+    as a column store's reader gives it, so reading is not the measure (an
+    np.savez archive's reading copied each column three times)."""
+    keys = pd.DataFrame({"symbol": np.load(f"{prefix}.symbol.npy"), "date": np.load(f"{prefix}.date.npy")},
+                        copy=False)
+    prices = pd.DataFrame(np.load(f"{prefix}.prices.npy").T, columns=list(PRICE_FIELDS), copy=False)
+    return pd.concat([keys, prices], axis=1, copy=False)
 
 
 def dask_graph(paths: List[str]) -> Any:
@@ -172,7 +180,7 @@ def dask_graph(paths: List[str]) -> Any:
     import wvad.dask
 
     meta = pd.DataFrame({"symbol": np.zeros(0, dtype=np.int64), "date": np.zeros(0, dtype="datetime64[ns]"),
-                         **{field: np.zeros(0) for field in ("open", "high", "low", "close", "volume")}})
+                         **{field: np.zeros(0) for field in PRICE_FIELDS}})
     bars = dd.from_map(read_symbol_file, paths, meta=meta, enforce_metadata=False)
     lines = wvad.dask.frame(bars, by="symbol", time="date", partitioned=True)
     return lines.groupby("symbol")[list(wvad.PLOT_NAMES)].last()

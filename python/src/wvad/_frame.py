@@ -117,6 +117,13 @@ def _groups(df: "pandas.DataFrame", by: Optional[Any], level: Optional[Any], sor
                              "with by= (a column) or level= (an index level), so each symbol is evaluated on its "
                              "own")
         ids, times = None, index
+    return timed_groups(times, ids, sort)
+
+
+def timed_groups(times: "pandas.Index", ids: Optional[np.ndarray], sort: bool) -> Groups:
+    """The groups of `ids` (None: one history), each in time order: checked
+    when `times` are times or numbers, sorted first when `sort`."""
+    count = len(times)
     per_symbol = "" if ids is None else " within its symbol"
     if not _is_time_like(times) or count == 0:
         return Groups.whole(count) if ids is None else by_ids(ids)

@@ -18,7 +18,9 @@ from typing import TYPE_CHECKING, Any, Dict, Optional
 import numpy as np
 
 from . import _checks
-from ._frame import _pandas, _price_labels, _shown, frame as _frame
+from ._compute import compute_named
+from ._frame import _pandas, _price_labels, _shown, timed_groups
+from ._groups import group_ids
 from ._native import PLOT_NAMES
 
 if TYPE_CHECKING:
@@ -49,22 +51,24 @@ def _partition(part: "pandas.DataFrame", by: Any, time: Any, by_in_index: bool, 
                sum_length: Optional[float], avg_length: Optional[float], engine: str,
                warmup: str) -> "pandas.DataFrame":
     """One partition's symbols, each evaluated on its own in time order (a
-    stable sort), the rows kept in the partition's order."""
+    stable sort), the rows kept in the partition's order.
+
+    The partition's own columns are read and its symbol and time columns
+    shared, not copied: a worker's fresh memory is costly (Dask's workers
+    return freed memory at once, so each new array is new pages), and four
+    workers paging at once slow each other down."""
     pandas = _pandas()
     symbols = part.index.to_numpy() if by_in_index else part[by].to_numpy()
-    bars = pandas.DataFrame({field: part[labels[field]].to_numpy() for field in _checks.PRICE_FIELDS},
-                            index=pandas.Index(part[time].to_numpy(), name=time))
-    bars["symbol"] = symbols
+    times = part[time].to_numpy()
+    columns = [(f"column {labels[field]!r}", part[labels[field]]) for field in _checks.PRICE_FIELDS]
     try:
-        lines = _frame(bars, sum_length, avg_length, engine=engine, warmup=warmup, by="symbol", sort=True)
+        groups = timed_groups(pandas.Index(times, copy=False), group_ids(f"column {by!r}", symbols, len(part)), True)
     except ValueError:
         _refuse_repeated_times(part, symbols, time)
         raise
-    kept = [time] if by_in_index else [by, time]
-    out = part[kept].copy()
-    for name in PLOT_NAMES:
-        out[name] = lines[name].to_numpy()
-    return out
+    lines = compute_named(columns, sum_length, avg_length, engine=engine, warmup=warmup, groups=groups)
+    kept = {time: times} if by_in_index else {by: symbols, time: times}
+    return pandas.DataFrame({**kept, **dict(zip(PLOT_NAMES, lines))}, index=part.index, copy=False)
 
 
 def _refuse_repeated_times(part: "pandas.DataFrame", symbols: np.ndarray, time: Any) -> None:
