@@ -70,12 +70,16 @@
   const above = spacer(), below = spacer();
   body.replaceChildren(above, below);
 
-  // The rows in and near the view, between the spacers.
-  function draw(force) {
-    const top = body.getBoundingClientRect().top;
-    const inView = Math.ceil(window.innerHeight / rowHeight);
-    const first = Math.max(0, Math.min(state.shown.length, Math.floor(-top / rowHeight) - beyondView));
-    const last = Math.min(state.shown.length, first + inView + 2 * beyondView);
+  // Where the body's first row goes in the window. Read before the rows or
+  // headings change, it costs no layout of its own.
+  const bodyTop = () => body.getBoundingClientRect().top;
+
+  // The rows in the view and beyondView either side of it, between the
+  // spacers: every row the document holds is one more to lay out on a sort.
+  function draw(force, top = bodyTop()) {
+    const firstInView = Math.floor(-top / rowHeight), endOfView = Math.ceil((window.innerHeight - top) / rowHeight);
+    const first = Math.max(0, Math.min(state.shown.length, firstInView - beyondView));
+    const last = Math.max(first, Math.min(state.shown.length, endOfView + beyondView));
     if (!force && first === state.first && last === state.last) return;
     state.first = first;
     state.last = last;
@@ -103,7 +107,7 @@
     };
   }
 
-  function select() {
+  function select(top = bodyTop()) {
     const text = filter.value.trim().toLowerCase();
     const onlyCrossed = crossedOnly.checked;
     state.shown = rows.filter((row) =>
@@ -112,17 +116,18 @@
     table.setAttribute('aria-rowcount', String(state.shown.length + 1));
     count.textContent = state.shown.length === rows.length ? `${rows.length} files`
       : `${state.shown.length} of ${rows.length} files`;
-    draw(true);
+    draw(true, top);
   }
 
   function sortBy(column, descending) {
+    const top = bodyTop();
     state.column = column;
     state.descending = descending;
     heads.forEach((th, c) => {
       if (c === column) th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
       else th.removeAttribute('aria-sort');
     });
-    select();
+    select(top);
   }
 
   heads.forEach((th, column) => {
@@ -130,8 +135,8 @@
     if (!button) return;
     button.addEventListener('click', () => sortBy(column, state.column === column ? !state.descending : false));
   });
-  filter.addEventListener('input', select);
-  crossedOnly.addEventListener('change', select);
+  filter.addEventListener('input', () => select());
+  crossedOnly.addEventListener('change', () => select());
   let scheduled = false;
   const redraw = () => {
     if (scheduled) return;
