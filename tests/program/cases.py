@@ -71,6 +71,7 @@ PLAIN = SHAPES / "plain.csv"
 PAGE_TEST = ROOT / "page" / "test" / "page-test.mjs"
 REPORT_TEST = ROOT / "page" / "test" / "report-test.mjs"
 LENGTHS_TEST = ROOT / "page" / "test" / "lengths-test.mjs"
+COARSER_TEST = ROOT / "page" / "test" / "coarser-test.mjs"
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE
 SILENT = r"\A\Z"  # the pattern of an empty standard error
 
@@ -665,6 +666,25 @@ def lengths_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[
     return check
 
 
+def coarser_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[[Run], None]:
+    """page.html of `bars`, opened in headless Chromium by page/test/coarser-test.mjs:
+    after each of `pairs` of lengths, its coarser intervals draw the values that
+    `wvad --sum N --avg M` writes on the last bar of each of their periods."""
+    def check(run: Run) -> None:
+        assert run.node is not None and run.chromium is not None
+        command = [run.node, str(COARSER_TEST), "--chromium", run.chromium, "--page", str(run.work / "page.html"),
+                   "--own", str(run.work / "plots.csv")]
+        for total, average in pairs:
+            out = run.work / f"plots-{total}-{average}.csv"
+            run.succeed([bars, "--sum", str(total), "--avg", str(average), "--out", str(out)])
+            command += ["--pair", f"{total},{average}={out}"]
+        sys.stdout.flush()
+        done = subprocess.run(command, stdin=subprocess.DEVNULL)
+        if done.returncode != 0:
+            fail(f"coarser-test.mjs exited {done.returncode}")
+    return check
+
+
 def report_in_browser(files: int) -> Callable[[Run], None]:
     """out/index.html, opened from its file URL in headless Chromium by
     page/test/report-test.mjs: a row of each of `files` files, sorted, filtered,
@@ -1210,6 +1230,12 @@ CASES: list[Case] = [
     # length, a short pair, and lengths past the sample's 1,038 bars.
     Case("page_lengths_in_browser", args=[SAMPLE, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
          check=lengths_in_browser(SAMPLE, ((1, 1), (13, 5), (1200, 10000))), when=PAGE | BROWSER | KERNEL,
+         labels=("page",), timeout=180),
+    # Coarser intervals after a change of lengths: 20,000 one-minute bars are
+    # drawn at 5m and 15m when zoomed out.
+    Case("page_coarser_lengths_in_browser", prepare=made_bars(20_000, "bars.csv"),
+         args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
+         check=coarser_in_browser("{work}/bars.csv", ((13, 5), (3, 40))), when=PAGE | BROWSER | KERNEL,
          labels=("page",), timeout=180),
     Case("page_million_in_browser", prepare=made_bars(1_000_000, "bars.csv"),
          args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
