@@ -153,6 +153,35 @@ try {
   // the end, the last row is there, and the spacers keep the whole height.
   if (files > 40) {
     check(first.inDocument < files, `all ${files} rows are in the document`);
+    // Sorted, the rows beyond the view follow once the browser is idle.
+    const held = await page.evaluate(async () => {
+      window.wvadReport.sortBy(2, true);
+      const drawnAtOnce = document.querySelectorAll('#report tbody tr:not(.spacer)').length;
+      await new Promise((done) => requestIdleCallback(() => setTimeout(done, 0)));
+      const inView = Array.from(document.querySelectorAll('#report tbody tr:not(.spacer)'))
+        .filter((tr) => tr.getBoundingClientRect().bottom > 0 && tr.getBoundingClientRect().top < window.innerHeight).length;
+      return { drawnAtOnce, inView, now: document.querySelectorAll('#report tbody tr:not(.spacer)').length };
+    });
+    check(held.drawnAtOnce === held.inView && held.now > held.inView,
+      `a sort drew ${held.drawnAtOnce} rows, then held ${held.now}, with ${held.inView} in the view`);
+    // Scrolled a little at a time, down and up: the rows in the document are
+    // those shown from the first drawn on, in order, each with its index.
+    for (const by of [100, 250, 700, 45, -300, -60, 2000, -1500]) {
+      await page.evaluate((by) => window.scrollBy(0, by), by);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const wrong = await page.evaluate(() => {
+        const { state } = window.wvadReport;
+        const inDocument = Array.from(document.querySelectorAll('#report tbody tr:not(.spacer)'));
+        const wanted = state.shown.slice(state.first, state.last).map((r) => r.tr);
+        const box = (tr) => tr.getBoundingClientRect();
+        const covered = inDocument.length > 0 && box(inDocument[0]).top <= Math.max(0, box(document.querySelector('#report tbody')).top) &&
+          box(inDocument[inDocument.length - 1]).bottom >= Math.min(window.innerHeight, box(document.querySelector('#report tbody')).bottom);
+        return inDocument.length !== wanted.length || inDocument.some((tr, i) => tr !== wanted[i] ||
+          tr.getAttribute('aria-rowindex') !== String(state.first + i + 2)) || !covered
+          ? `rows ${state.first} to ${state.last} drawn, ${inDocument.length} in the document, the view covered: ${covered}` : '';
+      });
+      check(wrong === '', `scrolled by ${by}: ${wrong}`);
+    }
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const end = await page.evaluate(() => {
