@@ -70,28 +70,54 @@
   const above = spacer(), below = spacer();
   body.replaceChildren(above, below);
 
-  // The rows in and near the view, between the spacers.
-  function draw(force) {
-    const top = body.getBoundingClientRect().top;
-    const inView = Math.ceil(window.innerHeight / rowHeight);
-    const first = Math.max(0, Math.min(state.shown.length, Math.floor(-top / rowHeight) - beyondView));
-    const last = Math.min(state.shown.length, first + inView + 2 * beyondView);
+  // Where the body's first row goes in the window. Read before the rows or
+  // headings change, it costs no layout of its own.
+  const bodyTop = () => body.getBoundingClientRect().top;
+
+  const rowAt = (i) => {
+    const tr = state.shown[i].tr;
+    tr.setAttribute('aria-rowindex', String(i + 2));
+    return tr;
+  };
+  // The rows in the view and `beyond` either side of it, between the
+  // spacers. A move of the view keeps the rows that stay in the document,
+  // so that only those that come in are laid out; `force` (the rows sorted
+  // or filtered anew) draws them all.
+  function draw(force, top = bodyTop(), beyond = beyondView) {
+    const firstInView = Math.floor(-top / rowHeight), endOfView = Math.ceil((window.innerHeight - top) / rowHeight);
+    const first = Math.max(0, Math.min(state.shown.length, firstInView - beyond));
+    const last = Math.max(first, Math.min(state.shown.length, endOfView + beyond));
     if (!force && first === state.first && last === state.last) return;
+    if (force || last <= state.first || first >= state.last) {
+      const rowsNow = document.createDocumentFragment();
+      for (let i = first; i < last; ++i) rowsNow.appendChild(rowAt(i));
+      body.replaceChildren(above, rowsNow, below);
+    } else {
+      for (let i = state.first; i < first; ++i) state.shown[i].tr.remove();
+      for (let i = last; i < state.last; ++i) state.shown[i].tr.remove();
+      const before = document.createDocumentFragment(), after = document.createDocumentFragment();
+      for (let i = first; i < state.first; ++i) before.appendChild(rowAt(i));
+      for (let i = Math.max(first, state.last); i < last; ++i) after.appendChild(rowAt(i));
+      above.after(before);
+      below.before(after);
+    }
     state.first = first;
     state.last = last;
-    const fragment = document.createDocumentFragment();
-    fragment.appendChild(above);
-    for (let i = first; i < last; ++i) {
-      const row = state.shown[i];
-      row.tr.setAttribute('aria-rowindex', String(i + 2));
-      fragment.appendChild(row.tr);
-    }
-    fragment.appendChild(below);
     above.style.height = `${first * rowHeight}px`;
     below.style.height = `${(state.shown.length - last) * rowHeight}px`;
     above.hidden = first === 0;
     below.hidden = last === state.shown.length;
-    body.replaceChildren(fragment);
+  }
+  // Rows sorted or filtered anew: those in the view drawn at once, those
+  // beyond it once the browser is idle (each row in the document is one more
+  // to lay out before the sorted rows show); a sort before then puts it off.
+  const whenIdle = window.requestIdleCallback ? (then) => window.requestIdleCallback(then, { timeout: 250 })
+    : (then) => setTimeout(then, 50);
+  let drawings = 0;
+  function drawAnew(top) {
+    draw(true, top, 0);
+    const drawing = ++drawings;
+    whenIdle(() => { if (drawing === drawings) draw(false); });
   }
 
   function compare(column, descending) {
@@ -103,7 +129,7 @@
     };
   }
 
-  function select() {
+  function select(top = bodyTop()) {
     const text = filter.value.trim().toLowerCase();
     const onlyCrossed = crossedOnly.checked;
     state.shown = rows.filter((row) =>
@@ -112,17 +138,18 @@
     table.setAttribute('aria-rowcount', String(state.shown.length + 1));
     count.textContent = state.shown.length === rows.length ? `${rows.length} files`
       : `${state.shown.length} of ${rows.length} files`;
-    draw(true);
+    drawAnew(top);
   }
 
   function sortBy(column, descending) {
+    const top = bodyTop();
     state.column = column;
     state.descending = descending;
     heads.forEach((th, c) => {
       if (c === column) th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
       else th.removeAttribute('aria-sort');
     });
-    select();
+    select(top);
   }
 
   heads.forEach((th, column) => {
@@ -130,8 +157,8 @@
     if (!button) return;
     button.addEventListener('click', () => sortBy(column, state.column === column ? !state.descending : false));
   });
-  filter.addEventListener('input', select);
-  crossedOnly.addEventListener('change', select);
+  filter.addEventListener('input', () => select());
+  crossedOnly.addEventListener('change', () => select());
   let scheduled = false;
   const redraw = () => {
     if (scheduled) return;

@@ -17,6 +17,8 @@
 #include "program/output/plot_csv.h"
 #include "program/output/svg_chart.h"
 #include "program/progress_line.h"
+#include "program/run_plan.h"
+#include "program/run_report.h"
 #include "program/worker_heaps.h"
 #include "platform/record/host_record.h"
 #include "program/usage_error.h"
@@ -74,9 +76,13 @@ std::string ChartTitle(const std::string& name, const RunSettings& settings) {
     return title + ")";
 }
 
-PageNaming PageNamingOf(const std::string& name, const RunSettings& settings) {
-    if (settings.Parameters.size() < 2) return {name, {wvad::kDefaultSumLength, wvad::kDefaultAvgLength}};
-    return {name, {settings.Parameters[0], settings.Parameters[1]}};
+// A page of a run that writes the market report links back to it.
+PageNaming PageNamingOf(const Job& job, const RunContext& context) {
+    const RunSettings& settings = context.Settings;
+    PageNaming naming{job.Name, {wvad::kDefaultSumLength, wvad::kDefaultAvgLength}, {}};
+    if (settings.Parameters.size() >= 2) naming.Lengths = {settings.Parameters[0], settings.Parameters[1]};
+    if (context.ReportCrossedWithin) naming.ReportLink = ReportUrlFromPage(PageName(job));
+    return naming;
 }
 
 // The file's bars, let go as soon as the record holds them all: the record
@@ -136,7 +142,7 @@ void WriteOutputs(Job& job, BarFile& file, PlotTable plots, const RunContext& co
     if (job.Chart || job.Html) takeBarsBack();
     if (job.Chart) context.Outputs->Write(*job.Chart, SvgChart(file, plots, ChartTitle(job.Name, context.Settings)));
     if (job.Html)
-        context.Outputs->Write(*job.Html, HtmlPage(file, plots, PageNamingOf(job.Name, context.Settings),
+        context.Outputs->Write(*job.Html, HtmlPage(file, plots, PageNamingOf(job, context),
                                                    InstalledPageLibrary()));
     if (job.Html && context.ReportCrossedWithin)
         job.Row = SummarizeForReport(file, plots, *context.ReportCrossedWithin);

@@ -60,6 +60,13 @@ std::string RelativeUrl(const std::filesystem::path& relative) {
     return url;
 }
 
+std::string ReportUrlFromPage(const std::filesystem::path& page) {
+    std::string url;
+    for (const auto& part : page.parent_path())
+        if (part != ".") url += "../";
+    return url + kReportName;
+}
+
 void WriteReport(const std::vector<Job>& jobs, std::size_t output, const RunSettings& settings, int crossedWithin,
                  OutputSet& outputs) {
     std::vector<ReportRow> rows;

@@ -18,4 +18,8 @@ void WriteReport(const std::vector<Job>& jobs, std::size_t output, const RunSett
 // the unreserved characters percent-encoded ("a b/c.html" as "a%20b/c.html").
 std::string RelativeUrl(const std::filesystem::path& relative);
 
+// The report's address from the page `page` (relative to the report's
+// folder, as PageName gives it): "index.html", "../index.html" from a subfolder.
+std::string ReportUrlFromPage(const std::filesystem::path& page);
+
 }  // namespace wvad

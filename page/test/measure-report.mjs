@@ -1,7 +1,8 @@
 // How long a market report written by `wvad --html --out-dir DIR` takes in
 // headless Chromium: from navigation to the table drawn (two frames after
 // load), and each column's sort from the press to the next frame drawn
-// (the median of five, each way). A yardstick, not a test.
+// (the median of ten, five each way, and the slowest), then the slowest
+// single sort of all. A yardstick, not a test.
 //
 //   node page/test/measure-report.mjs DIR/index.html [--chromium PATH]
 import { pathToFileURL } from 'node:url';
@@ -35,6 +36,7 @@ try {
   console.log(`${positionals[0]}: ${rows} rows; open to the table drawn: median ${median(opens)} ms (${opens.join(', ')})`);
   const columns = await page.evaluate(() => Array.from(document.querySelectorAll('#report thead th'),
     (th, i) => [i, th.textContent, th.querySelector('button') !== null]).filter((c) => c[2]));
+  let slowest = { took: 0, name: '' };
   for (const [index, name] of columns) {
     const times = await page.evaluate(async (column) => {
       const button = document.querySelectorAll('#report thead th')[column].querySelector('button');
@@ -47,8 +49,11 @@ try {
       }
       return took;
     }, index);
-    console.log(`  sort by ${name.replace(/\W+$/, '')}: median ${median(times).toFixed(1)} ms, most ${Math.max(...times).toFixed(1)} ms`);
+    const shortName = name.replace(/\W+$/, '').replace(/ \(.*$/, '');
+    console.log(`  sort by ${shortName}: median ${median(times).toFixed(1)} ms, most ${Math.max(...times).toFixed(1)} ms`);
+    if (Math.max(...times) > slowest.took) slowest = { took: Math.max(...times), name: shortName };
   }
+  console.log(`  slowest single sort: ${slowest.took.toFixed(1)} ms (by ${slowest.name}), of ${10 * columns.length}`);
 } finally {
   await browser.close();
 }

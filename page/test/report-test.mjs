@@ -2,8 +2,9 @@
 // Chromium from its file URL and checks it as a reader would use it: one row
 // per file with the plots' last values of each file's CSV, every column
 // sorted both ways by its heading, the filters, each row's link opening its
-// file's page, no request beyond the report's own folder, no console error,
-// and no serious or critical finding of axe-core, light and dark.
+// file's page and that page's link leading back, no request beyond the
+// report's own folder, no console error, and no serious or critical finding
+// of axe-core, light and dark, on the report and on a page.
 //
 //   node page/test/report-test.mjs --report DIR/index.html --files N [--chromium PATH]
 //
@@ -135,20 +136,52 @@ try {
   await page.click('#crossed-only');
 
   // Accessibility, light and dark.
-  for (const scheme of ['light', 'dark']) {
-    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-    await page.addScriptTag({ content: readFileSync(axeScript, 'utf8') });
-    const found = await page.evaluate(async () => (await window.axe.run(document)).violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join('; ')}`));
-    for (const finding of found) failures.push(`axe, ${scheme}: ${finding}`);
+  async function axeFindings(where) {
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      await page.addScriptTag({ content: readFileSync(axeScript, 'utf8') });
+      const found = await page.evaluate(async () => (await window.axe.run(document)).violations
+        .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+        .map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join('; ')}`));
+      for (const finding of found) failures.push(`${where}axe, ${scheme}: ${finding}`);
+    }
+    await page.emulateMediaFeatures([]);
   }
-  await page.emulateMediaFeatures([]);
+  await axeFindings('');
 
   // A long report keeps the rows near the view in the document; scrolled to
   // the end, the last row is there, and the spacers keep the whole height.
   if (files > 40) {
     check(first.inDocument < files, `all ${files} rows are in the document`);
+    // Sorted, the rows beyond the view follow once the browser is idle.
+    const held = await page.evaluate(async () => {
+      window.wvadReport.sortBy(2, true);
+      const drawnAtOnce = document.querySelectorAll('#report tbody tr:not(.spacer)').length;
+      await new Promise((done) => requestIdleCallback(() => setTimeout(done, 0)));
+      const inView = Array.from(document.querySelectorAll('#report tbody tr:not(.spacer)'))
+        .filter((tr) => tr.getBoundingClientRect().bottom > 0 && tr.getBoundingClientRect().top < window.innerHeight).length;
+      return { drawnAtOnce, inView, now: document.querySelectorAll('#report tbody tr:not(.spacer)').length };
+    });
+    check(held.drawnAtOnce === held.inView && held.now > held.inView,
+      `a sort drew ${held.drawnAtOnce} rows, then held ${held.now}, with ${held.inView} in the view`);
+    // Scrolled a little at a time, down and up: the rows in the document are
+    // those shown from the first drawn on, in order, each with its index.
+    for (const by of [100, 250, 700, 45, -300, -60, 2000, -1500]) {
+      await page.evaluate((by) => window.scrollBy(0, by), by);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const wrong = await page.evaluate(() => {
+        const { state } = window.wvadReport;
+        const inDocument = Array.from(document.querySelectorAll('#report tbody tr:not(.spacer)'));
+        const wanted = state.shown.slice(state.first, state.last).map((r) => r.tr);
+        const box = (tr) => tr.getBoundingClientRect();
+        const covered = inDocument.length > 0 && box(inDocument[0]).top <= Math.max(0, box(document.querySelector('#report tbody')).top) &&
+          box(inDocument[inDocument.length - 1]).bottom >= Math.min(window.innerHeight, box(document.querySelector('#report tbody')).bottom);
+        return inDocument.length !== wanted.length || inDocument.some((tr, i) => tr !== wanted[i] ||
+          tr.getAttribute('aria-rowindex') !== String(state.first + i + 2)) || !covered
+          ? `rows ${state.first} to ${state.last} drawn, ${inDocument.length} in the document, the view covered: ${covered}` : '';
+      });
+      check(wrong === '', `scrolled by ${by}: ${wrong}`);
+    }
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const end = await page.evaluate(() => {
@@ -162,8 +195,10 @@ try {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   }
 
-  // Each link (of a long report the first three) opens its file's page, drawn, and back.
-  for (const row of first.rows.slice(0, 3)) {
+  // Each link (of a long report the first three) opens its file's page, drawn;
+  // the page's own link, the first tab stop, leads back to the report (from a
+  // subfolder too), and passes axe-core, light and dark.
+  for (const [n, row] of first.rows.slice(0, 3).entries()) {
     await page.evaluate(() => window.wvadReport.sortBy(0, false));
     await Promise.all([page.waitForNavigation({ waitUntil: 'load' }),
       page.click(`#report tbody a[href="${row.link}"]`)]);
@@ -173,7 +208,18 @@ try {
     const stem = decodeURIComponent(row.link).replace(/^.*\//, '').replace(/\.html$/, '');
     const title = await page.title();
     check(drawn && title.includes(stem), `${row.link}: page title "${title}", drawn ${drawn}`);
-    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.goBack()]);
+    if (n === 0) await axeFindings(`${row.link}: `);
+    await page.keyboard.press('Tab');
+    const back = await page.evaluate(() => ({ href: document.activeElement.href, text: document.activeElement.textContent,
+      links: document.querySelectorAll('.report-link a').length }));
+    check(back.links === 1 && back.href === reportUrl,
+      `${row.link}: the first tab stop is ${JSON.stringify(back)}, not the one link back to ${reportUrl}`);
+    if (back.href !== reportUrl) {
+      await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.goBack()]);
+    } else {
+      await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.keyboard.press('Enter')]);
+      check(page.url() === reportUrl, `${row.link}: its link back opened ${page.url()}`);
+    }
     await page.waitForFunction(() => window.wvadReport !== undefined);
   }
   const pages = new Set(requested.filter((u) => u.startsWith(folderUrl)));

@@ -82,9 +82,14 @@ std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNami
                        "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
                        title + "</title>\n<style>\n";
     page += kPageStyle;
-    // The chart comes first in the tab order, the library's attribution inside
-    // it next, then the page's own controls; the header shows above all.
-    page += "</style>\n</head>\n<body>\n<header><h1>" + title + " <span class=\"path\">" + Heading(naming.Name) +
+    // The link back to the report, where there is one, comes first in the tab
+    // order, the chart next, the library's attribution inside it, then the
+    // page's own controls; the header shows above all.
+    page += "</style>\n</head>\n<body>\n<header>";
+    if (!naming.ReportLink.empty())
+        page += "<nav class=\"report-link\" aria-label=\"Back\"><a href=\"" + Html(naming.ReportLink) +
+                "\"><span aria-hidden=\"true\">\xE2\x86\x90 </span>Market report</a></nav>";
+    page += "<h1>" + title + " <span class=\"path\">" + Heading(naming.Name) +
             "</span></h1><div id=\"legend\"></div></header>\n"
             "<main><div id=\"chart\" tabindex=\"0\" role=\"application\" aria-roledescription=\"chart\" "
             "aria-label=\"Chart: arrow keys pan, + and - zoom, Home and End go to the first and last bars, "

@@ -13,10 +13,12 @@
 namespace wvad {
 
 // What the page is called: the file as the run names it, and the lengths
-// the plots were evaluated with.
+// the plots were evaluated with; and, for a page of a run's market report,
+// the report's address from the page ("index.html", "../index.html").
 struct PageNaming {
     std::string Name;
     PageLengths Lengths;
+    std::string ReportLink;  // empty: the page stands alone, with no link back
 };
 
 // The page's title: the file's own name and its interval first, so that tabs

@@ -71,6 +71,7 @@ PLAIN = SHAPES / "plain.csv"
 PAGE_TEST = ROOT / "page" / "test" / "page-test.mjs"
 REPORT_TEST = ROOT / "page" / "test" / "report-test.mjs"
 LENGTHS_TEST = ROOT / "page" / "test" / "lengths-test.mjs"
+COARSER_TEST = ROOT / "page" / "test" / "coarser-test.mjs"
 SKIPPED = 77  # ctest's SKIP_RETURN_CODE
 SILENT = r"\A\Z"  # the pattern of an empty standard error
 
@@ -665,6 +666,25 @@ def lengths_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[
     return check
 
 
+def coarser_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[[Run], None]:
+    """page.html of `bars`, opened in headless Chromium by page/test/coarser-test.mjs:
+    after each of `pairs` of lengths, its coarser intervals draw the values that
+    `wvad --sum N --avg M` writes on the last bar of each of their periods."""
+    def check(run: Run) -> None:
+        assert run.node is not None and run.chromium is not None
+        command = [run.node, str(COARSER_TEST), "--chromium", run.chromium, "--page", str(run.work / "page.html"),
+                   "--own", str(run.work / "plots.csv")]
+        for total, average in pairs:
+            out = run.work / f"plots-{total}-{average}.csv"
+            run.succeed([bars, "--sum", str(total), "--avg", str(average), "--out", str(out)])
+            command += ["--pair", f"{total},{average}={out}"]
+        sys.stdout.flush()
+        done = subprocess.run(command, stdin=subprocess.DEVNULL)
+        if done.returncode != 0:
+            fail(f"coarser-test.mjs exited {done.returncode}")
+    return check
+
+
 def report_in_browser(files: int) -> Callable[[Run], None]:
     """out/index.html, opened from its file URL in headless Chromium by
     page/test/report-test.mjs: a row of each of `files` files, sorted, filtered,
@@ -680,10 +700,18 @@ def report_in_browser(files: int) -> Callable[[Run], None]:
     return check
 
 
-def report_written(expected: Sequence[str], links: Sequence[str]) -> Callable[[Run], None]:
+def report_written(expected: Sequence[str], links: Sequence[str],
+                   back: Optional[dict[str, str]] = None) -> Callable[[Run], None]:
     """out/ holds `expected` and nothing else, and out/index.html links to
-    `links`, in that order, and to nothing beyond the folder."""
+    `links`, in that order, and to nothing beyond the folder; each page of
+    `back` links to the report by the address it maps to, and to nothing else
+    in the folder."""
     def check(run: Run) -> None:
+        for page, address in (back or {}).items():
+            text = (run.work / "out" / page).read_text(encoding="utf-8")
+            found = re.findall(r'<a href="([^"#:]*)"', text)
+            if found != [address]:
+                fail(f"{page} links to {found}, not back to the report as {address}")
         made = sorted(str(p.relative_to(run.work / "out")) for p in (run.work / "out").rglob("*") if p.is_file())
         if made != sorted(expected):
             fail(f"out/ holds {made}, not {sorted(expected)}")
@@ -702,6 +730,15 @@ def folder_of_many(count: int) -> Callable[[Run], None]:
         (run.work / "in").mkdir()
         for i in range(count):
             shutil.copy(SAMPLE if i % 2 else GOLDEN, run.work / "in" / f"s{i:03d}.csv")
+    return prepare
+
+
+def folder_of_files(files: Mapping[str, Union[str, Path]]) -> Callable[[Run], None]:
+    """in/ with a copy of each file given, by its path below in/."""
+    def prepare(run: Run) -> None:
+        for name, source in files.items():
+            (run.work / "in" / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(source, run.work / "in" / name)
     return prepare
 
 
@@ -1147,10 +1184,14 @@ CASES: list[Case] = [
     Case("report_of_a_folder", prepare=folder_of_three,
          args=["--html", "--recursive", "--out-dir", "{work}/out", "{work}/in"],
          check=report_written(["a.wvad.csv", "a.html", "b.wvad.csv", "b.html", "sub dir/c#1.wvad.csv",
-                               "sub dir/c#1.html", "index.html"], ["a.html", "b.html", "sub%20dir/c%231.html"]),
+                               "sub dir/c#1.html", "index.html"], ["a.html", "b.html", "sub%20dir/c%231.html"],
+                              {"a.html": "index.html", "sub dir/c#1.html": "../index.html"}),
          when=PAGE),
-    Case("report_in_browser", args=["--html", "--out-dir", "{work}/out", "--crossed-within", "100", GOLDEN, SAMPLE,
-                                    str(DATA / "times-unix.csv")],
+    # In the browser: daily and intraday files, one in a subfolder whose page
+    # links back to the report from there.
+    Case("report_in_browser", prepare=folder_of_files({"a.csv": GOLDEN, "b.csv": SAMPLE,
+                                                       "sub dir/unix.csv": DATA / "times-unix.csv"}),
+         args=["--html", "--recursive", "--out-dir", "{work}/out", "--crossed-within", "100", "{work}/in"],
          check=report_in_browser(3), when=PAGE | BROWSER, labels=("page",), timeout=180),
     Case("report_long_in_browser", prepare=folder_of_many(120),
          args=["--html", "--out-dir", "{work}/out", "--crossed-within", "100", "{work}/in"],
@@ -1166,9 +1207,11 @@ CASES: list[Case] = [
          exit=2, stderr=r"^wvad: --crossed-within 0: give from 1 to 1000000 bars"),
     Case("report_crossed_within_alone", args=["--crossed-within", "3", GOLDEN], stdout=GOLDEN_PLOTS,
          stderr=r"^wvad: warning: --crossed-within 3: only the market report uses it [^\n]*\n\Z"),
+    # A page written alone has no report to link back to.
     Case("page_beside_output", args=[GOLDEN, "--out", "{work}/o.csv", "--html"],
-         check=lambda run: None if (run.work / "o.html").read_bytes().startswith(b"<!DOCTYPE html>")
-         else fail("no page o.html beside o.csv"), when=PAGE),
+         check=lambda run: None if (page := (run.work / "o.html").read_bytes()).startswith(b"<!DOCTYPE html>")
+         and b"index.html" not in page else fail("no page o.html beside o.csv, or one that links to a report"),
+         when=PAGE),
     Case("page_notices", args=[GOLDEN, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
          check=page_notices("page.html"), when=PAGE),
     # Opened in headless Chromium: daily bars, intraday bars as Unix seconds,
@@ -1187,6 +1230,12 @@ CASES: list[Case] = [
     # length, a short pair, and lengths past the sample's 1,038 bars.
     Case("page_lengths_in_browser", args=[SAMPLE, "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
          check=lengths_in_browser(SAMPLE, ((1, 1), (13, 5), (1200, 10000))), when=PAGE | BROWSER | KERNEL,
+         labels=("page",), timeout=180),
+    # Coarser intervals after a change of lengths: 20,000 one-minute bars are
+    # drawn at 5m and 15m when zoomed out.
+    Case("page_coarser_lengths_in_browser", prepare=made_bars(20_000, "bars.csv"),
+         args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],
+         check=coarser_in_browser("{work}/bars.csv", ((13, 5), (3, 40))), when=PAGE | BROWSER | KERNEL,
          labels=("page",), timeout=180),
     Case("page_million_in_browser", prepare=made_bars(1_000_000, "bars.csv"),
          args=["{work}/bars.csv", "--html", "{work}/page.html", "--out", "{work}/plots.csv"],

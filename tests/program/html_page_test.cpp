@@ -46,7 +46,7 @@ void Fill(Page& page, const std::string& name, double first, double second) {
     }
 }
 
-const PageNaming kNaming{"folder/bars.csv", {24, 6}};
+const PageNaming kNaming{"folder/bars.csv", {24, 6}, ""};
 
 // The bars of Fill, with WVAD and WVAD Avg as the kernel evaluates them for
 // `sum` and `avg`, the first value moved by `ulps`, the look-back by `further`.
@@ -79,7 +79,7 @@ TEST(HtmlPage, EndsEachScriptOnlyWhereItMeansTo) {
     Page page;
     Fill(page, "a</script><!--b", 1, 2);
     const PageLibrary library{"var s = '</SCRIPT>', t = '<!--';", "Notice <c> & d"};
-    const std::string html = HtmlPage(page.File, page.Record, {"WVAD <x> & \"y\"", {24, 6}}, library);
+    const std::string html = HtmlPage(page.File, page.Record, {"WVAD <x> & \"y\"", {24, 6}, ""}, library);
 #ifdef WVAD_PAGE_KERNEL
     EXPECT_EQ(Count(html, "</script"), 5u) << "the library, the data, the kernel's module and script, the page's script";
     EXPECT_NE(html.find("<script type=\"application/wasm+base64\" id=\"wvad-kernel\">AGFzbQ"), std::string::npos);
@@ -112,7 +112,7 @@ TEST(HtmlPage, LeavesOutOnlyThePlotsItsKernelGivesBitForBit) {
     for (const auto& c : cases) {
         Page page;
         FillEvaluated(page, static_cast<int>(std::floor(c.sum)), static_cast<int>(c.avg), c.ulps, c.further);
-        const std::string html = HtmlPage(page.File, page.Record, {"bars.csv", {c.sum, c.avg}}, {"", ""});
+        const std::string html = HtmlPage(page.File, page.Record, {"bars.csv", {c.sum, c.avg}, ""}, {"", ""});
 #ifdef WVAD_PAGE_KERNEL
         const bool computed = c.computed;
 #else
@@ -126,12 +126,28 @@ TEST(HtmlPage, LeavesOutOnlyThePlotsItsKernelGivesBitForBit) {
 TEST(HtmlPage, TitleStartsWithTheShortNameAndReplacesWhatIsNotText) {
     Page page;
     Fill(page, "WVAD", 1, 2);
-    const std::string html = HtmlPage(page.File, page.Record, {"dir\\sub/a\xFF\x01\tb.csv", {10, 3}}, {"", ""});
+    const std::string html = HtmlPage(page.File, page.Record, {"dir\\sub/a\xFF\x01\tb.csv", {10, 3}, ""}, {"", ""});
     const std::string shown = "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b.csv 1D \xC2\xB7 WVAD 10, 3";
     EXPECT_NE(html.find("<title>" + shown + "</title>"), std::string::npos);
     EXPECT_NE(html.find("<h1>" + shown + " <span"), std::string::npos);
     EXPECT_EQ(html.find('\xFF'), std::string::npos);
     EXPECT_EQ(html.find('\x01'), std::string::npos);
+}
+
+// A page of a market report links back to it, before the chart in the tab
+// order; a page alone has no such link.
+TEST(HtmlPage, LinksBackToTheReportOnlyWhenThereIsOne) {
+    Page page;
+    Fill(page, "WVAD", 1, 2);
+    const std::string inReport = HtmlPage(page.File, page.Record, {"sub/bars.csv", {24, 6}, "../index.html"}, {"", ""});
+    const auto link = inReport.find("<a href=\"../index.html\">");
+    ASSERT_NE(link, std::string::npos);
+    EXPECT_LT(link, inReport.find("<h1>"));
+    EXPECT_LT(link, inReport.find("id=\"chart\""));
+    EXPECT_EQ(Count(inReport, "index.html"), 1u);
+    const std::string alone = HtmlPage(page.File, page.Record, kNaming, {"", ""});
+    EXPECT_EQ(alone.find("index.html"), std::string::npos);
+    EXPECT_EQ(alone.find("class=\"report-link\""), std::string::npos);
 }
 
 TEST(HtmlPage, ShipsPricesAsStepsAndEveryDoubleBitForBit) {

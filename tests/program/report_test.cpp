@@ -93,4 +93,13 @@ TEST(MarketReport, AnyFileNameIsWellFormedTextAndItsLinkAnAddress) {
     EXPECT_EQ(PlotValueText(0.000123456), "0.0001235");
 }
 
+// A page in a subfolder of the report's folder climbs back to it, one "../"
+// per folder.
+TEST(MarketReport, PagesFindTheReportFromTheirFolder) {
+    EXPECT_EQ(ReportUrlFromPage("a.html"), "index.html");
+    EXPECT_EQ(ReportUrlFromPage(Utf8Path("sub dir/c#1.html")), "../index.html");
+    EXPECT_EQ(ReportUrlFromPage(Utf8Path("x/y/z.html")), "../../index.html");
+    EXPECT_EQ(ReportUrlFromPage("stdin.html"), "index.html");
+}
+
 }  // namespace wvad
