@@ -196,8 +196,8 @@ try {
   }
 
   // Each link (of a long report the first three) opens its file's page, drawn;
-  // the page's own link, the first tab stop, leads back to the report (from a
-  // subfolder too), and passes axe-core, light and dark.
+  // the page's own link, reached by Tab after the chart, leads back to the
+  // report (from a subfolder too), and passes axe-core, light and dark.
   for (const [n, row] of first.rows.slice(0, 3).entries()) {
     await page.evaluate(() => window.wvadReport.sortBy(0, false));
     await Promise.all([page.waitForNavigation({ waitUntil: 'load' }),
@@ -209,11 +209,18 @@ try {
     const title = await page.title();
     check(drawn && title.includes(stem), `${row.link}: page title "${title}", drawn ${drawn}`);
     if (n === 0) await axeFindings(`${row.link}: `);
+    // The chart stays the first tab stop; the link back is reached after it.
     await page.keyboard.press('Tab');
-    const back = await page.evaluate(() => ({ href: document.activeElement.href, text: document.activeElement.textContent,
-      links: document.querySelectorAll('.report-link a').length }));
+    const firstStop = await page.evaluate(() => document.activeElement.id);
+    check(firstStop === 'chart', `${row.link}: the first tab stop is "${firstStop}", not the chart`);
+    let back = {};
+    for (let stop = 0; stop < 30 && !back.isLink; ++stop) {
+      await page.keyboard.press('Tab');
+      back = await page.evaluate(() => ({ href: document.activeElement.href, isLink: document.activeElement.matches('.report-link a'),
+        links: document.querySelectorAll('.report-link a').length }));
+    }
     check(back.links === 1 && back.href === reportUrl,
-      `${row.link}: the first tab stop is ${JSON.stringify(back)}, not the one link back to ${reportUrl}`);
+      `${row.link}: no tab stop after the chart is the one link back to ${reportUrl} (${JSON.stringify(back)})`);
     if (back.href !== reportUrl) {
       await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.goBack()]);
     } else {

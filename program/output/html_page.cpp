@@ -82,20 +82,21 @@ std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNami
                        "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
                        title + "</title>\n<style>\n";
     page += kPageStyle;
-    // The link back to the report, where there is one, comes first in the tab
-    // order, the chart next, the library's attribution inside it, then the
-    // page's own controls; the header shows above all.
+    // The chart is the first tab stop, the library's attribution inside it
+    // next, then the page's own controls and the footer, where a page of a
+    // market report links back to it; the header shows above all.
     page += "</style>\n</head>\n<body>\n<header>";
-    if (!naming.ReportLink.empty())
-        page += "<nav class=\"report-link\" aria-label=\"Back\"><a href=\"" + Html(naming.ReportLink) +
-                "\"><span aria-hidden=\"true\">\xE2\x86\x90 </span>Market report</a></nav>";
     page += "<h1>" + title + " <span class=\"path\">" + Heading(naming.Name) +
             "</span></h1><div id=\"legend\"></div></header>\n"
             "<main><div id=\"chart\" tabindex=\"0\" role=\"application\" aria-roledescription=\"chart\" "
             "aria-label=\"Chart: arrow keys pan, + and - zoom, Home and End go to the first and last bars, "
             "X shows exact values\"></div><p id=\"loading\" role=\"status\">Loading the bars\xE2\x80\xA6</p></main>\n"
             "<nav id=\"controls\" aria-label=\"Chart settings\"></nav>\n";
-    page += "<footer><p>Drawn with TradingView Lightweight Charts&trade; (Apache License 2.0), "
+    page += "<footer>";
+    if (!naming.ReportLink.empty())
+        page += "<nav class=\"report-link\" aria-label=\"Back\"><a href=\"" + Html(naming.ReportLink) +
+                "\"><span aria-hidden=\"true\">\xE2\x86\x90 </span>Market report</a></nav>";
+    page += "<p>Drawn with TradingView Lightweight Charts&trade; (Apache License 2.0), "
             "<a href=\"https://www.tradingview.com/\">www.tradingview.com</a></p><details><summary>Licence "
             "notices</summary><pre>";
     page += Html(library.Notices);

@@ -134,16 +134,16 @@ TEST(HtmlPage, TitleStartsWithTheShortNameAndReplacesWhatIsNotText) {
     EXPECT_EQ(html.find('\x01'), std::string::npos);
 }
 
-// A page of a market report links back to it, before the chart in the tab
-// order; a page alone has no such link.
+// A page of a market report links back to it, after the chart in the tab
+// order (the chart stays the first stop); a page alone has no such link.
 TEST(HtmlPage, LinksBackToTheReportOnlyWhenThereIsOne) {
     Page page;
     Fill(page, "WVAD", 1, 2);
     const std::string inReport = HtmlPage(page.File, page.Record, {"sub/bars.csv", {24, 6}, "../index.html"}, {"", ""});
     const auto link = inReport.find("<a href=\"../index.html\">");
     ASSERT_NE(link, std::string::npos);
-    EXPECT_LT(link, inReport.find("<h1>"));
-    EXPECT_LT(link, inReport.find("id=\"chart\""));
+    EXPECT_GT(link, inReport.find("id=\"chart\""));
+    EXPECT_LT(link, inReport.find("<script"));
     EXPECT_EQ(Count(inReport, "index.html"), 1u);
     const std::string alone = HtmlPage(page.File, page.Record, kNaming, {"", ""});
     EXPECT_EQ(alone.find("index.html"), std::string::npos);
