@@ -108,16 +108,16 @@
   // after the warm-up, the same on the axis and in the legend.
   // The warm-up of the lengths shown: WVAD's and its average's.
   const warm = { wvad: data.warmUp, average: data.averageWarmUp };
+  function largestOf(values, from, largest) {
+    for (let i = from; i < values.length; ++i) {
+      const v = Math.abs(values[i]);
+      if (v > largest) largest = v; // never a NaN
+    }
+    return largest;
+  }
   function largestAfterWarmUp(which = plots) {
     let largest = 0;
-    for (const plot of which) {
-      const values = plot.values;
-      for (let i = warm.wvad; i < count; ++i) {
-        const v = values[i];
-        if (v > largest) largest = v;
-        else if (-v > largest) largest = -v;
-      }
-    }
+    for (const plot of which) largest = largestOf(plot.values, warm.wvad, largest);
     return largest;
   }
   const decimalsFor = (largest) => largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
@@ -389,13 +389,15 @@
   // offset draws the zone's clock. A clock set back repeats an hour; a bar
   // there is put a second after the one before, as the library needs.
   // A coarser interval's WVAD and WVAD Avg after the lengths changed.
-  function freshen(level) {
-    if (!level.stalePlots) return;
-    level.stalePlots = false;
+  // Only its bars first..last - 1, those about to be drawn or read: the
+  // others as they are.
+  function freshen(level, first, last) {
+    if (!level.stalePlots || (first >= level.freshFirst && last <= level.freshLast)) return;
     for (const k of [0, 1]) {
       const from = plots[k].values, into = level.plots[k], lastBar = level.lastBar;
-      for (let g = 0; g < level.count; ++g) into[g] = from[lastBar[g]];
+      for (let g = first; g < last; ++g) into[g] = from[lastBar[g]];
     }
+    Object.assign(level, { freshFirst: first, freshLast: last });
   }
   // The lines alone drawn again, over the same slice.
   function setLines() {
@@ -417,7 +419,7 @@
     }
   }
   function setSlice(level, first, last) {
-    freshen(level);
+    freshen(level, first, last);
     const n = last - first;
     Object.assign(drawn, { level, first, last, times: new Float64Array(n) });
     const candleData = new Array(n), volumeData = new Array(n), points = lines.map(() => new Array(n));
@@ -769,12 +771,17 @@
       identity.plots[k] = values[k];
     }
     // The coarser intervals take the new values as they are drawn.
-    for (const level of levels) level.stalePlots = level !== identity;
-    freshen(drawn.level);
-    freshen(shownLevel);
-    plotDecimals = decimalsFor(Math.max(largestAfterWarmUp([plots[0], plots[1]]), othersLargest()));
-    plotText = grouped(plotDecimals).format;
-    for (const line of lines) if (line.series) line.series.applyOptions({ priceFormat: plotFormat() });
+    for (const level of levels)
+      if (level !== identity) Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
+    freshen(drawn.level, drawn.first, drawn.last);
+    if (shown >= 0) freshen(shownLevel, shown, shown + 1);
+    const decimals = decimalsFor(Math.max(largestAfterWarmUp([plots[0], plots[1]]), othersLargest()));
+    // A new format lays every pane out again: only where the precision changed.
+    if (decimals !== plotDecimals) {
+      plotDecimals = decimals;
+      plotText = grouped(plotDecimals).format;
+      for (const line of lines) if (line.series) line.series.applyOptions({ priceFormat: plotFormat() });
+    }
     Object.assign(shownLengths, { sum, avg });
     lengths = `${sum}, ${avg}`;
     plotGroupName.textContent = `WVAD ${lengths}`;
