@@ -909,11 +909,21 @@
     const view = viewNow();
     setView(view.from, view.to);
     if (!hovering) show(lastShown());
+    keepAxisWidth();
     if (!resizing) {
       followEnd = view.to >= count - 1.5;
       whole = followEnd && view.from <= 0.5;
     }
   });
+  // The price axis as wide as it has been: narrower labels of another
+  // interval or place would otherwise make every pane's canvas new again.
+  let axisWidth = 0;
+  function keepAxisWidth() {
+    const width = chart.priceScale('right').width();
+    if (width <= axisWidth) return;
+    axisWidth = width;
+    chart.applyOptions({ rightPriceScale: { minimumWidth: width } });
+  }
   // A new size keeps the last bar in view if it was, and the whole history if it was.
   let resizing = false;
   scale.subscribeSizeChange(() => {
