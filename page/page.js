@@ -160,7 +160,19 @@
   }
   const dateText = (d) => String(d.getUTCFullYear()).padStart(4, '0') + '-' + two(d.getUTCMonth() + 1) + '-' +
     two(d.getUTCDate());
-  const hasSeconds = !bars.daily && bars.time.some((t) => t % 60 !== 0);
+  // Plain loops over a million values, without a callback a value.
+  function wholeMinutes(times) {
+    for (let i = 0; i < times.length; ++i) {
+      const t = times[i];
+      if (Math.floor(t / 60) * 60 !== t) return false; // as t % 60 !== 0, and quicker
+    }
+    return true;
+  }
+  function zeroThroughout(values) {
+    for (let i = 0; i < values.length; ++i) if (values[i] !== 0 && !Number.isNaN(values[i])) return false;
+    return true;
+  }
+  const hasSeconds = !bars.daily && !wholeMinutes(bars.time);
   // Seconds as the wall clock reads them in the zone shown.
   function clockText(shifted) {
     const d = new Date(shifted * 1000);
@@ -284,9 +296,11 @@
     return levels[l];
   }
   const allLevels = () => { levelAt(Infinity); return levels; };
-  // One level a task, so that a wheel turned meanwhile waits for one at most.
+  // One level a task, in the browser's idle time: the frames after the first
+  // paint come first, and a wheel turned meanwhile waits for one level at most.
+  const whenIdle = (task) => window.requestIdleCallback ? requestIdleCallback(task, { timeout: 500 }) : setTimeout(task, 0);
   function buildInTurn() {
-    if (!built && !(built = building.next().done)) setTimeout(buildInTurn, 0);
+    if (!built && !(built = building.next().done)) whenIdle(buildInTurn);
   }
 
   // --- colours: light or dark as the viewer's system is set ------------------
@@ -345,7 +359,7 @@
   // points of its own.
   const lines = plots.map((plot, index) => ({
     name: plot.name, values: plot.values, index,
-    zero: largest > 0 && plot.values.every((v) => Number.isNaN(v) || v === 0), series: null, priceLine: null,
+    zero: largest > 0 && zeroThroughout(plot.values), series: null, priceLine: null,
     // The first plot is WVAD, whose warm-up is data.warmUp bars; the others
     // average it, so theirs lasts until no warm-up bar is in their window.
     warmUp: () => index === 0 ? warm.wvad : warm.average,
@@ -969,7 +983,7 @@
     new ResizeObserver(placePaneLabels).observe(container);
     chart.subscribeCrosshairMove(placePaneLabels);
     requestAnimationFrame(placePaneLabels);
-    if (!built) requestAnimationFrame(() => setTimeout(buildInTurn, 0));
+    if (!built) requestAnimationFrame(() => whenIdle(buildInTurn));
     document.getElementById('loading').hidden = true;
     startLengths();
     window.wvadPage = {
