@@ -111,7 +111,7 @@
   function largestOf(values, from, largest) {
     for (let i = from; i < values.length; ++i) {
       const v = Math.abs(values[i]);
-      if (v > largest) largest = v; // never a NaN
+      if (v > largest) largest = v; // a NaN is never larger
     }
     return largest;
   }
@@ -190,7 +190,7 @@
     return months[d.getUTCMonth()] + ' ' + d.getUTCDate();
   };
 
-  // --- coarser intervals, built as first needed ------------------------------------------
+  // --- coarser intervals, built as first needed ------------------------------
   // The library is given a few thousand bars at most: a long history is drawn
   // from the finest interval that shows the view in VIEW_MAX bars or fewer
   // (5m, 15m, 1h, 4h, 1D, 1W: those coarser than the file's own), and of that
@@ -987,7 +987,9 @@
     document.getElementById('loading').hidden = true;
     startLengths();
     window.wvadPage = {
-      data, bars, plots, chart, candles, volume, lines, get levels() { return allLevels(); }, exact: () => exact, setExact,
+      data, bars, plots, chart, candles, volume, lines, exact: () => exact, setExact,
+      // Every interval, built now if it was not yet.
+      get levels() { return allLevels(); },
       zone: () => zone, zones, setZone, zoneName, priceDecimals, plotDecimals,
       // The bar the legend shows, as the file's bar it starts with; what the library holds.
       shown: () => startOf(shownLevel, shown), drawn: () => ({ ...drawn, level: levels.indexOf(drawn.level) }),
