@@ -17,14 +17,21 @@
   const float64Of = (text) => new Float64Array(bytesOfBase64(text).buffer);
 
   // LEB128 varints, zigzag for the signed: exact up to 2^53 in a double.
-  function varints(bytes, signed) {
-    const values = [];
-    let value = 0, weight = 1;
+  // Read straight into typed arrays, each value where it goes: no list of
+  // millions of numbers between the bytes and the columns.
+  const varintCount = (bytes) => {
+    let n = 0;
+    for (let i = 0; i < bytes.length; ++i) n += (bytes[i] >> 7) ^ 1;
+    return n;
+  };
+  function varints(bytes) {
+    const values = new Float64Array(varintCount(bytes));
+    let value = 0, weight = 1, at = 0;
     for (let i = 0; i < bytes.length; ++i) {
       const byte = bytes[i];
       value += (byte & 0x7f) * weight;
       if (byte & 0x80) { weight *= 128; continue; }
-      values.push(!signed ? value : value % 2 ? -(value + 1) / 2 : value / 2);
+      values[at++] = value;
       value = 0;
       weight = 1;
     }
@@ -33,7 +40,7 @@
 
   function decodeBars() {
     const prices = data.prices, scale = prices.scale;
-    const steps = varints(bytesOfBase64(prices.steps), true), count = steps.length / 4;
+    const bytes = bytesOfBase64(prices.steps), count = varintCount(bytes) / 4;
     const time = new Float64Array(count);
     let t = data.times.first, at = 0;
     if (count > 0) time[at++] = t;
@@ -41,18 +48,29 @@
       for (let run = data.times.steps[s + 1], step = data.times.steps[s]; run > 0; --run) time[at++] = t += step;
     const columns = [new Float64Array(count), new Float64Array(count), new Float64Array(count), new Float64Array(count)];
     const [open, high, low, close] = columns;
+    // The next zigzag varint of the steps.
+    let next = 0;
+    const step = () => {
+      let value = 0, weight = 1, byte;
+      do {
+        byte = bytes[next++];
+        value += (byte & 0x7f) * weight;
+        weight *= 128;
+      } while (byte & 0x80);
+      return value % 2 ? -(value + 1) / 2 : value / 2;
+    };
     // Whole steps: the open from the close before, the others from the open.
     let lastClose = 0;
-    for (let i = 0, at = 0; i < count; ++i, at += 4) {
-      const o = lastClose + steps[at];
+    for (let i = 0; i < count; ++i) {
+      const o = lastClose + step();
       open[i] = o / scale;
-      high[i] = (o + steps[at + 1]) / scale;
-      low[i] = (o + steps[at + 2]) / scale;
-      lastClose = o + steps[at + 3];
+      high[i] = (o + step()) / scale;
+      low[i] = (o + step()) / scale;
+      lastClose = o + step();
       close[i] = lastClose / scale;
     }
     for (const [column, index, value] of prices.exact) columns[column][index] = value === null ? NaN : value;
-    const volume = data.wholeVolumes !== undefined ? Float64Array.from(varints(bytesOfBase64(data.wholeVolumes), false))
+    const volume = data.wholeVolumes !== undefined ? varints(bytesOfBase64(data.wholeVolumes))
       : Float64Array.from(data.volume, (v) => v === null ? NaN : v);
     return { time, open, high, low, close, volume, daily: data.daily, count };
   }
@@ -90,16 +108,16 @@
   // after the warm-up, the same on the axis and in the legend.
   // The warm-up of the lengths shown: WVAD's and its average's.
   const warm = { wvad: data.warmUp, average: data.averageWarmUp };
+  function largestOf(values, from, largest) {
+    for (let i = from; i < values.length; ++i) {
+      const v = Math.abs(values[i]);
+      if (v > largest) largest = v; // a NaN is never larger
+    }
+    return largest;
+  }
   function largestAfterWarmUp(which = plots) {
     let largest = 0;
-    for (const plot of which) {
-      const values = plot.values;
-      for (let i = warm.wvad; i < count; ++i) {
-        const v = values[i];
-        if (v > largest) largest = v;
-        else if (-v > largest) largest = -v;
-      }
-    }
+    for (const plot of which) largest = largestOf(plot.values, warm.wvad, largest);
     return largest;
   }
   const decimalsFor = (largest) => largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
@@ -142,7 +160,19 @@
   }
   const dateText = (d) => String(d.getUTCFullYear()).padStart(4, '0') + '-' + two(d.getUTCMonth() + 1) + '-' +
     two(d.getUTCDate());
-  const hasSeconds = !bars.daily && bars.time.some((t) => t % 60 !== 0);
+  // Plain loops over a million values, without a callback a value.
+  function wholeMinutes(times) {
+    for (let i = 0; i < times.length; ++i) {
+      const t = times[i];
+      if (Math.floor(t / 60) * 60 !== t) return false; // as t % 60 !== 0, and quicker
+    }
+    return true;
+  }
+  function zeroThroughout(values) {
+    for (let i = 0; i < values.length; ++i) if (values[i] !== 0 && !Number.isNaN(values[i])) return false;
+    return true;
+  }
+  const hasSeconds = !bars.daily && !wholeMinutes(bars.time);
   // Seconds as the wall clock reads them in the zone shown.
   function clockText(shifted) {
     const d = new Date(shifted * 1000);
@@ -160,15 +190,18 @@
     return months[d.getUTCMonth()] + ' ' + d.getUTCDate();
   };
 
-  // --- coarser intervals, built once ------------------------------------------
+  // --- coarser intervals, built as first needed ------------------------------
   // The library is given a few thousand bars at most: a long history is drawn
-  // from the coarsest interval that shows the view in VIEW_MAX bars or fewer
+  // from the finest interval that shows the view in VIEW_MAX bars or fewer
   // (5m, 15m, 1h, 4h, 1D, 1W: those coarser than the file's own), and of that
   // interval only a slice around the view. Each bar drawn is the bars it
   // merges: the first open, the highest high, the lowest low, the last close,
   // the volumes summed, and the plots' values on its last bar.
 
-  const VIEW_MAX = 2500, SLICE_MAX = 6000;
+  // About a bar a pixel on a screen's chart (some 1,200 px wide): more bars
+  // than pixels draw nothing more to see, and every wheel or drag step costs
+  // the library and the canvas in proportion to the bars in view.
+  const VIEW_MAX = 1250, SLICE_MAX = 3000;
   const identity = {
     name: data.interval, count, start: null, time: bars.time, open: bars.open, high: bars.high, low: bars.low,
     close: bars.close, volume: bars.volume, plots: plots.map((p) => p.values),
@@ -219,19 +252,18 @@
       level.close[g] = bars.close[last];
       level.volume[g] = volume;
       level.lastBar[g] = last;
-      plots.forEach((p, k) => { level.plots[k][g] = p.values[last]; });
+      for (let k = 0; k < plots.length; ++k) level.plots[k][g] = plots[k].values[last];
     }
     return level;
   }
-  function buildLevels() {
-    const levels = [identity];
-    if (count <= VIEW_MAX) return levels;
+  // Each coarser level in turn, into `levels`.
+  function* coarserLevels(levels) {
     // Periods on the file's own clock (UTC where it gave none); weeks from Monday.
     const clockOffset = (i) => fileOffsets ? fileOffsets[i] : 0;
     const periods = [[300, '5m'], [900, '15m'], [3600, '1h'], [14400, '4h'], [86400, '1D'], [604800, '1W']];
     for (const [seconds, name] of periods) {
       const coarser = levels[levels.length - 1];
-      if (coarser.count <= VIEW_MAX) break;
+      if (coarser.count <= VIEW_MAX) return;
       if (seconds <= data.intervalSeconds) continue;
       const starts = [];
       let before = NaN;
@@ -240,17 +272,36 @@
         if (period !== before) starts.push(i);
         before = period;
       }
-      if (starts.length < coarser.count * 0.75) levels.push(merged(name, starts));
+      if (starts.length < coarser.count * 0.75) {
+        levels.push(merged(name, starts));
+        yield;
+      }
     }
     // Still too many: whole numbers of the coarsest bars.
     while (levels[levels.length - 1].count > VIEW_MAX) {
       const coarser = levels[levels.length - 1], starts = [];
       for (let g = 0; g < coarser.count; g += 4) starts.push(startOf(coarser, g));
       levels.push(merged(`${coarser.name}\u00d74`, starts));
+      yield;
     }
-    return levels;
   }
-  const levels = buildLevels();
+  // The levels are built as they are first needed: the first view needs the
+  // file's own bars alone, the rest follow after the first paint.
+  const levels = [identity];
+  const building = count > VIEW_MAX ? coarserLevels(levels) : null;
+  let built = building === null;
+  // Level `l`, or undefined past the coarsest.
+  function levelAt(l) {
+    while (l >= levels.length && !built) built = building.next().done;
+    return levels[l];
+  }
+  const allLevels = () => { levelAt(Infinity); return levels; };
+  // One level a task, in the browser's idle time: the frames after the first
+  // paint come first, and a wheel turned meanwhile waits for one level at most.
+  const whenIdle = (task) => window.requestIdleCallback ? requestIdleCallback(task, { timeout: 500 }) : setTimeout(task, 0);
+  function buildInTurn() {
+    if (!built && !(built = building.next().done)) whenIdle(buildInTurn);
+  }
 
   // --- colours: light or dark as the viewer's system is set ------------------
   // Text and labels at 4.5:1 or more against their background.
@@ -308,7 +359,7 @@
   // points of its own.
   const lines = plots.map((plot, index) => ({
     name: plot.name, values: plot.values, index,
-    zero: largest > 0 && plot.values.every((v) => Number.isNaN(v) || v === 0), series: null, priceLine: null,
+    zero: largest > 0 && zeroThroughout(plot.values), series: null, priceLine: null,
     // The first plot is WVAD, whose warm-up is data.warmUp bars; the others
     // average it, so theirs lasts until no warm-up bar is in their window.
     warmUp: () => index === 0 ? warm.wvad : warm.average,
@@ -352,13 +403,15 @@
   // offset draws the zone's clock. A clock set back repeats an hour; a bar
   // there is put a second after the one before, as the library needs.
   // A coarser interval's WVAD and WVAD Avg after the lengths changed.
-  function freshen(level) {
-    if (!level.stalePlots) return;
-    level.stalePlots = false;
+  // Only its bars first..last - 1, those about to be drawn or read: the
+  // others as they are.
+  function freshen(level, first, last) {
+    if (!level.stalePlots || (first >= level.freshFirst && last <= level.freshLast)) return;
     for (const k of [0, 1]) {
       const from = plots[k].values, into = level.plots[k], lastBar = level.lastBar;
-      for (let g = 0; g < level.count; ++g) into[g] = from[lastBar[g]];
+      for (let g = first; g < last; ++g) into[g] = from[lastBar[g]];
     }
+    Object.assign(level, { freshFirst: first, freshLast: last });
   }
   // The lines alone drawn again, over the same slice.
   function setLines() {
@@ -380,7 +433,7 @@
     }
   }
   function setSlice(level, first, last) {
-    freshen(level);
+    freshen(level, first, last);
     const n = last - first;
     Object.assign(drawn, { level, first, last, times: new Float64Array(n) });
     const candleData = new Array(n), volumeData = new Array(n), points = lines.map(() => new Array(n));
@@ -425,13 +478,12 @@
   }
   function levelFor(from, to) {
     const current = levels.indexOf(drawn.level);
-    let best = levels.length - 1;
-    for (let l = 0; l < levels.length; ++l) {
+    for (let l = 0; levelAt(l); ++l) {
       const shown = positionOf(levels[l], to) - positionOf(levels[l], from);
       // A finer level only once it is well inside the limit: no flicker at its edge.
-      if (shown <= (l < current ? VIEW_MAX * 0.8 : VIEW_MAX)) { best = l; break; }
+      if (shown <= (l < current ? VIEW_MAX * 0.8 : VIEW_MAX)) return levels[l];
     }
-    return levels[best];
+    return levels[levels.length - 1];
   }
   function setView(from, to, force) {
     const level = levelFor(from, to);
@@ -622,13 +674,16 @@
     });
   }
 
+  function nameZone() {
+    zoneChoice.value = zone;
+    axisZone.textContent = bars.daily ? '' : zoneName();
+    axisZone.hidden = bars.daily;
+  }
   function setZone(which) {
     if (!zones.includes(which)) return;
     const view = viewNow();
     zone = which;
-    zoneChoice.value = which;
-    axisZone.textContent = bars.daily ? '' : zoneName();
-    axisZone.hidden = bars.daily;
+    nameZone();
     setView(view.from, view.to, true);
     show(shown, true, shownLevel);
   }
@@ -730,12 +785,17 @@
       identity.plots[k] = values[k];
     }
     // The coarser intervals take the new values as they are drawn.
-    for (const level of levels) level.stalePlots = level !== identity;
-    freshen(drawn.level);
-    freshen(shownLevel);
-    plotDecimals = decimalsFor(Math.max(largestAfterWarmUp([plots[0], plots[1]]), othersLargest()));
-    plotText = grouped(plotDecimals).format;
-    for (const line of lines) if (line.series) line.series.applyOptions({ priceFormat: plotFormat() });
+    for (const level of levels)
+      if (level !== identity) Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
+    freshen(drawn.level, drawn.first, drawn.last);
+    if (shown >= 0) freshen(shownLevel, shown, shown + 1);
+    const decimals = decimalsFor(Math.max(largestAfterWarmUp([plots[0], plots[1]]), othersLargest()));
+    // A new format lays every pane out again: only where the precision changed.
+    if (decimals !== plotDecimals) {
+      plotDecimals = decimals;
+      plotText = grouped(plotDecimals).format;
+      for (const line of lines) if (line.series) line.series.applyOptions({ priceFormat: plotFormat() });
+    }
     Object.assign(shownLengths, { sum, avg });
     lengths = `${sum}, ${avg}`;
     plotGroupName.textContent = `WVAD ${lengths}`;
@@ -863,11 +923,21 @@
     const view = viewNow();
     setView(view.from, view.to);
     if (!hovering) show(lastShown());
+    keepAxisWidth();
     if (!resizing) {
       followEnd = view.to >= count - 1.5;
       whole = followEnd && view.from <= 0.5;
     }
   });
+  // The price axis as wide as it has been: narrower labels of another
+  // interval or place would otherwise make every pane's canvas new again.
+  let axisWidth = 0;
+  function keepAxisWidth() {
+    const width = chart.priceScale('right').width();
+    if (width <= axisWidth) return;
+    axisWidth = width;
+    chart.applyOptions({ rightPriceScale: { minimumWidth: width } });
+  }
   // A new size keeps the last bar in view if it was, and the whole history if it was.
   let resizing = false;
   scale.subscribeSizeChange(() => {
@@ -881,15 +951,21 @@
     });
   });
 
-  // --- drawn after the first paint, so that the loading state shows --------
+  // --- drawn at once: the loading state showed while the page was read -----
 
   function draw() {
     applyColours();
     // A long history opens on its latest bars, as a trader's chart does.
-    setSlice(levels[levels.length - 1], 0, levels[levels.length - 1].count);
-    setZone(zone);
-    if (count > 5000) setView(count - 2000, count - 1 + rightOffset, true);
-    else scale.fitContent();
+    if (count > 5000) {
+      // Straight to them: the library is given the slice they need and no other.
+      nameZone();
+      setView(count - 1000, count - 1 + rightOffset, true);
+    } else {
+      const coarsest = allLevels()[levels.length - 1];
+      setSlice(coarsest, 0, coarsest.count);
+      setZone(zone);
+      scale.fitContent();
+    }
     whole = count <= 5000;
     for (const [index, spans] of [[0, () => [[warm.wvad, colours.warmUp]]], [1, () => [[warm.wvad, colours.warmUp]]],
       [2, () => [[warm.wvad, colours.warmUp], [warm.average, colours.averageWarmUp]]]])
@@ -907,10 +983,13 @@
     new ResizeObserver(placePaneLabels).observe(container);
     chart.subscribeCrosshairMove(placePaneLabels);
     requestAnimationFrame(placePaneLabels);
+    if (!built) requestAnimationFrame(() => whenIdle(buildInTurn));
     document.getElementById('loading').hidden = true;
     startLengths();
     window.wvadPage = {
-      data, bars, plots, chart, candles, volume, lines, levels, exact: () => exact, setExact,
+      data, bars, plots, chart, candles, volume, lines, exact: () => exact, setExact,
+      // Every interval, built now if it was not yet.
+      get levels() { return allLevels(); },
       zone: () => zone, zones, setZone, zoneName, priceDecimals, plotDecimals,
       // The bar the legend shows, as the file's bar it starts with; what the library holds.
       shown: () => startOf(shownLevel, shown), drawn: () => ({ ...drawn, level: levels.indexOf(drawn.level) }),
@@ -922,5 +1001,5 @@
       setLengths: (sum, avg) => kernelReady.then(() => applyLengths(sum, avg)), kernel: () => kernelReady,
     };
   }
-  requestAnimationFrame(() => setTimeout(draw, 0));
+  draw();
 })();

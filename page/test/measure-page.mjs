@@ -3,8 +3,10 @@
 // after zooming through every interval it draws, and how long a crosshair
 // move, a wheel step and a drag step take to reach the screen at each zoom
 // (the median and slowest of several, two animation frames included); and
-// how long other lengths take from the inputs to the screen. A yardstick,
-// not a test.
+// how long other lengths take from the inputs to the screen. The same steps
+// on an empty page give the browser's own share: an input event reaches a
+// page only at its next frame, and a wheel event later still, so a step
+// cannot take less than that here. A yardstick, not a test.
 //
 //   node page/test/measure-page.mjs PAGE.html [--chromium PATH]
 import { statSync } from 'node:fs';
@@ -56,6 +58,7 @@ try {
   }
   const nothing = await timed(() => Promise.resolve());
   console.log(`two frames, nothing done: ${nothing.median} ms`);
+
   const shown = () => page.evaluate(() => {
     const p = window.wvadPage, v = p.view();
     return `${p.levels[p.drawn().level].name}, ${Math.round(v.to - v.from)} bars of the file`;
@@ -118,6 +121,37 @@ try {
   } else {
     console.log('other lengths: the page has no kernel');
   }
+
+  // The browser's own share: the same steps on an element of the chart's
+  // size that takes the wheel and the mouse as the library does and draws
+  // nothing; last, so that the page measured is never in the background.
+  const empty = await browser.newPage();
+  await empty.bringToFront();
+  await empty.setContent(`<div id="chart" style="position:absolute;left:${box.x}px;top:${box.y}px;` +
+    `width:${box.width}px;height:${box.height}px"></div><script>const c = document.getElementById('chart');
+    c.addEventListener('wheel', (e) => e.preventDefault(), { passive: false });
+    for (const type of ['mousemove', 'mousedown', 'mouseup']) c.addEventListener(type, () => {});</script>`);
+  const emptyFrames = () => empty.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  async function emptyTimed(step) {
+    const took = [];
+    for (let i = 0; i < 16; ++i) {
+      const start = Date.now();
+      await step(i);
+      await emptyFrames();
+      took.push(Date.now() - start);
+    }
+    return took.sort((a, b) => a - b)[took.length >> 1];
+  }
+  await empty.mouse.move(box.x + box.width / 2, y);
+  const emptyWheel = await emptyTimed((i) => empty.mouse.wheel({ deltaY: i % 2 ? 300 : -300 }));
+  const emptyCross = await emptyTimed((i) => empty.mouse.move(box.x + 100 + i * 60, y));
+  await empty.mouse.move(box.x + 300, y);
+  await empty.mouse.down();
+  const emptyDrag = await emptyTimed((i) => empty.mouse.move(box.x + 300 + 20 * (i % 2 ? -1 : 1), y));
+  await empty.mouse.up();
+  await empty.close();
+  console.log(`the same steps on an empty page (the browser's own share): wheel ${emptyWheel} ms, ` +
+    `drag step ${emptyDrag} ms, crosshair ${emptyCross} ms`);
 } finally {
   await browser.close();
 }
