@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "program/input/header_roles.h"
+#include "program/input/page_prefault.h"
 
 namespace wvad {
 
@@ -49,10 +50,16 @@ void BarRows::ReadAll(BarLines& lines) {
     }
 }
 
-void BarRows::Reserve(std::size_t bars, std::size_t timeBytes) {
+void BarRows::Reserve(std::size_t bars, std::size_t timeBytes, int threads) {
     file_.Bars.reserve(bars);
     file_.Times.Reserve(bars, timeBytes);
     lines_.reserve(bars);
+    // The joins then copy into memory already there, rather than take a
+    // page fault every few rows on one thread.
+    const auto times = file_.Times.Storage();
+    const MemoryBlock blocks[] = {{file_.Bars.data(), file_.Bars.capacity() * sizeof(HostBar)},
+                                  {lines_.data(), lines_.capacity() * sizeof(std::uint32_t)}, times[0], times[1]};
+    PrefaultPages(blocks, threads);
 }
 
 void BarRows::Join(BarRows& part, std::size_t lines) {
@@ -65,7 +72,9 @@ void BarRows::Join(BarRows& part, std::size_t lines) {
         more.Nanos.resize(more.Bars.size());
         file_.Nanos.insert(file_.Nanos.end(), more.Nanos.begin(), more.Nanos.end());
     }
-    for (const std::uint32_t line : part.lines_) lines_.push_back(static_cast<std::uint32_t>(line + lines));
+    const std::size_t hadLines = lines_.size();
+    lines_.insert(lines_.end(), part.lines_.begin(), part.lines_.end());
+    for (std::size_t i = hadLines; i < lines_.size(); ++i) lines_[i] += static_cast<std::uint32_t>(lines);
     more = BarFile();
     part.lines_ = {};
     // The counts, each with the first line it names.

@@ -43,8 +43,9 @@ public:
     // for rows that cannot be read, with skipBadRows), or when no row is a bar.
     void ReadAll(BarLines& lines);
 
-    // Room for `bars` bars with `timeBytes` of time texts, before Join.
-    void Reserve(std::size_t bars, std::size_t timeBytes);
+    // Room for `bars` bars with `timeBytes` of time texts, before Join,
+    // made resident on up to `threads` threads.
+    void Reserve(std::size_t bars, std::size_t timeBytes, int threads = 1);
     // Takes the rows `part` read (after ReadAll, from the lines after these;
     // `lines` lines came before its first) as though this had read them,
     // and leaves `part` empty; its notes are not taken. Before Finish.

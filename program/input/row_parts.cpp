@@ -107,7 +107,7 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
         before += parts[k]->rows.Count();
         line += parts[k]->lines.Number();
     }
-    rows.Reserve(bars, timeBytes);
+    rows.Reserve(bars, timeBytes, settings.Threads);
     for (std::size_t k = 0, before = 0, line = lines.Number(); k < parts.size(); ++k) {
         times.Join(parts[k]->times, before, line);
         before += parts[k]->rows.Count();
