@@ -15,8 +15,10 @@ namespace wvad {
 
 namespace {
 
-// Below this a thread costs more than the faults it takes.
-constexpr std::size_t kLeastShareBytes = 4 << 20;
+// Below this a thread costs more than the faults it takes; and the kernel's
+// page allocation and zeroing stop scaling beyond a few threads.
+constexpr std::size_t kLeastShareBytes = 16 << 20;
+constexpr std::size_t kMostShares = 4;
 
 }  // namespace
 
@@ -36,7 +38,8 @@ void PrefaultPages(std::span<const MemoryBlock> blocks, int threads) {
         ranges.push_back({begin, end});
         total += end - begin;
     }
-    const std::size_t shares = std::clamp<std::size_t>(total / kLeastShareBytes, 1, std::max(threads, 1));
+    const std::size_t shares = std::clamp<std::size_t>(total / kLeastShareBytes, 1,
+                                                       std::min<std::size_t>(std::max(threads, 1), kMostShares));
     // Share k: bytes [k * total / shares, (k + 1) * total / shares) of the ranges laid end to end.
     const auto populate = [&](std::size_t k) {
         const std::size_t from = total / shares * k, to = k + 1 == shares ? total : total / shares * (k + 1);
