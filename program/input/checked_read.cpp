@@ -1,5 +1,6 @@
 #include "program/input/checked_read.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -52,10 +53,14 @@ public:
                 constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
                 const std::uint64_t below20 = (word - kOnes * 0x20) & ~word & kHigh;
                 const std::uint64_t is7f = ((word ^ (kOnes * 0x7f)) - kOnes) & ~(word ^ (kOnes * 0x7f)) & kHigh;
-                if ((below20 | is7f) == 0) {
+                const std::uint64_t found = below20 | is7f;
+                if (found == 0) {
                     at_ += 8;
                     continue;
                 }
+                // The lowest byte flagged is exact (a borrow only runs upwards):
+                // straight to it, past the plain bytes before it.
+                if constexpr (std::endian::native == std::endian::little) at_ += std::countr_zero(found) / 8;
             }
             const auto c = static_cast<unsigned char>(text[at_]);
             if (c == '\n') {

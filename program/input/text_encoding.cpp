@@ -93,7 +93,15 @@ std::size_t FirstInvalidUtf8(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time: most bar files are ASCII throughout.
+        // ASCII 32 bytes, then eight, at a time: most bar files are ASCII throughout.
+        if (i + 32 <= n) {
+            std::uint64_t words[4];
+            std::memcpy(words, s + i, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) {
+                i += 32;
+                continue;
+            }
+        }
         if (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, s + i, 8);
