@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "program/input/header_roles.h"
-#include "program/input/page_prefault.h"
 
 namespace wvad {
 
@@ -50,16 +49,26 @@ void BarRows::ReadAll(BarLines& lines) {
     }
 }
 
-void BarRows::Reserve(std::size_t bars, std::size_t timeBytes, int threads) {
+void BarRows::Reserve(std::size_t bars, std::size_t timeBytes) {
     file_.Bars.reserve(bars);
     file_.Times.Reserve(bars, timeBytes);
     lines_.reserve(bars);
-    // The joins then copy into memory already there, rather than take a
-    // page fault every few rows on one thread.
+}
+
+std::vector<MemoryBlock> BarRows::RoomFor(const BarRows& part, std::size_t bars, std::size_t timeBytes) {
+    const std::size_t at = file_.Bars.size() + bars, count = part.file_.Bars.size();
+    const auto from = [&](void* data, std::size_t size, std::size_t offset, std::size_t bytes) {
+        // Never past the reserved room.
+        offset = std::min(offset, size);
+        return MemoryBlock{static_cast<char*>(data) + offset, std::min(bytes, size - offset)};
+    };
     const auto times = file_.Times.Storage();
-    const MemoryBlock blocks[] = {{file_.Bars.data(), file_.Bars.capacity() * sizeof(HostBar)},
-                                  {lines_.data(), lines_.capacity() * sizeof(std::uint32_t)}, times[0], times[1]};
-    PrefaultPages(blocks, threads);
+    return {from(file_.Bars.data(), file_.Bars.capacity() * sizeof(HostBar), at * sizeof(HostBar),
+                 count * sizeof(HostBar)),
+            from(lines_.data(), lines_.capacity() * sizeof(std::uint32_t), at * sizeof(std::uint32_t),
+                 count * sizeof(std::uint32_t)),
+            from(times[0].Data, times[0].Bytes, file_.Times.Bytes() + timeBytes, part.file_.Times.Bytes()),
+            from(times[1].Data, times[1].Bytes, at * sizeof(std::size_t), count * sizeof(std::size_t))};
 }
 
 void BarRows::Join(BarRows& part, std::size_t lines) {
