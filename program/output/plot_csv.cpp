@@ -93,12 +93,13 @@ PlotCsvWriter::~PlotCsvWriter() {
 }
 
 // Each piece is a fixed run of rows, sized from the first row's width, so
-// that the threads need not wait for one another to know where to start.
+// that the threads need not wait for one another to know where to start;
+// half the size asked for, as two runs of pieces are held at once.
 bool PlotCsvWriter::StartBatch(Batch& batch, std::size_t bytes) {
     if (threads_ < 2 || next_ >= file_.Times.size()) return false;
     const std::size_t rows = file_.Times.size() - next_;
     const std::size_t rowGuess = file_.Times[next_].size() + lines_.size() * 20 + 1;
-    const std::size_t pieceRows = std::max<std::size_t>(bytes / rowGuess, 1024);
+    const std::size_t pieceRows = std::max<std::size_t>(bytes / 2 / rowGuess, 1024);
     if (rows < 2 * pieceRows) return false;
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads_), rows / pieceRows);
     batch.Pieces.resize(count);
