@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "program/input/page_prefault.h"
@@ -123,7 +124,8 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
     const auto prefault = [&](std::size_t k, std::size_t bars, std::size_t timeBytes) {
         if (k >= parts.size()) return;
         try {
-            ahead.Helper = std::thread([room = rows.RoomFor(parts[k]->rows, bars, timeBytes)] { PrefaultPages(room, 1); });
+            std::vector<MemoryBlock> room = rows.RoomFor(parts[k]->rows, bars, timeBytes);
+            ahead.Helper = std::thread([room = std::move(room)] { PrefaultPages(room, 1); });
         } catch (const std::system_error&) {
             // No thread to be had: the copying takes the faults.
         }
