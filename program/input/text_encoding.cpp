@@ -144,7 +144,7 @@ bool LooksLikeUtf16(std::string_view bytes, TextEncoding encoding) {
     return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF);
 }
 
-Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_view name) {
+Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_view name, bool ascii) {
     if (LooksLikeUtf16(bytes, encoding)) return FromUtf16(bytes, name);
     const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (bom && encoding != TextEncoding::Gbk) bytes.erase(0, 3);
@@ -155,7 +155,7 @@ Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_vie
                    "not valid GBK text");
         return {*std::move(text), "GBK"};
     }
-    const std::size_t invalid = FirstInvalidUtf8(bytes);
+    const std::size_t invalid = ascii ? std::string_view::npos : FirstInvalidUtf8(bytes);
     if (invalid == std::string_view::npos) return {std::move(bytes), bom ? "UTF-8 with a byte-order mark" : "UTF-8"};
     if (encoding == TextEncoding::Utf8 || bom) FailAt(bytes, invalid, name, "not valid UTF-8 text (GBK?)");
     auto text = GbkToUtf8(bytes);
