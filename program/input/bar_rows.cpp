@@ -55,6 +55,22 @@ void BarRows::Reserve(std::size_t bars, std::size_t timeBytes) {
     lines_.reserve(bars);
 }
 
+std::vector<MemoryBlock> BarRows::RoomFor(const BarRows& part, std::size_t bars, std::size_t timeBytes) {
+    const std::size_t at = file_.Bars.size() + bars, count = part.file_.Bars.size();
+    const auto from = [&](void* data, std::size_t size, std::size_t offset, std::size_t bytes) {
+        // Never past the reserved room.
+        offset = std::min(offset, size);
+        return MemoryBlock{static_cast<char*>(data) + offset, std::min(bytes, size - offset)};
+    };
+    const auto times = file_.Times.Storage();
+    return {from(file_.Bars.data(), file_.Bars.capacity() * sizeof(HostBar), at * sizeof(HostBar),
+                 count * sizeof(HostBar)),
+            from(lines_.data(), lines_.capacity() * sizeof(std::uint32_t), at * sizeof(std::uint32_t),
+                 count * sizeof(std::uint32_t)),
+            from(times[0].Data, times[0].Bytes, file_.Times.Bytes() + timeBytes, part.file_.Times.Bytes()),
+            from(times[1].Data, times[1].Bytes, at * sizeof(std::size_t), count * sizeof(std::size_t))};
+}
+
 void BarRows::Join(BarRows& part, std::size_t lines) {
     const std::size_t had = file_.Bars.size();
     BarFile& more = part.file_;
@@ -65,7 +81,9 @@ void BarRows::Join(BarRows& part, std::size_t lines) {
         more.Nanos.resize(more.Bars.size());
         file_.Nanos.insert(file_.Nanos.end(), more.Nanos.begin(), more.Nanos.end());
     }
-    for (const std::uint32_t line : part.lines_) lines_.push_back(static_cast<std::uint32_t>(line + lines));
+    const std::size_t hadLines = lines_.size();
+    lines_.insert(lines_.end(), part.lines_.begin(), part.lines_.end());
+    for (std::size_t i = hadLines; i < lines_.size(); ++i) lines_[i] += static_cast<std::uint32_t>(lines);
     more = BarFile();
     part.lines_ = {};
     // The counts, each with the first line it names.

@@ -21,6 +21,7 @@
 #include "program/input/decimal_mark.h"
 #include "program/input/fields.h"
 #include "program/input/file_layout.h"
+#include "program/input/page_prefault.h"
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
 
@@ -45,6 +46,10 @@ public:
 
     // Room for `bars` bars with `timeBytes` of time texts, before Join.
     void Reserve(std::size_t bars, std::size_t timeBytes);
+    // After Reserve: the room that Join takes for `part` when `bars` bars
+    // with `timeBytes` of time texts are joined before it, to be made
+    // resident ahead of the copying.
+    std::vector<MemoryBlock> RoomFor(const BarRows& part, std::size_t bars, std::size_t timeBytes);
     // Takes the rows `part` read (after ReadAll, from the lines after these;
     // `lines` lines came before its first) as though this had read them,
     // and leaves `part` empty; its notes are not taken. Before Finish.

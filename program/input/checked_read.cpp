@@ -1,5 +1,6 @@
 #include "program/input/checked_read.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -52,12 +53,18 @@ public:
                 constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
                 const std::uint64_t below20 = (word - kOnes * 0x20) & ~word & kHigh;
                 const std::uint64_t is7f = ((word ^ (kOnes * 0x7f)) - kOnes) & ~(word ^ (kOnes * 0x7f)) & kHigh;
-                if ((below20 | is7f) == 0) {
+                seen_ |= word;
+                const std::uint64_t found = below20 | is7f;
+                if (found == 0) {
                     at_ += 8;
                     continue;
                 }
+                // The lowest byte flagged is exact (a borrow only runs upwards):
+                // straight to it, past the plain bytes before it.
+                if constexpr (std::endian::native == std::endian::little) at_ += std::countr_zero(found) / 8;
             }
             const auto c = static_cast<unsigned char>(text[at_]);
+            seen_ |= c;
             if (c == '\n') {
                 NewLine();
                 if (lineEnd_ == 0) lineEnd_ = '\n';
@@ -76,6 +83,9 @@ public:
         if (at_ - lineStart_ > kMaxCsvLine + (lineEnd_ == '\n'))
             Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
     }
+
+    // Every byte checked so far (after a byte-order mark) is ASCII.
+    bool AllAscii() const { return (seen_ & 0x8080808080808080ull) == 0; }
 
 private:
     void NewLine() {
@@ -99,6 +109,7 @@ private:
     std::size_t line_ = 1;
     char lineEnd_ = 0;  // decided at the first line end
     const char* last_ = nullptr;
+    std::uint64_t seen_ = 0;  // the bytes checked, or'ed together
 };
 
 // The same for UTF-16 text, by code units: each unit is one UTF-8 byte at
@@ -148,7 +159,7 @@ private:
 
 }  // namespace
 
-std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding) {
+std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding, bool* ascii) {
     const bool standardInput = input == "-";
     std::FILE* file = stdin;
     if (!standardInput) {
@@ -198,6 +209,7 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
         if (decided && !utf16) check.Check(bytes, last);
         if (last) break;
     }
+    if (ascii) *ascii = decided && !utf16 && check.AllAscii();
     return bytes;
 }
 

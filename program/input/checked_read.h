@@ -10,7 +10,9 @@ namespace wvad {
 
 // `input` is a path or "-" for standard input; `name` labels messages.
 // Raises CsvError for binary data or an endless line (with the line), and
-// UsageError when the input cannot be opened or read.
-std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding);
+// UsageError when the input cannot be opened or read. `ascii`, if given, is
+// set when every byte after a byte-order mark is ASCII (so valid UTF-8).
+std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding,
+                             bool* ascii = nullptr);
 
 }  // namespace wvad

@@ -7,15 +7,26 @@
 
 namespace wvad {
 
-BarFile ReadBarBytes(std::string bytes, const std::string& name, const ReaderSettings& settings) {
-    const Utf8Text text = DecodeBarText(std::move(bytes), settings.Encoding, name);
+namespace {
+
+BarFile ReadDecoded(std::string bytes, const std::string& name, const ReaderSettings& settings, bool ascii) {
+    const Utf8Text text = DecodeBarText(std::move(bytes), settings.Encoding, name, ascii);
     BarFile file = ParseBarCsv(text.Text, name, settings);
     file.HowRead = name + ": " + text.EncodingName + ", " + file.HowRead;
     return file;
 }
 
+}  // namespace
+
+BarFile ReadBarBytes(std::string bytes, const std::string& name, const ReaderSettings& settings) {
+    return ReadDecoded(std::move(bytes), name, settings, false);
+}
+
 BarFile ReadBarFile(const std::string& input, const std::string& name, const ReaderSettings& settings) {
-    return ReadBarBytes(ReadCheckedBytes(input, name, settings.Encoding), name, settings);
+    // The arrival check saw every byte: an ASCII file needs no second pass for UTF-8.
+    bool ascii = false;
+    std::string bytes = ReadCheckedBytes(input, name, settings.Encoding, &ascii);
+    return ReadDecoded(std::move(bytes), name, settings, ascii);
 }
 
 }  // namespace wvad

@@ -7,7 +7,10 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "program/input/page_prefault.h"
 
 namespace wvad {
 
@@ -108,7 +111,29 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
         line += parts[k]->lines.Number();
     }
     rows.Reserve(bars, timeBytes);
+    // Each part's room made resident on a helper while the part before is
+    // copied in: the copying takes no page faults, and each part's memory
+    // goes back before the room of the one after next is taken.
+    struct Ahead {
+        std::thread Helper;
+        ~Ahead() { Wait(); }
+        void Wait() {
+            if (Helper.joinable()) Helper.join();
+        }
+    } ahead;
+    const auto prefault = [&](std::size_t k, std::size_t bars, std::size_t timeBytes) {
+        if (k >= parts.size()) return;
+        try {
+            std::vector<MemoryBlock> room = rows.RoomFor(parts[k]->rows, bars, timeBytes);
+            ahead.Helper = std::thread([room = std::move(room)] { PrefaultPages(room, 1); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the copying takes the faults.
+        }
+    };
+    prefault(0, 0, 0);
     for (std::size_t k = 0, before = 0, line = lines.Number(); k < parts.size(); ++k) {
+        ahead.Wait();
+        prefault(k + 1, parts[k]->rows.Count(), parts[k]->file.Times.Bytes());
         times.Join(parts[k]->times, before, line);
         before += parts[k]->rows.Count();
         rows.Join(parts[k]->rows, line);

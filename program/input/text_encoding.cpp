@@ -93,7 +93,15 @@ std::size_t FirstInvalidUtf8(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time: most bar files are ASCII throughout.
+        // ASCII 32 bytes, then eight, at a time: most bar files are ASCII throughout.
+        if (i + 32 <= n) {
+            std::uint64_t words[4];
+            std::memcpy(words, s + i, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) {
+                i += 32;
+                continue;
+            }
+        }
         if (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, s + i, 8);
@@ -136,7 +144,7 @@ bool LooksLikeUtf16(std::string_view bytes, TextEncoding encoding) {
     return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF);
 }
 
-Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_view name) {
+Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_view name, bool ascii) {
     if (LooksLikeUtf16(bytes, encoding)) return FromUtf16(bytes, name);
     const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (bom && encoding != TextEncoding::Gbk) bytes.erase(0, 3);
@@ -147,7 +155,7 @@ Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_vie
                    "not valid GBK text");
         return {*std::move(text), "GBK"};
     }
-    const std::size_t invalid = FirstInvalidUtf8(bytes);
+    const std::size_t invalid = ascii ? std::string_view::npos : FirstInvalidUtf8(bytes);
     if (invalid == std::string_view::npos) return {std::move(bytes), bom ? "UTF-8 with a byte-order mark" : "UTF-8"};
     if (encoding == TextEncoding::Utf8 || bom) FailAt(bytes, invalid, name, "not valid UTF-8 text (GBK?)");
     auto text = GbkToUtf8(bytes);

@@ -18,8 +18,9 @@ bool LooksLikeUtf16(std::string_view bytes, TextEncoding encoding);
 
 // UTF-8 as it is; UTF-16 with a byte-order mark; anything else that is not
 // valid UTF-8 read as GBK, unless `encoding` says which. Raises CsvError
-// naming `name`, the line and the byte.
-Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_view name);
+// naming `name`, the line and the byte. `ascii`: the bytes after a
+// byte-order mark are known to be ASCII, and need no UTF-8 check.
+Utf8Text DecodeBarText(std::string bytes, TextEncoding encoding, std::string_view name, bool ascii = false);
 
 // Offset of the first byte that is not part of valid UTF-8; npos if none.
 std::size_t FirstInvalidUtf8(std::string_view text);

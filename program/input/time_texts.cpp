@@ -17,7 +17,9 @@ void TimeTexts::push_back(std::string_view text) {
 void TimeTexts::Append(const TimeTexts& more) {
     const std::size_t offset = text_.size();
     text_ += more.text_;
-    for (const std::size_t end : more.ends_) ends_.push_back(offset + end);
+    const std::size_t had = ends_.size();
+    ends_.insert(ends_.end(), more.ends_.begin(), more.ends_.end());
+    for (std::size_t i = had; i < ends_.size(); ++i) ends_[i] += offset;
 }
 
 void TimeTexts::Reverse() {

@@ -3,11 +3,14 @@
 // text itself.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "program/input/page_prefault.h"
 
 namespace wvad {
 
@@ -35,6 +38,10 @@ public:
         text_.reserve(bytes);
     }
     std::size_t Bytes() const { return text_.size(); }
+    // The storage Reserve gave, text then ends, to be made resident at once.
+    std::array<MemoryBlock, 2> Storage() {
+        return {{{text_.data(), text_.capacity()}, {ends_.data(), ends_.capacity() * sizeof(std::size_t)}}};
+    }
 
     // Last first.
     void Reverse();

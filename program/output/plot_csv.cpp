@@ -87,48 +87,69 @@ std::size_t PlotCsvWriter::AppendRows(std::string& out, std::size_t from, std::s
     return row;
 }
 
+PlotCsvWriter::~PlotCsvWriter() {
+    Wait(ready_);
+    Wait(ahead_);
+}
+
 // Each piece is a fixed run of rows, sized from the first row's width, so
-// that the threads need not wait for one another to know where to start.
-bool PlotCsvWriter::FormatPiecesAtOnce(std::size_t bytes) {
+// that the threads need not wait for one another to know where to start;
+// half the size asked for, as two runs of pieces are held at once.
+bool PlotCsvWriter::StartBatch(Batch& batch, std::size_t bytes) {
+    if (threads_ < 2 || next_ >= file_.Times.size()) return false;
     const std::size_t rows = file_.Times.size() - next_;
     const std::size_t rowGuess = file_.Times[next_].size() + lines_.size() * 20 + 1;
-    const std::size_t pieceRows = std::max<std::size_t>(bytes / rowGuess, 1024);
-    if (threads_ < 2 || rows < 2 * pieceRows) return false;
+    const std::size_t pieceRows = std::max<std::size_t>(bytes / 2 / rowGuess, 1024);
+    if (rows < 2 * pieceRows) return false;
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads_), rows / pieceRows);
-    pieces_.resize(count);
-    const auto format = [&](std::size_t k) {
-        pieces_[k].clear();
-        if (k == 0 && !headerDone_) AppendHeader(pieces_[k]);
-        const std::size_t from = next_ + k * pieceRows;
-        AppendRows(pieces_[k], from, from + pieceRows, static_cast<std::size_t>(-1));
+    batch.Pieces.resize(count);
+    const auto format = [this, &batch, header = !headerDone_, first = next_, pieceRows](std::size_t k) {
+        std::string& piece = batch.Pieces[k];
+        piece.clear();
+        if (k == 0 && header) AppendHeader(piece);
+        const std::size_t from = first + k * pieceRows;
+        AppendRows(piece, from, from + pieceRows, static_cast<std::size_t>(-1));
     };
-    std::vector<std::thread> helpers;
-    std::size_t own = 0;  // pieces from here on are formatted on this thread
+    headerDone_ = true;
+    next_ += count * pieceRows;
+    std::size_t started = 0;  // pieces from here on are formatted on this thread, now
     {
         InterruptsOffForNewThreads off;
-        helpers.reserve(count - 1);
-        for (own = 1; own < count; ++own) {
+        batch.Helpers.reserve(count);
+        for (; started < count; ++started) {
             try {
-                helpers.emplace_back(format, own);
+                batch.Helpers.emplace_back(format, started);
             } catch (const std::system_error&) {
-                break;  // no more threads to be had: this one formats the rest
+                break;  // no more threads to be had
             }
         }
     }
-    format(0);
-    for (std::size_t k = own; k < count; ++k) format(k);
-    for (auto& helper : helpers) helper.join();
-    headerDone_ = true;
-    next_ += count * pieceRows;
-    given_ = 0;
+    for (std::size_t k = started; k < count; ++k) format(k);
     return true;
+}
+
+void PlotCsvWriter::Wait(Batch& batch) {
+    for (auto& helper : batch.Helpers) helper.join();
+    batch.Helpers.clear();
 }
 
 std::string_view PlotCsvWriter::Next(std::size_t bytes) {
     bytes = std::max<std::size_t>(bytes, 1);
-    if (given_ < pieces_.size()) return pieces_[given_++];
-    if (next_ < file_.Times.size() && FormatPiecesAtOnce(bytes)) return pieces_[given_++];
-    pieces_.clear();
+    if (given_ < ready_.Pieces.size()) return ready_.Pieces[given_++];
+    given_ = 0;
+    if (aheadStarted_) {
+        Wait(ahead_);
+        ready_.Pieces.swap(ahead_.Pieces);
+        aheadStarted_ = StartBatch(ahead_, bytes);
+        return ready_.Pieces[given_++];
+    }
+    if (StartBatch(ready_, bytes)) {
+        Wait(ready_);
+        aheadStarted_ = StartBatch(ahead_, bytes);
+        return ready_.Pieces[given_++];
+    }
+    ready_.Pieces = {};
+    ahead_.Pieces = {};
     piece_.clear();
     if (!headerDone_) {
         AppendHeader(piece_);

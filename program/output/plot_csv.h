@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "program/input/csv_bars.h"
@@ -21,12 +22,16 @@ inline constexpr int kMaxDigits = 17;
 // The CSV text in pieces, for a caller that writes a long output as it goes.
 // `file` and the plot lines must outlive the writer. With `threads` above 1
 // a long output's rows are formatted that many pieces at once, each on a
-// thread of its own; the pieces come out in order, the same bytes as on one.
+// thread of its own, the next run of pieces while the caller writes these;
+// the pieces come out in order, the same bytes as on one.
 class PlotCsvWriter {
 public:
     PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits = kShortestDigits, int threads = 1);
     PlotCsvWriter(const BarFile& file, const HostRecord& record, int digits = kShortestDigits)
         : PlotCsvWriter(file, PlotsOf(record), digits) {}
+    ~PlotCsvWriter();  // waits for the pieces still being formatted
+    PlotCsvWriter(const PlotCsvWriter&) = delete;
+    PlotCsvWriter& operator=(const PlotCsvWriter&) = delete;
 
     // The next piece of the text, about `bytes` long (whole rows, at least
     // one); empty once everything is written. Valid until the next call.
@@ -41,9 +46,15 @@ private:
     // reached; returns the first row not written. Reads only, so pieces can
     // be formatted at once.
     std::size_t AppendRows(std::string& out, std::size_t from, std::size_t end, std::size_t until) const;
-    // The next pieces_ of rows, formatted at once; false when too few rows
-    // are left to be worth the threads.
-    bool FormatPiecesAtOnce(std::size_t bytes);
+    // Pieces of rows formatted at once, each on a thread of its own.
+    struct Batch {
+        std::vector<std::string> Pieces;
+        std::vector<std::thread> Helpers;
+    };
+    // Starts formatting the rows from next_ on into `batch`; false when too
+    // few rows are left to be worth the threads.
+    bool StartBatch(Batch& batch, std::size_t bytes);
+    static void Wait(Batch& batch);
 
     const BarFile& file_;
     std::vector<const PlotLine*> lines_;
@@ -52,8 +63,10 @@ private:
     bool headerDone_ = false;
     std::size_t next_ = 0;  // the first bar not yet formatted
     std::string piece_;
-    std::vector<std::string> pieces_;  // formatted at once, handed out from given_ on
+    Batch ready_;  // handed out from given_ on
     std::size_t given_ = 0;
+    Batch ahead_;  // the rows after ready_'s, being formatted meanwhile
+    bool aheadStarted_ = false;
 };
 
 // The whole text at once.

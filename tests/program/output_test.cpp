@@ -40,6 +40,19 @@ TEST(PlotCsvWriter, PiecesOfAnySizeAddUpToTheWholeText) {
         }
 }
 
+// A caller that stops part way (a write failed) leaves pieces still being
+// formatted: the writer waits for them as it goes.
+TEST(PlotCsvWriter, StopsPartWayWhileThePiecesAfterAreFormatted) {
+    const EvaluatedFile evaluated(40'000);
+    const std::string whole = PlotCsv(evaluated.File, evaluated.Record);
+    for (const int given : {1, 2, 5}) {
+        PlotCsvWriter writer(evaluated.File, PlotsOf(evaluated.Record), kShortestDigits, 4);
+        std::string joined;
+        for (int k = 0; k < given; ++k) joined += writer.Next(4096);
+        EXPECT_EQ(joined, whole.substr(0, joined.size())) << given;
+    }
+}
+
 TEST(PlotCsvWriter, RoundsToSignificantDigits) {
     const struct {
         double value;

@@ -32,12 +32,12 @@ struct Outcome {
     std::string howRead, error;
 };
 
-Outcome Read(const std::string& bytes, ReaderSettings settings, int threads, std::size_t partBytes) {
-    settings.Threads = threads;
-    settings.PartBytes = partBytes;
+// What `read` gives, or its fault.
+template <typename ReadFile>
+Outcome Summarize(ReadFile read) {
     Outcome out;
     try {
-        const BarFile file = ReadBarBytes(bytes, "t.csv", settings);
+        const BarFile file = read();
         for (std::size_t i = 0; i < file.Bars.size(); ++i) {
             const HostBar& bar = file.Bars[i];
             out.times.push_back(bar.Time);
@@ -55,6 +55,12 @@ Outcome Read(const std::string& bytes, ReaderSettings settings, int threads, std
         out.error = error.what();
     }
     return out;
+}
+
+Outcome Read(const std::string& bytes, ReaderSettings settings, int threads, std::size_t partBytes) {
+    settings.Threads = threads;
+    settings.PartBytes = partBytes;
+    return Summarize([&] { return ReadBarBytes(bytes, "t.csv", settings); });
 }
 
 void ExpectSameInParts(const std::string& bytes, const ReaderSettings& settings, const std::string& what) {
@@ -98,6 +104,33 @@ TEST(RowsInParts, EveryFixtureAsInOneGo) {
             ExpectSameInParts(bytes, settings, entry.path().filename().string());
     }
     EXPECT_GT(files, 10u);
+}
+
+// Read from its file, where the arrival check has seen every byte (an ASCII
+// file then skips the UTF-8 check), as from its bytes in memory.
+TEST(RowsInParts, EveryFixtureFromItsFileAsFromItsBytes) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(WVAD_READER_DATA)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        for (const TextEncoding encoding : {TextEncoding::Detect, TextEncoding::Utf8, TextEncoding::Gbk}) {
+            ReaderSettings settings;
+            settings.Encoding = encoding;
+            std::string bytes;
+            try {
+                bytes = ReadCheckedBytes(path, "t.csv", encoding);
+            } catch (const CsvError&) {
+                continue;  // refused before the rows are reached
+            }
+            const Outcome fromFile = Summarize([&] { return ReadBarFile(path, "t.csv", settings); });
+            const Outcome fromBytes = Summarize([&] { return ReadBarBytes(bytes, "t.csv", settings); });
+            SCOPED_TRACE(entry.path().filename().string());
+            EXPECT_EQ(fromFile.error, fromBytes.error);
+            EXPECT_EQ(fromFile.values, fromBytes.values);
+            EXPECT_EQ(fromFile.texts, fromBytes.texts);
+            EXPECT_EQ(fromFile.notes, fromBytes.notes);
+            EXPECT_EQ(fromFile.howRead, fromBytes.howRead);
+        }
+    }
 }
 
 // A file of `rows` bars, one a day, with `change` making row i's line.

@@ -1,0 +1,23 @@
+// Fresh memory made resident before it is written, on several threads at
+// once: a large buffer filled by one thread would otherwise take each of its
+// page faults, and the kernel's zeroing of each page, in turn.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace wvad {
+
+// Storage allocated but perhaps not yet touched (a reserved vector's, say).
+struct MemoryBlock {
+    void* Data = nullptr;
+    std::size_t Bytes = 0;
+};
+
+// Makes the whole pages within `blocks` resident, their bytes unchanged,
+// spread over up to `threads` threads. Where the system has no such request
+// (before Linux 5.14, elsewhere) it does nothing: the pages then come on
+// first write as before.
+void PrefaultPages(std::span<const MemoryBlock> blocks, int threads);
+
+}  // namespace wvad
