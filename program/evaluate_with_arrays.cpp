@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "arrays/wvad_arrays.h"
 #include "platform/feed/feed.h"
@@ -41,7 +42,12 @@ KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLeng
     KernelEvaluation out;
     {
         // The kernel reads columns; they go as soon as it has read them.
-        std::vector<double> open(count), high(count), low(count), close(count), volume(count);
+        std::vector<double> columns(5 * count);
+        double* const open = columns.data();
+        double* const high = open + count;
+        double* const low = high + count;
+        double* const close = low + count;
+        double* const volume = close + count;
         for (std::size_t i = 0; i < count; ++i) {
             open[i] = bars[i].Open;
             high[i] = bars[i].High;
@@ -49,13 +55,18 @@ KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLeng
             close[i] = bars[i].Close;
             volume[i] = bars[i].Volume;
         }
-        out.MaxLookback = kernel::EvaluateHistory({open.data(), high.data(), low.data(), close.data(), volume.data()},
-                                                  static_cast<std::int64_t>(count), lengths.Sum, lengths.Avg,
-                                                  wvad.data(), average.data());
+        out.MaxLookback = kernel::EvaluateHistory({open, high, low, close, volume}, static_cast<std::int64_t>(count),
+                                                  lengths.Sum, lengths.Avg, wvad.data(), average.data());
     }
     if (out.MaxLookback == kernel::kRefused) throw std::logic_error("the array kernel refused its lengths");
-    out.Lines = EmptyLines(count);
-    for (std::size_t i = 0; i < count; ++i) SetBar(out.Lines, static_cast<std::int32_t>(i), wvad[i], average[i]);
+    if (count == 0) return out;  // no bar, no call of the body, no plot
+    // The module plots all three on every bar; the kernel's arrays become
+    // the lines as they are.
+    std::vector<double> zero(count, 0.0);
+    for (auto [name, values] : {std::pair{kWvadName, &wvad}, {kAverageName, &average}, {kZeroLineName, &zero}}) {
+        out.Lines.emplace_back(name);
+        out.Lines.back().PlotEveryBar(std::move(*values));
+    }
     return out;
 }
 

@@ -46,6 +46,12 @@ void PlotLine::Reserve(std::size_t bars) {
     plotted_.reserve(bars);
 }
 
+void PlotLine::PlotEveryBar(std::vector<double> values) {
+    std::vector<bool> plotted(values.size(), true);  // may throw: nothing changed yet
+    values_ = std::move(values);
+    plotted_ = std::move(plotted);
+}
+
 HostRecord::HostRecord() : sourceLists_(1) {
     sourceLists_[0].emplace_back();
     Publish();

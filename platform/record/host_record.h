@@ -40,6 +40,8 @@ public:
     std::int32_t Size() const { return static_cast<std::int32_t>(values_.size()); }
     void Set(std::int32_t bar, double value);
     void Reserve(std::size_t bars);  // room for `bars` values, so that plotting them does not regrow
+    // Every bar [0, values.size()) plotted with these values, taken over without a copy.
+    void PlotEveryBar(std::vector<double> values);
     // Bars [0, count) into `out`, `unplotted` where a bar holds no value.
     void CopyTo(double* out, std::int32_t count, double unplotted) const;
 
