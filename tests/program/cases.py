@@ -648,12 +648,12 @@ def in_browser(bars: str, screenshot: bool = True, decimals: Optional[int] = Non
     return check
 
 
-def lengths_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[[Run], None]:
-    """page.html of `bars`, opened in headless Chromium by page/test/lengths-test.mjs,
-    draws each of `pairs` of lengths bit for bit as `wvad --sum N --avg M` writes them."""
+def _pairs_in_browser(script: Path, bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[[Run], None]:
+    """page.html of `bars` and the program's CSV of each of `pairs` of lengths,
+    handed to `script` in headless Chromium."""
     def check(run: Run) -> None:
         assert run.node is not None and run.chromium is not None
-        command = [run.node, str(LENGTHS_TEST), "--chromium", run.chromium, "--page", str(run.work / "page.html"),
+        command = [run.node, str(script), "--chromium", run.chromium, "--page", str(run.work / "page.html"),
                    "--own", str(run.work / "plots.csv")]
         for total, average in pairs:
             out = run.work / f"plots-{total}-{average}.csv"
@@ -662,27 +662,21 @@ def lengths_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[
         sys.stdout.flush()
         done = subprocess.run(command, stdin=subprocess.DEVNULL)
         if done.returncode != 0:
-            fail(f"lengths-test.mjs exited {done.returncode}")
+            fail(f"{script.name} exited {done.returncode}")
     return check
+
+
+def lengths_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[[Run], None]:
+    """page.html of `bars`, opened in headless Chromium by page/test/lengths-test.mjs,
+    draws each of `pairs` of lengths bit for bit as `wvad --sum N --avg M` writes them."""
+    return _pairs_in_browser(LENGTHS_TEST, bars, pairs)
 
 
 def coarser_in_browser(bars: str, pairs: Sequence[tuple[int, int]]) -> Callable[[Run], None]:
     """page.html of `bars`, opened in headless Chromium by page/test/coarser-test.mjs:
     after each of `pairs` of lengths, its coarser intervals draw the values that
     `wvad --sum N --avg M` writes on the last bar of each of their periods."""
-    def check(run: Run) -> None:
-        assert run.node is not None and run.chromium is not None
-        command = [run.node, str(COARSER_TEST), "--chromium", run.chromium, "--page", str(run.work / "page.html"),
-                   "--own", str(run.work / "plots.csv")]
-        for total, average in pairs:
-            out = run.work / f"plots-{total}-{average}.csv"
-            run.succeed([bars, "--sum", str(total), "--avg", str(average), "--out", str(out)])
-            command += ["--pair", f"{total},{average}={out}"]
-        sys.stdout.flush()
-        done = subprocess.run(command, stdin=subprocess.DEVNULL)
-        if done.returncode != 0:
-            fail(f"coarser-test.mjs exited {done.returncode}")
-    return check
+    return _pairs_in_browser(COARSER_TEST, bars, pairs)
 
 
 def report_in_browser(files: int) -> Callable[[Run], None]:
