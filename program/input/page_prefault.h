@@ -1,6 +1,7 @@
-// Fresh memory made resident before it is written, on several threads at
-// once: a large buffer filled by one thread would otherwise take each of its
-// page faults, and the kernel's zeroing of each page, in turn.
+// Fresh memory made resident before it is written: a large buffer filled by
+// one thread would otherwise take each of its page faults, and the kernel's
+// zeroing of each page, in turn while it copies. The reader asks for this on
+// a helper thread, a part ahead of the copying.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +15,9 @@ struct MemoryBlock {
     std::size_t Bytes = 0;
 };
 
-// Makes the whole pages within `blocks` resident, their bytes unchanged,
-// spread over up to `threads` threads. Where the system has no such request
-// (before Linux 5.14, elsewhere) it does nothing: the pages then come on
-// first write as before.
-void PrefaultPages(std::span<const MemoryBlock> blocks, int threads);
+// Makes the whole pages within `blocks` resident, their bytes unchanged.
+// Where the system has no such request (before Linux 5.14, elsewhere) it does
+// nothing: the pages then come on first write as before.
+void PrefaultPages(std::span<const MemoryBlock> blocks);
 
 }  // namespace wvad

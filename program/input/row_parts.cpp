@@ -125,7 +125,7 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
         if (k >= parts.size()) return;
         try {
             std::vector<MemoryBlock> room = rows.RoomFor(parts[k]->rows, bars, timeBytes);
-            ahead.Helper = std::thread([room = std::move(room)] { PrefaultPages(room, 1); });
+            ahead.Helper = std::thread([room = std::move(room)] { PrefaultPages(room); });
         } catch (const std::system_error&) {
             // No thread to be had: the copying takes the faults.
         }
