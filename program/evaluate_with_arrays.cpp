@@ -1,11 +1,15 @@
 #include "program/evaluate_with_arrays.h"
 
+#include <algorithm>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "arrays/wvad_arrays.h"
 #include "platform/feed/feed.h"
+#include "program/interrupt_cleanup.h"
 
 namespace wvad {
 
@@ -36,33 +40,80 @@ void SetBar(std::vector<PlotLine>& lines, std::int32_t bar, double wvad, double 
     lines[2].Set(bar, 0.0);
 }
 
-KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLengths& lengths) {
-    const std::size_t count = bars.size();
-    std::vector<double> wvad(count), average(count);
-    KernelEvaluation out;
-    {
-        // The kernel reads columns; they go as soon as it has read them.
-        std::vector<double> columns(5 * count);
-        double* const open = columns.data();
-        double* const high = open + count;
-        double* const low = high + count;
-        double* const close = low + count;
-        double* const volume = close + count;
-        for (std::size_t i = 0; i < count; ++i) {
-            open[i] = bars[i].Open;
-            high[i] = bars[i].High;
-            low[i] = bars[i].Low;
-            close[i] = bars[i].Close;
-            volume[i] = bars[i].Volume;
+// Bars are copied into columns this many at a time: a block that stays in
+// the cache, rather than columns for the whole history (five doubles a bar,
+// each page of them a fault).
+constexpr std::size_t kColumnBlock = 2048;
+
+// A line's storage made on a thread of its own while this one works: a fresh
+// vector is a page fault, and the kernel's zeroing of the page, for every
+// 4 KiB, which one thread would otherwise take in turn. Where no thread is
+// to be had, it is made here when asked for.
+class LineStorage {
+public:
+    explicit LineStorage(std::size_t count) : count_(count) {
+        InterruptsOffForNewThreads off;
+        try {
+            made_ = std::async(std::launch::async, [count] { return std::vector<double>(count); });
+        } catch (const std::system_error&) {
+            // no thread: Take() makes it
         }
-        out.MaxLookback = kernel::EvaluateHistory({open, high, low, close, volume}, static_cast<std::int64_t>(count),
-                                                  lengths.Sum, lengths.Avg, wvad.data(), average.data());
     }
-    if (out.MaxLookback == kernel::kRefused) throw std::logic_error("the array kernel refused its lengths");
+    std::vector<double> Take() { return made_.valid() ? made_.get() : std::vector<double>(count_); }
+
+private:
+    std::size_t count_;
+    std::future<std::vector<double>> made_;
+};
+
+// The kernel's stages, each over the whole history, which give
+// EvaluateHistory's doubles to the bit: the terms from the bars, a block of
+// columns at a time; the line from the terms; the average from the line. The
+// terms are kept where the average goes, which overwrites them only once the
+// line has read them all: no memory beyond the three lines.
+KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLengths& lengths) {
+    if (!kernel::IsCoveredLength(lengths.Sum) || !kernel::IsCoveredLength(lengths.Avg))
+        throw std::logic_error("the array kernel refused its lengths");
+    const std::size_t count = bars.size();
+    KernelEvaluation out;
+    out.MaxLookback = kernel::MaxLookback(static_cast<std::int64_t>(count), lengths.Sum, lengths.Avg);
     if (count == 0) return out;  // no bar, no call of the body, no plot
-    // The module plots all three on every bar; the kernel's arrays become
-    // the lines as they are.
-    std::vector<double> zero(count, 0.0);
+    LineStorage wvadStorage(count);
+    // The module plots the zero line on every bar too.
+    LineStorage zeroStorage(count);
+    std::vector<double> average(count);
+    double* const terms = average.data();
+    {
+        std::vector<double> columns(5 * std::min(count, kColumnBlock));
+        const std::size_t block = columns.size() / 5;
+        double* const open = columns.data();
+        double* const high = open + block;
+        double* const low = high + block;
+        double* const close = low + block;
+        double* const volume = close + block;
+        for (std::size_t first = 0; first < count; first += block) {
+            const std::size_t size = std::min(block, count - first);
+            for (std::size_t i = 0; i < size; ++i) {
+                const HostBar& bar = bars[first + i];
+                open[i] = bar.Open;
+                high[i] = bar.High;
+                low[i] = bar.Low;
+                close[i] = bar.Close;
+                volume[i] = bar.Volume;
+            }
+            kernel::EvaluateTerms({open, high, low, close, volume}, 0, static_cast<std::int64_t>(size),
+                                  terms + first);
+        }
+    }
+    std::vector<double> wvad = wvadStorage.Take();
+    double sum = 0.0;
+    double avgSum = 0.0;
+    if (!kernel::EvaluateWvad(terms, 0, static_cast<std::int64_t>(count), lengths.Sum, sum, wvad.data()) ||
+        !kernel::EvaluateWvadAvg(wvad.data(), 0, static_cast<std::int64_t>(count), lengths.Avg, avgSum,
+                                 average.data()))
+        throw std::logic_error("the array kernel refused its lengths");
+    std::vector<double> zero = zeroStorage.Take();
+    // The kernel's arrays become the lines as they are.
     for (auto [name, values] : {std::pair{kWvadName, &wvad}, {kAverageName, &average}, {kZeroLineName, &zero}}) {
         out.Lines.emplace_back(name);
         out.Lines.back().PlotEveryBar(std::move(*values));
