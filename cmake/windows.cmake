@@ -124,3 +124,12 @@ if(CMAKE_CROSSCOMPILING AND NOT CLI11_INCLUDE_DIR)
     set(CLI11_INCLUDE_DIR "${PROJECT_BINARY_DIR}/host-headers" CACHE PATH "CLI11 headers for the cross build")
   endif()
 endif()
+
+if(CMAKE_CROSSCOMPILING AND NOT FMT_INCLUDE_DIR)
+  # fmt is used header-only: the same holds for it.
+  find_path(fmt_host_include fmt/format.h NO_CMAKE_FIND_ROOT_PATH)
+  if(fmt_host_include)
+    file(COPY "${fmt_host_include}/fmt" DESTINATION "${PROJECT_BINARY_DIR}/host-headers")
+    set(FMT_INCLUDE_DIR "${PROJECT_BINARY_DIR}/host-headers" CACHE PATH "fmt headers for the cross build")
+  endif()
+endif()

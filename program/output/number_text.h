@@ -18,6 +18,13 @@ inline constexpr std::size_t kMaxNumberText = 32;
 // Every NaN is "nan": std::to_chars writes "-nan" for one with its sign bit
 // set, and neither the sign nor the payload of a NaN is part of a value.
 inline char* WriteShortest(char* at, double value) {
+    // Zero is common (a zero line is on every bar), and std::to_chars takes
+    // the long way to it.
+    if (value == 0) {
+        if (std::signbit(value)) *at++ = '-';
+        *at++ = '0';
+        return at;
+    }
     if (std::isnan(value)) {
         std::memcpy(at, "nan", 3);
         return at + 3;

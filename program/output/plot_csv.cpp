@@ -8,6 +8,7 @@
 #include "program/gbk_to_utf8.h"
 #include "program/interrupt_cleanup.h"
 #include "program/output/number_text.h"
+#include "program/output/shortest_text.h"
 
 namespace wvad {
 
@@ -78,7 +79,7 @@ std::size_t PlotCsvWriter::AppendRows(std::string& out, std::size_t from, std::s
         for (const PlotLine* line : lines_) {
             *at++ = ',';
             if (const auto value = line->At(bar))
-                at = digits_ == kShortestDigits ? WriteShortest(at, *value) : WriteSignificant(at, *value, digits_);
+                at = digits_ == kShortestDigits ? WriteShortestQuickly(at, *value) : WriteSignificant(at, *value, digits_);
         }
         *at++ = '\n';
         used = static_cast<std::size_t>(at - out.data());
