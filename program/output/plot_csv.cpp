@@ -97,6 +97,7 @@ PlotCsvWriter::~PlotCsvWriter() {
 // that the threads need not wait for one another to know where to start;
 // half the size asked for, as two runs of pieces are held at once.
 bool PlotCsvWriter::StartBatch(Batch& batch, std::size_t bytes) {
+    Wait(batch);  // its pieces were all handed out; their helpers are done
     if (threads_ < 2 || next_ >= file_.Times.size()) return false;
     const std::size_t rows = file_.Times.size() - next_;
     const std::size_t rowGuess = file_.Times[next_].size() + lines_.size() * 20 + 1;
@@ -104,8 +105,11 @@ bool PlotCsvWriter::StartBatch(Batch& batch, std::size_t bytes) {
     if (rows < 2 * pieceRows) return false;
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads_), rows / pieceRows);
     batch.Pieces.resize(count);
-    const auto format = [this, &batch, header = !headerDone_, first = next_, pieceRows](std::size_t k) {
-        std::string& piece = batch.Pieces[k];
+    // The pieces' storage, not the batch: the caller swaps batches while
+    // their pieces are still being formatted, and the storage goes with them.
+    std::string* const pieces = batch.Pieces.data();
+    const auto format = [this, pieces, header = !headerDone_, first = next_, pieceRows](std::size_t k) {
+        std::string& piece = pieces[k];
         piece.clear();
         if (k == 0 && header) AppendHeader(piece);
         const std::size_t from = first + k * pieceRows;
@@ -130,24 +134,29 @@ bool PlotCsvWriter::StartBatch(Batch& batch, std::size_t bytes) {
 }
 
 void PlotCsvWriter::Wait(Batch& batch) {
-    for (auto& helper : batch.Helpers) helper.join();
+    for (auto& helper : batch.Helpers)
+        if (helper.joinable()) helper.join();
     batch.Helpers.clear();
+}
+
+std::string_view PlotCsvWriter::Take(Batch& batch, std::size_t k) {
+    if (k < batch.Helpers.size()) batch.Helpers[k].join();
+    return batch.Pieces[k];
 }
 
 std::string_view PlotCsvWriter::Next(std::size_t bytes) {
     bytes = std::max<std::size_t>(bytes, 1);
-    if (given_ < ready_.Pieces.size()) return ready_.Pieces[given_++];
+    if (given_ < ready_.Pieces.size()) return Take(ready_, given_++);
     given_ = 0;
     if (aheadStarted_) {
-        Wait(ahead_);
-        ready_.Pieces.swap(ahead_.Pieces);
+        std::swap(ready_, ahead_);
         aheadStarted_ = StartBatch(ahead_, bytes);
-        return ready_.Pieces[given_++];
+        return Take(ready_, given_++);
     }
     if (StartBatch(ready_, bytes)) {
-        Wait(ready_);
+        const std::string_view first = Take(ready_, given_++);
         aheadStarted_ = StartBatch(ahead_, bytes);
-        return ready_.Pieces[given_++];
+        return first;
     }
     ready_.Pieces = {};
     ahead_.Pieces = {};

@@ -46,7 +46,9 @@ private:
     // reached; returns the first row not written. Reads only, so pieces can
     // be formatted at once.
     std::size_t AppendRows(std::string& out, std::size_t from, std::size_t end, std::size_t until) const;
-    // Pieces of rows formatted at once, each on a thread of its own.
+    // Pieces of rows formatted at once, each on a thread of its own: piece k
+    // by Helpers[k], those past the helpers by the caller when no more
+    // threads were to be had.
     struct Batch {
         std::vector<std::string> Pieces;
         std::vector<std::thread> Helpers;
@@ -55,6 +57,9 @@ private:
     // few rows are left to be worth the threads.
     bool StartBatch(Batch& batch, std::size_t bytes);
     static void Wait(Batch& batch);
+    // Piece k once formatted: the caller waits for that piece alone, and
+    // writes it while the others are still being formatted.
+    static std::string_view Take(Batch& batch, std::size_t k);
 
     const BarFile& file_;
     std::vector<const PlotLine*> lines_;
