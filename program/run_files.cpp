@@ -156,9 +156,13 @@ std::uint64_t RunJob(Job& job, const RunContext& context, int threads) {
         job.Notes = std::move(file.Notes);
         job.HowRead = std::move(file.HowRead);
         if (context.Kernel) {
-            // The file keeps its bars: the kernel reads them, the charts too.
+            // The file keeps its bars while the kernel reads them.
             const KernelEvaluation evaluation = EvaluateWithKernelReporting(job, file, context);
             const std::size_t bars = file.Bars.size();
+            // Only the charts read the bars again. Given back before the
+            // writing, their pages are those the file's text is written
+            // into: the system's own fresh pages cost it far more.
+            if (!job.Chart && !job.Html) file.Bars = std::vector<HostBar>();
             WriteOutputs(job, file, evaluation.Plots(), context, threads, [] {});
             job.Stats = DescribeEvaluation(job.Name, bars, KernelSteps(evaluation), evaluation.MaxLookback);
             return bars;
