@@ -38,6 +38,8 @@ class Part:
 PARTS = (
     Part("CLI11", symbols=r"3CLI3App", zip_phrases=("BSD-3-Clause",), deb_licences=("BSD-3-clause",),
          headers_from="libcli11-dev"),
+    Part("fmt", symbols=r"N3fmt", zip_phrases=("Permission is hereby granted", "Optional exception"),
+         deb_licences=("Expat",), headers_from="libfmt-dev"),
     Part("GCC runtime libraries", files=r"^(libstdc\+\+-6|libgcc_s_seh-1)\.dll$",
          zip_phrases=("GNU General Public License, version 3", "GCC Runtime Library Exception, version 3.1",
                       "licenses/GPL-3.txt", "licenses/GCC-exception-3.1.txt"),
