@@ -459,11 +459,6 @@
     const outer = reconciling;
     reconciling = true;
     try {
-      // Each series' new data is merged into the times of all the others:
-      // emptied first, the slice before is dropped once, with the candles,
-      // and the other series then bring no times the candles lack.
-      volume.setData([]);
-      for (const line of lines) if (line.series) line.series.setData([]);
       candles.setData(candleData);
       volume.setData(volumeData);
       for (const line of lines) if (line.series) line.series.setData(points[line.index]);
