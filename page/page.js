@@ -328,9 +328,12 @@
   const container = document.getElementById('chart');
   let scale = null;
   const rightOffset = 4;
+  // The chart's text in the page's own font, found already for the legend:
+  // the library's list of fonts, none of them here, costs the first drawing
+  // a lookup of each.
   const chart = Charts.createChart(container, {
-    autoSize: true,
-    layout: { fontSize: 12, panes: { enableResize: true }, attributionLogo: true },
+    layout: { fontSize: 12, fontFamily: getComputedStyle(container).fontFamily, panes: { enableResize: true },
+      attributionLogo: true },
     crosshair: { mode: Charts.CrosshairMode.Normal },
     localization: { timeFormatter: (t) => clockText(t) },
     timeScale: {
@@ -497,7 +500,9 @@
     reconciling = true;
     try {
       if (!fits || force) {
-        const reachOut = Math.max(100, Math.min(span, (SLICE_MAX - span) / 2));
+        // A slice of SLICE_MAX bars whatever the span: a narrow view can be
+        // widened or moved far before the library needs a new one.
+        const reachOut = Math.max(100, (SLICE_MAX - span) / 2);
         const newFirst = Math.max(0, Math.floor(a - reachOut));
         const newLast = Math.max(newFirst + 1, Math.min(level.count, Math.ceil(b + reachOut) + 1));
         setSlice(level, newFirst, newLast);
@@ -664,6 +669,18 @@
     container.appendChild(label);
     return label;
   });
+  // The chart as large as its place, in whole pixels as the library sizes it.
+  // Not the library's autoSize: its first notice of the size, whatever that
+  // is, draws the whole chart once more in the first frame.
+  let chartSize = '';
+  function fitChart(repaintNow) {
+    const { width, height } = container.getBoundingClientRect();
+    const even = (v) => Math.floor(v) - (Math.floor(v) % 2);
+    const size = `${even(width)}x${even(height)}`;
+    if (size === chartSize) return;
+    chartSize = size;
+    chart.resize(even(width), even(height), repaintNow);
+  }
   function placePaneLabels() {
     axisZone.style.right = `${chart.priceScale('right').width() + 6}px`;
     axisZone.style.bottom = `${scale.height() + 4}px`;
@@ -954,6 +971,8 @@
   // --- drawn at once: the loading state showed while the page was read -----
 
   function draw() {
+    // Its place is known now: the controls and the legend are in.
+    fitChart(false);
     applyColours();
     // A long history opens on its latest bars, as a trader's chart does.
     if (count > 5000) {
@@ -980,7 +999,10 @@
       colourLegend();
       setZone(zone);
     });
-    new ResizeObserver(placePaneLabels).observe(container);
+    new ResizeObserver(() => {
+      fitChart(true);
+      placePaneLabels();
+    }).observe(container);
     chart.subscribeCrosshairMove(placePaneLabels);
     requestAnimationFrame(placePaneLabels);
     if (!built) requestAnimationFrame(() => whenIdle(buildInTurn));

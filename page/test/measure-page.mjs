@@ -2,17 +2,23 @@
 // the time to open and draw it, the script heap it keeps after opening and
 // after zooming through every interval it draws, and how long a crosshair
 // move, a wheel step and a drag step take to reach the screen at each zoom
-// (the median and slowest of several, two animation frames included); and
-// how long other lengths take from the inputs to the screen. The same steps
-// on an empty page give the browser's own share: an input event reaches a
-// page only at its next frame, and a wheel event later still, so a step
-// cannot take less than that here. A yardstick, not a test.
+// (the median and slowest of several); and how long other lengths take from
+// the inputs to the screen. A yardstick, not a test.
+//
+// Each step is timed two ways. *Input to frame* (input-to-frame.mjs) is what
+// a user feels: from the input event's own time stamp to the end of the frame
+// that shows its effect, measured in the page. *Round trip* is the older
+// figure, from node: the input sent over the DevTools protocol, then two
+// animation frames awaited through page.evaluate; it holds the protocol's
+// round trips and whole frames of waiting, which are not the page's. The same
+// steps on an empty page, under both, give each measure's floor.
 //
 //   node page/test/measure-page.mjs PAGE.html [--chromium PATH]
 import { statSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import puppeteer from 'puppeteer-core';
+import { inputToFrameProbe, inputToFrameScript } from './input-to-frame.mjs';
 
 const { values: args, positionals } = parseArgs({
   allowPositionals: true,
@@ -28,7 +34,13 @@ const browser = await puppeteer.launch({
 });
 try {
   const page = await browser.newPage();
-  const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await page.evaluateOnNewDocument(inputToFrameProbe);
+  // Two frames, through the probe's own requestAnimationFrame: not counted as the page's.
+  const twoFrames = () => new Promise((done) => {
+    const frame = window.inputToFrame ? window.inputToFrame.raw : requestAnimationFrame;
+    frame(() => frame(done));
+  });
+  const frames = () => page.evaluate(twoFrames);
   const heap = async () => {
     await page.evaluate(() => { gc(); gc(); });
     return Math.round((await page.metrics()).JSHeapUsedSize / 1e6);
@@ -38,32 +50,46 @@ try {
   await page.waitForFunction(() => window.wvadPage !== undefined, { timeout: 300000 });
   await frames();
   const opened = Date.now() - started;
+  const openedInPage = Math.round(await page.evaluate(() => window.inputToFrame.opened()));
   const { bars, levels } = await page.evaluate(() => ({
     bars: window.wvadPage.bars.count, levels: window.wvadPage.levels.map((l) => `${l.name} (${l.count})`) }));
   console.log(`${positionals[0]}: ${bars} bars, ${(statSync(positionals[0]).size / 1e6).toFixed(1)} MB; intervals drawn: ${levels.join(', ')}`);
-  console.log(`open to first candles: ${opened} ms; script heap kept: ${await heap()} MB`);
+  console.log(`open to first candles: ${openedInPage} ms from the navigation's start to the end of the first frame drawn ` +
+    `(${opened} ms from node); script heap kept: ${await heap()} MB`);
 
   const box = await (await page.$('#chart')).boundingBox();
   const y = box.y + box.height * 0.3;
-  async function timed(step, times = 8) {
-    const took = [];
-    for (let i = 0; i < times; ++i) {
-      const start = Date.now();
-      await step(i);
-      await frames();
-      took.push(Date.now() - start);
-    }
+  const summary = (took) => {
     took.sort((a, b) => a - b);
     return { median: took[took.length >> 1], slowest: took[took.length - 1] };
+  };
+  // An input step under both measures: { felt, roundTrip }, each { median, slowest }.
+  async function timedOn(on, step, times) {
+    const felt = [], roundTrip = [];
+    for (let i = 0; i < times; ++i) {
+      await on.evaluate(() => window.inputToFrame.arm());
+      const start = Date.now();
+      await step(i);
+      await on.evaluate(twoFrames);
+      roundTrip.push(Date.now() - start);
+      felt.push(Math.round((await on.evaluate(() => window.inputToFrame.result())).ms));
+    }
+    return { felt: summary(felt), roundTrip: summary(roundTrip) };
   }
-  const nothing = await timed(() => Promise.resolve());
-  console.log(`two frames, nothing done: ${nothing.median} ms`);
+  const timed = (step, times = 8) => timedOn(page, step, times);
+  const nothing = [];
+  for (let i = 0; i < 8; ++i) {
+    const start = Date.now();
+    await frames();
+    nothing.push(Date.now() - start);
+  }
+  console.log(`round trip of two frames, nothing done: ${summary(nothing).median} ms`);
 
   const shown = () => page.evaluate(() => {
     const p = window.wvadPage, v = p.view();
     return `${p.levels[p.drawn().level].name}, ${Math.round(v.to - v.from)} bars of the file`;
   });
-  let slowest = 0;
+  const slowest = { felt: 0, roundTrip: 0 };
   // Out from the opening view to the whole history, a wheel step at a time,
   // with a drag step and a crosshair move at each zoom; then back in. Each
   // interval drawn gets a line: the median and slowest of its steps.
@@ -79,13 +105,16 @@ try {
       await page.mouse.up();
       const name = await shown();
       const level = name.split(',')[0];
-      if (!byLevel.has(level)) byLevel.set(level, { wheel: [], drag: [], cross: [], views: [] });
+      if (!byLevel.has(level)) byLevel.set(level, { felt: { wheel: [], drag: [], cross: [] },
+        roundTrip: { wheel: [], drag: [], cross: [] }, views: [] });
       const entry = byLevel.get(level);
-      entry.wheel.push(wheel.median);
-      entry.drag.push(drag.median);
-      entry.cross.push(cross.median);
+      for (const measure of ['felt', 'roundTrip']) {
+        entry[measure].wheel.push(wheel[measure].median);
+        entry[measure].drag.push(drag[measure].median);
+        entry[measure].cross.push(cross[measure].median);
+        slowest[measure] = Math.max(slowest[measure], wheel[measure].slowest, drag[measure].slowest, cross[measure].slowest);
+      }
       entry.views.push(name.split(', ')[1]);
-      slowest = Math.max(slowest, wheel.slowest, drag.slowest, cross.slowest);
       const view = await page.evaluate(() => window.wvadPage.view());
       if (direction === 'out' ? view.from <= 0.5 && view.to >= bars - 1.5 : view.to - view.from < 150) break;
     }
@@ -93,14 +122,17 @@ try {
       const sorted = [...list].sort((a, b) => a - b);
       return `${sorted[sorted.length >> 1]} ms (slowest ${sorted[sorted.length - 1]})`;
     };
+    const steps = (m) => `wheel ${figure(m.wheel)}, drag step ${figure(m.drag)}, crosshair ${figure(m.cross)}`;
     for (const [level, e] of byLevel)
       console.log(`zoom ${direction}, ${level}, views of ${e.views[0]} to ${e.views[e.views.length - 1]}: ` +
-        `wheel ${figure(e.wheel)}, drag step ${figure(e.drag)}, crosshair ${figure(e.cross)}`);
+        `input to frame: ${steps(e.felt)}; round trip: ${steps(e.roundTrip)}`);
   }
-  console.log(`slowest step of all: ${slowest} ms; script heap after zooming through every interval: ${await heap()} MB`);
+  console.log(`slowest step of all: input to frame ${slowest.felt} ms, round trip ${slowest.roundTrip} ms; ` +
+    `script heap after zooming through every interval: ${await heap()} MB`);
 
   // Other lengths: from writing them in the inputs (the Draw button) to the
-  // lines on screen, two animation frames included, at the opening view.
+  // end of the frame that shows the lines, at the opening view; and as the
+  // older figure, to the end of two animation frames.
   if (await page.evaluate(() => window.wvadPage.kernel().then(() => true, () => false))) {
     await page.evaluate(() => window.wvadPage.setView(window.wvadPage.bars.count - 2000, window.wvadPage.bars.count));
     const pairs = [[100, 20], [1000, 1], [1, 1000], [1000, 1000], [24, 6], [500, 50], [10, 3]];
@@ -109,15 +141,20 @@ try {
       const ms = await page.evaluate(async (sum, avg) => {
         document.getElementById('sum-length').value = String(sum);
         document.getElementById('avg-length').value = String(avg);
+        const probe = window.inputToFrame;
+        probe.armNow();
         const start = performance.now();
         document.getElementById('lengths').requestSubmit();
-        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        await new Promise((done) => probe.raw(() => probe.raw(done)));
+        const twoFrames = performance.now() - start;
+        const felt = (await probe.result()).ms;
         if (window.wvadPage.lengths().sum !== sum) throw new Error(`lengths ${sum}, ${avg} not drawn`);
-        return Math.round(performance.now() - start);
+        return `${Math.round(felt)} ms (${Math.round(twoFrames)})`;
       }, sum, avg);
-      took.push(`${sum}, ${avg}: ${ms} ms`);
+      took.push(`${sum}, ${avg}: ${ms}`);
     }
-    console.log(`other lengths, written to drawn: ${took.join('; ')}; script heap: ${await heap()} MB`);
+    console.log(`other lengths, written to the end of the frame drawn (to two frames): ${took.join('; ')}; ` +
+      `script heap: ${await heap()} MB`);
   } else {
     console.log('other lengths: the page has no kernel');
   }
@@ -127,21 +164,11 @@ try {
   // nothing; last, so that the page measured is never in the background.
   const empty = await browser.newPage();
   await empty.bringToFront();
-  await empty.setContent(`<div id="chart" style="position:absolute;left:${box.x}px;top:${box.y}px;` +
+  await empty.setContent(`<script>${inputToFrameScript}</script><div id="chart" style="position:absolute;left:${box.x}px;top:${box.y}px;` +
     `width:${box.width}px;height:${box.height}px"></div><script>const c = document.getElementById('chart');
     c.addEventListener('wheel', (e) => e.preventDefault(), { passive: false });
     for (const type of ['mousemove', 'mousedown', 'mouseup']) c.addEventListener(type, () => {});</script>`);
-  const emptyFrames = () => empty.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-  async function emptyTimed(step) {
-    const took = [];
-    for (let i = 0; i < 16; ++i) {
-      const start = Date.now();
-      await step(i);
-      await emptyFrames();
-      took.push(Date.now() - start);
-    }
-    return took.sort((a, b) => a - b)[took.length >> 1];
-  }
+  const emptyTimed = (step) => timedOn(empty, step, 16);
   await empty.mouse.move(box.x + box.width / 2, y);
   const emptyWheel = await emptyTimed((i) => empty.mouse.wheel({ deltaY: i % 2 ? 300 : -300 }));
   const emptyCross = await emptyTimed((i) => empty.mouse.move(box.x + 100 + i * 60, y));
@@ -150,8 +177,10 @@ try {
   const emptyDrag = await emptyTimed((i) => empty.mouse.move(box.x + 300 + 20 * (i % 2 ? -1 : 1), y));
   await empty.mouse.up();
   await empty.close();
-  console.log(`the same steps on an empty page (the browser's own share): wheel ${emptyWheel} ms, ` +
-    `drag step ${emptyDrag} ms, crosshair ${emptyCross} ms`);
+  const emptySteps = (m) => `wheel ${emptyWheel[m].median} ms, drag step ${emptyDrag[m].median} ms, ` +
+    `crosshair ${emptyCross[m].median} ms`;
+  console.log(`the same steps on an empty page (each measure's floor): input to frame: ${emptySteps('felt')}; ` +
+    `round trip: ${emptySteps('roundTrip')}`);
 } finally {
   await browser.close();
 }

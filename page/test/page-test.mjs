@@ -398,6 +398,22 @@ try {
   check(laidOut.page <= 390 && laidOut.title <= laidOut.titleBox, `on a phone, the page is ${laidOut.page} px wide, the title ${laidOut.title}`);
   await phone.page.close();
 
+  // The chart as large as its place, at open and after the window changes size.
+  const sizes = () => page.evaluate(() => {
+    const place = document.getElementById('chart').getBoundingClientRect();
+    const drawn = document.querySelector('#chart table').getBoundingClientRect();
+    const even = (v) => Math.floor(v) - (Math.floor(v) % 2);
+    return { place: `${even(place.width)}x${even(place.height)}`, drawn: `${drawn.width}x${drawn.height}` };
+  });
+  for (const viewport of [null, { width: 1000, height: 640 }, { width: 1280, height: 800 }]) {
+    if (viewport) {
+      await page.setViewport(viewport);
+      await frames(page);
+    }
+    const { place, drawn } = await sizes();
+    check(place === drawn, `at ${viewport ? viewport.width + 'x' + viewport.height : 'open'}, the chart is ${drawn} in a place of ${place}`);
+  }
+
   console.log(`${args.page}: ${held.count} bars, loaded and drawn in ${loaded} ms`);
 } finally {
   await browser.close();
