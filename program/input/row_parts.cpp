@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "program/input/on_threads.h"
 #include "program/input/page_prefault.h"
 
 namespace wvad {
@@ -18,6 +19,10 @@ namespace {
 
 // Below this a thread costs more than it saves.
 constexpr std::size_t kLeastPartBytes = 1 << 20;
+// Parts for each thread: smaller parts even out what the threads are given.
+constexpr std::size_t kPartsPerThread = 4;
+// Parts whose room is made resident ahead of the copying.
+constexpr std::size_t kPartsAhead = 4;
 
 // One part's lines and what reading them found.
 struct Part {
@@ -60,7 +65,7 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
     if (settings.Threads < 2) return false;
     const std::size_t from = std::min(lines.At(), lines.Size()), bytes = lines.Size() - from;
     const std::size_t least = settings.PartBytes != 0 ? settings.PartBytes : kLeastPartBytes;
-    const std::size_t count = std::min(static_cast<std::size_t>(settings.Threads), bytes / least);
+    const std::size_t count = std::min(static_cast<std::size_t>(settings.Threads) * kPartsPerThread, bytes / least);
     if (count < 2) return false;
 
     // Each part from the line start after its share of the bytes.
@@ -74,17 +79,7 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
     }
     if (parts.size() < 2) return false;
 
-    std::vector<std::thread> helpers;
-    std::size_t own = 1;  // parts from here on are read on this thread
-    try {
-        helpers.reserve(parts.size() - 1);
-        for (; own < parts.size(); ++own) helpers.emplace_back([&part = *parts[own]] { part.Read(); });
-    } catch (const std::system_error&) {
-        // No more threads to be had: this one reads the rest.
-    }
-    parts[0]->Read();
-    for (std::size_t k = own; k < parts.size(); ++k) parts[k]->Read();
-    for (auto& helper : helpers) helper.join();
+    OnThreads(parts.size(), settings.Threads, [&](std::size_t k) { parts[k]->Read(); });
 
     std::size_t bars = 0, timeBytes = 0;
     bool joinable = true;
@@ -111,34 +106,49 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
         line += parts[k]->lines.Number();
     }
     rows.Reserve(bars, timeBytes);
-    // Each part's room made resident on a helper while the part before is
-    // copied in: the copying takes no page faults, and each part's memory
-    // goes back before the room of the one after next is taken.
-    struct Ahead {
-        std::thread Helper;
-        ~Ahead() { Wait(); }
-        void Wait() {
-            if (Helper.joinable()) Helper.join();
+    // Each part's room, taken before anything is joined.
+    std::vector<std::vector<MemoryBlock>> rooms;
+    rooms.reserve(parts.size());
+    for (std::size_t k = 0, before = 0, bytes = 0; k < parts.size(); ++k) {
+        rooms.push_back(rows.RoomFor(parts[k]->rows, before, bytes));
+        before += parts[k]->rows.Count();
+        bytes += parts[k]->file.Times.Bytes();
+    }
+    // The rooms of the next few parts made resident on helpers while a part
+    // is copied, so that the copying takes no page faults, and each part's
+    // memory given back on a helper once it is copied: this thread only
+    // copies. The few parts ahead bound what is resident twice.
+    struct Helpers {
+        std::vector<std::thread> Threads;
+        ~Helpers() {
+            for (auto& helper : Threads)
+                if (helper.joinable()) helper.join();
         }
-    } ahead;
-    const auto prefault = [&](std::size_t k, std::size_t bars, std::size_t timeBytes) {
+    } prefaulting, releasing;
+    prefaulting.Threads.resize(parts.size());
+    releasing.Threads.reserve(parts.size());
+    const auto prefault = [&](std::size_t k) {
         if (k >= parts.size()) return;
         try {
-            std::vector<MemoryBlock> room = rows.RoomFor(parts[k]->rows, bars, timeBytes);
-            ahead.Helper = std::thread([room = std::move(room)] { PrefaultPages(room); });
+            prefaulting.Threads[k] = std::thread([&room = rooms[k]] { PrefaultPages(room); });
         } catch (const std::system_error&) {
             // No thread to be had: the copying takes the faults.
         }
     };
-    prefault(0, 0, 0);
+    const std::size_t ahead = std::clamp<std::size_t>(static_cast<std::size_t>(settings.Threads) - 1, 1, kPartsAhead);
+    for (std::size_t k = 0; k < ahead; ++k) prefault(k);
     for (std::size_t k = 0, before = 0, line = lines.Number(); k < parts.size(); ++k) {
-        ahead.Wait();
-        prefault(k + 1, parts[k]->rows.Count(), parts[k]->file.Times.Bytes());
+        if (prefaulting.Threads[k].joinable()) prefaulting.Threads[k].join();
+        prefault(k + ahead);
         times.Join(parts[k]->times, before, line);
         before += parts[k]->rows.Count();
         rows.Join(parts[k]->rows, line);
         line += parts[k]->lines.Number();
-        parts[k].reset();  // its memory back before the next is copied
+        try {
+            releasing.Threads.emplace_back([part = std::move(parts[k])]() mutable { part.reset(); });
+        } catch (const std::system_error&) {
+            parts[k].reset();  // no thread to be had: given back here
+        }
     }
     return true;
 }
