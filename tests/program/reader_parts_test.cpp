@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -217,6 +218,64 @@ TEST(RowsInParts, DateOrderDecidedAnywhere) {
                 ExpectSameInParts(dates(decidingRow, monthFirst, newestFirst), {},
                                   "deciding row " + std::to_string(decidingRow) + (monthFirst ? ", month first" : "") +
                                       (newestFirst ? ", newest first" : ""));
+}
+
+// A file large enough that its rest is read on threads and looked over in
+// slices: the same bytes, and a fault late in it worded and placed as when
+// the file is read and checked in turn.
+TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
+    const std::size_t n = 160000, late = 150000;  // about 6 MB
+    const auto replaced = [](std::size_t row, std::string line) {
+        return [=](std::size_t i, std::string& text) {
+            if (i == row) text = line;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"clean, LF", Generated(n, "\n", [](std::size_t, std::string&) {})},
+        {"clean, CR LF", Generated(n, "\r\n", [](std::size_t, std::string&) {})},
+        {"clean, CR alone", Generated(n, "\r", [](std::size_t, std::string&) {})},
+        {"a control byte late", Generated(n, "\n", replaced(late, "1900000000,10,\x01,9,10,5"))},
+        {"a zero byte late", Generated(n, "\n", replaced(late, std::string("1900000000,10,\0,9,10,5", 23)))},
+        {"a line too long late", Generated(n, "\n", replaced(late, std::string(kMaxCsvLine + 1, '7')))},
+        {"a long line that passes", Generated(n, "\r\n", replaced(late, std::string(kMaxCsvLine, '7')))},
+        {"a lone CR in a LF file", Generated(n, "\n", replaced(late, "1900000000,10,11\r,9,10,5"))},
+        {"UTF-8 late", Generated(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xC3\xA9"))},
+        {"GBK late", Generated(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xB9\xC9"))},
+    };
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "wvad_large_parts.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::FILE* out = std::fopen(path.string().c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(std::fwrite(c.text.data(), 1, c.text.size(), out), c.text.size());
+            std::fclose(out);
+        }
+        const auto readBytes = [&](int threads, bool& ascii) {
+            try {
+                return ReadCheckedBytes(path.string(), "t.csv", TextEncoding::Detect, &ascii, threads);
+            } catch (const CsvError& error) {
+                return std::string("refused: ") + error.what();
+            }
+        };
+        bool asciiInTurn = false, asciiOnThreads = false;
+        EXPECT_EQ(readBytes(4, asciiOnThreads), readBytes(1, asciiInTurn));
+        EXPECT_EQ(asciiOnThreads, asciiInTurn);
+        ReaderSettings inTurn, onThreads;
+        onThreads.Threads = 4;
+        const Outcome whole = Summarize([&] { return ReadBarFile(path.string(), "t.csv", inTurn); });
+        const Outcome parts = Summarize([&] { return ReadBarFile(path.string(), "t.csv", onThreads); });
+        EXPECT_EQ(parts.error, whole.error);
+        EXPECT_EQ(parts.values, whole.values);
+        EXPECT_EQ(parts.texts, whole.texts);
+        EXPECT_EQ(parts.notes, whole.notes);
+        EXPECT_EQ(parts.howRead, whole.howRead);
+    }
+    std::filesystem::remove(path);
 }
 
 // A clean file is in fact read in parts, not in one go after all.
