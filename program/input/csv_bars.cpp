@@ -58,7 +58,7 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     if (!ReadRowsInParts(lines, layout, mark, settings, messages, times, rows)) rows.ReadAll(lines);
     if (orTicks && rows.AllZeroVolume() && layout.TickVolumeColumn != kNoColumn) return std::nullopt;
     times.Finish(file.Bars, file.Times, &file.Nanos);
-    const RowSpan span = rows.Finish();
+    const RowSpan span = rows.Finish(settings.Threads);
     file.HowRead = HowRead(lines, layout, mark, times, file, span);
     file.Zoned = times.FirstShape().HasZone;
     return file;

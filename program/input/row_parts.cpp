@@ -21,8 +21,9 @@ namespace {
 constexpr std::size_t kLeastPartBytes = 1 << 20;
 // Parts for each thread: smaller parts even out what the threads are given.
 constexpr std::size_t kPartsPerThread = 4;
-// Parts whose room is made resident ahead of the copying.
-constexpr std::size_t kPartsAhead = 4;
+// Parts whose room is made resident ahead of the copying, at most: making
+// fresh pages resident is slower than copying into them, so it takes many.
+constexpr std::size_t kPartsAhead = 12;
 
 // One part's lines and what reading them found.
 struct Part {

@@ -221,8 +221,8 @@ TEST(RowsInParts, DateOrderDecidedAnywhere) {
 }
 
 // A file large enough that its rest is read on threads and looked over in
-// slices: the same bytes, and a fault late in it worded and placed as when
-// the file is read and checked in turn.
+// slices, and its order checked on threads: the same bytes, and a fault
+// late in it worded and placed as when the file is read and checked in turn.
 TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
     const std::size_t n = 160000, late = 150000;  // about 6 MB
     const auto replaced = [](std::size_t row, std::string line) {
@@ -233,18 +233,28 @@ TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
     struct Case {
         const char* what;
         std::string text;
+        std::string refusal;  // what the message says, if the file is refused
     };
+    const std::string at = "t.csv:" + std::to_string(late + 2) + ": ";
     const std::vector<Case> cases = {
-        {"clean, LF", Generated(n, "\n", [](std::size_t, std::string&) {})},
-        {"clean, CR LF", Generated(n, "\r\n", [](std::size_t, std::string&) {})},
-        {"clean, CR alone", Generated(n, "\r", [](std::size_t, std::string&) {})},
-        {"a control byte late", Generated(n, "\n", replaced(late, "1900000000,10,\x01,9,10,5"))},
-        {"a zero byte late", Generated(n, "\n", replaced(late, std::string("1900000000,10,\0,9,10,5", 23)))},
-        {"a line too long late", Generated(n, "\n", replaced(late, std::string(kMaxCsvLine + 1, '7')))},
-        {"a long line that passes", Generated(n, "\r\n", replaced(late, std::string(kMaxCsvLine, '7')))},
-        {"a lone CR in a LF file", Generated(n, "\n", replaced(late, "1900000000,10,11\r,9,10,5"))},
-        {"UTF-8 late", Generated(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xC3\xA9"))},
-        {"GBK late", Generated(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xB9\xC9"))},
+        {"clean, LF", Generated(n, "\n", [](std::size_t, std::string&) {}), ""},
+        {"clean, CR LF", Generated(n, "\r\n", [](std::size_t, std::string&) {}), ""},
+        {"clean, CR alone", Generated(n, "\r", [](std::size_t, std::string&) {}), ""},
+        {"a control byte late", Generated(n, "\n", replaced(late, "1900000000,10,\x01,9,10,5")),
+         at + "binary data: byte \"\\x01\" at column 15"},
+        {"a zero byte late", Generated(n, "\n", replaced(late, std::string("1900000000,10,\0,9,10,5", 23))),
+         at + "binary data: byte \"\\x00\" at column 15"},
+        {"a line too long late", Generated(n, "\n", replaced(late, std::string(kMaxCsvLine + 1, '7'))),
+         at + "line is longer than"},
+        {"a long line that passes the arrival check", Generated(n, "\r\n", replaced(late, std::string(kMaxCsvLine, '7'))),
+         at + "expected 6 fields"},
+        {"a lone CR in a LF file", Generated(n, "\n", replaced(late, "1900000000,10,11\r,9,10,5")),
+         at + "binary data: byte \"\\x0d\" at column 17"},
+        {"UTF-8 late", Generated(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xC3\xA9")),
+         at + "Volume: not a number: \"5 \xC3\xA9\""},
+        {"GBK late", Generated(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xB9\xC9")),
+         at + "Volume: not a number: \"5 \xE8\x82\xA1\""},
+        {"out of time order late", Generated(n, "\n", replaced(late, "1000,10,11,9,10,5")), at + "Date: \"1000\" is not after"},
     };
     const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "wvad_large_parts.csv";
     for (const Case& c : cases) {
@@ -269,6 +279,10 @@ TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
         onThreads.Threads = 4;
         const Outcome whole = Summarize([&] { return ReadBarFile(path.string(), "t.csv", inTurn); });
         const Outcome parts = Summarize([&] { return ReadBarFile(path.string(), "t.csv", onThreads); });
+        if (c.refusal.empty())
+            EXPECT_EQ(whole.error, "");
+        else
+            EXPECT_EQ(whole.error.rfind(c.refusal, 0), 0u) << whole.error;
         EXPECT_EQ(parts.error, whole.error);
         EXPECT_EQ(parts.values, whole.values);
         EXPECT_EQ(parts.texts, whole.texts);
