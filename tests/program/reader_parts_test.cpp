@@ -148,6 +148,15 @@ std::string Generated(std::size_t rows, const std::string& end, Change change) {
     return text;
 }
 
+// The same with one bar a minute, in whole seconds throughout.
+template <typename Change>
+std::string MinuteBars(std::size_t rows, const std::string& end, Change change) {
+    return Generated(rows, end, [&](std::size_t i, std::string& line) {
+        line.replace(0, line.find(','), std::to_string(1600000000 + 60 * static_cast<std::int64_t>(i)));
+        change(i, line);
+    });
+}
+
 TEST(RowsInParts, GeneratedFilesWithFaultsLateAsInOneGo) {
     const std::size_t n = 3000, late = 2400;
     const auto replaced = [](std::size_t row, const std::string& line) {
@@ -237,24 +246,27 @@ TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
     };
     const std::string at = "t.csv:" + std::to_string(late + 2) + ": ";
     const std::vector<Case> cases = {
-        {"clean, LF", Generated(n, "\n", [](std::size_t, std::string&) {}), ""},
-        {"clean, CR LF", Generated(n, "\r\n", [](std::size_t, std::string&) {}), ""},
-        {"clean, CR alone", Generated(n, "\r", [](std::size_t, std::string&) {}), ""},
-        {"a control byte late", Generated(n, "\n", replaced(late, "1900000000,10,\x01,9,10,5")),
+        {"clean, LF", MinuteBars(n, "\n", [](std::size_t, std::string&) {}), ""},
+        {"clean, CR LF", MinuteBars(n, "\r\n", [](std::size_t, std::string&) {}), ""},
+        {"clean, CR alone", MinuteBars(n, "\r", [](std::size_t, std::string&) {}), ""},
+        {"a control byte late", MinuteBars(n, "\n", replaced(late, "1900000000,10,\x01,9,10,5")),
          at + "binary data: byte \"\\x01\" at column 15"},
-        {"a zero byte late", Generated(n, "\n", replaced(late, std::string("1900000000,10,\0,9,10,5", 23))),
+        {"a zero byte late", MinuteBars(n, "\n", replaced(late, std::string("1900000000,10,\0,9,10,5", 23))),
          at + "binary data: byte \"\\x00\" at column 15"},
-        {"a line too long late", Generated(n, "\n", replaced(late, std::string(kMaxCsvLine + 1, '7'))),
+        {"a line too long late", MinuteBars(n, "\n", replaced(late, std::string(kMaxCsvLine + 1, '7'))),
          at + "line is longer than"},
-        {"a long line that passes the arrival check", Generated(n, "\r\n", replaced(late, std::string(kMaxCsvLine, '7'))),
+        {"a long line that passes the arrival check", MinuteBars(n, "\r\n", replaced(late, std::string(kMaxCsvLine, '7'))),
          at + "expected 6 fields"},
-        {"a lone CR in a LF file", Generated(n, "\n", replaced(late, "1900000000,10,11\r,9,10,5")),
+        {"a lone CR in a LF file", MinuteBars(n, "\n", replaced(late, "1900000000,10,11\r,9,10,5")),
          at + "binary data: byte \"\\x0d\" at column 17"},
-        {"UTF-8 late", Generated(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xC3\xA9")),
+        {"UTF-8 late", MinuteBars(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xC3\xA9")),
          at + "Volume: not a number: \"5 \xC3\xA9\""},
-        {"GBK late", Generated(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xB9\xC9")),
+        {"GBK late", MinuteBars(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xB9\xC9")),
          at + "Volume: not a number: \"5 \xE8\x82\xA1\""},
-        {"out of time order late", Generated(n, "\n", replaced(late, "1000,10,11,9,10,5")), at + "Date: \"1000\" is not after"},
+        {"out of time order late", MinuteBars(n, "\n", replaced(late, "1000,10,11,9,10,5")), at + "Date: \"1000\" is not after"},
+        {"a repeated row late", MinuteBars(n, "\n", [&](std::size_t i, std::string& text) {
+             if (i == late) text += "\n" + text;
+         }), ""},
     };
     const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "wvad_large_parts.csv";
     for (const Case& c : cases) {
