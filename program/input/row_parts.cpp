@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "program/input/on_threads.h"
-#include "program/input/page_prefault.h"
+#include "platform/memory/page_prefault.h"
 
 namespace wvad {
 
