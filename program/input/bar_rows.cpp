@@ -108,6 +108,8 @@ void BarRows::Join(BarRows& part, std::size_t lines) {
     const std::size_t hadLines = lines_.size();
     lines_.insert(lines_.end(), part.lines_.begin(), part.lines_.end());
     for (std::size_t i = hadLines; i < lines_.size(); ++i) lines_[i] += static_cast<std::uint32_t>(lines);
+    more = BarFile();
+    part.lines_ = {};
     // The counts, each with the first line it names.
     const auto count = [&](std::size_t& to, std::size_t& toLine, std::size_t from, std::size_t fromLine) {
         if (to == 0 && from != 0) toLine = fromLine + lines;

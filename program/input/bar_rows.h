@@ -51,9 +51,8 @@ public:
     // resident ahead of the copying.
     std::vector<MemoryBlock> RoomFor(const BarRows& part, std::size_t bars, std::size_t timeBytes);
     // Takes the rows `part` read (after ReadAll, from the lines after these;
-    // `lines` lines came before its first) as though this had read them;
-    // its notes are not taken, and `part` is left to be let go (on another
-    // thread, say). Before Finish.
+    // `lines` lines came before its first) as though this had read them,
+    // and leaves `part` empty; its notes are not taken. Before Finish.
     void Join(BarRows& part, std::size_t lines);
     // The bars read so far.
     std::size_t Count() const { return file_.Bars.size(); }

@@ -21,9 +21,6 @@ namespace {
 constexpr std::size_t kLeastPartBytes = 1 << 20;
 // Parts for each thread: smaller parts even out what the threads are given.
 constexpr std::size_t kPartsPerThread = 4;
-// Parts whose room is made resident ahead of the copying, at most: making
-// fresh pages resident is slower than copying into them, so it takes many.
-constexpr std::size_t kPartsAhead = 12;
 
 // One part's lines and what reading them found.
 struct Part {
@@ -107,49 +104,34 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
         line += parts[k]->lines.Number();
     }
     rows.Reserve(bars, timeBytes);
-    // Each part's room, taken before anything is joined.
-    std::vector<std::vector<MemoryBlock>> rooms;
-    rooms.reserve(parts.size());
-    for (std::size_t k = 0, before = 0, bytes = 0; k < parts.size(); ++k) {
-        rooms.push_back(rows.RoomFor(parts[k]->rows, before, bytes));
-        before += parts[k]->rows.Count();
-        bytes += parts[k]->file.Times.Bytes();
-    }
-    // The rooms of the next few parts made resident on helpers while a part
-    // is copied, so that the copying takes no page faults, and each part's
-    // memory given back on a helper once it is copied: this thread only
-    // copies. The few parts ahead bound what is resident twice.
-    struct Helpers {
-        std::vector<std::thread> Threads;
-        ~Helpers() {
-            for (auto& helper : Threads)
-                if (helper.joinable()) helper.join();
+    // Each part's room made resident on a helper while the part before is
+    // copied in: the copying takes no page faults, and each part's memory
+    // goes back before the room of the one after next is taken.
+    struct Ahead {
+        std::thread Helper;
+        ~Ahead() { Wait(); }
+        void Wait() {
+            if (Helper.joinable()) Helper.join();
         }
-    } prefaulting, releasing;
-    prefaulting.Threads.resize(parts.size());
-    releasing.Threads.reserve(parts.size());
-    const auto prefault = [&](std::size_t k) {
+    } ahead;
+    const auto prefault = [&](std::size_t k, std::size_t bars, std::size_t timeBytes) {
         if (k >= parts.size()) return;
         try {
-            prefaulting.Threads[k] = std::thread([&room = rooms[k]] { PrefaultPages(room); });
+            std::vector<MemoryBlock> room = rows.RoomFor(parts[k]->rows, bars, timeBytes);
+            ahead.Helper = std::thread([room = std::move(room)] { PrefaultPages(room); });
         } catch (const std::system_error&) {
             // No thread to be had: the copying takes the faults.
         }
     };
-    const std::size_t ahead = std::clamp<std::size_t>(static_cast<std::size_t>(settings.Threads) - 1, 1, kPartsAhead);
-    for (std::size_t k = 0; k < ahead; ++k) prefault(k);
+    prefault(0, 0, 0);
     for (std::size_t k = 0, before = 0, line = lines.Number(); k < parts.size(); ++k) {
-        if (prefaulting.Threads[k].joinable()) prefaulting.Threads[k].join();
-        prefault(k + ahead);
+        ahead.Wait();
+        prefault(k + 1, parts[k]->rows.Count(), parts[k]->file.Times.Bytes());
         times.Join(parts[k]->times, before, line);
         before += parts[k]->rows.Count();
         rows.Join(parts[k]->rows, line);
         line += parts[k]->lines.Number();
-        try {
-            releasing.Threads.emplace_back([part = std::move(parts[k])]() mutable { part.reset(); });
-        } catch (const std::system_error&) {
-            parts[k].reset();  // no thread to be had: given back here
-        }
+        parts[k].reset();  // its memory back before the next is copied
     }
     return true;
 }
