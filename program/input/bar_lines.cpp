@@ -34,12 +34,14 @@ bool BarLines::RestIsBlank() const {
 
 bool BarLines::RestHolds(char c, int threads) const {
     const std::string_view rest = text_.substr(std::min(at_, text_.size()));
-    const std::size_t pieces = std::clamp<std::size_t>(rest.size() / kLeastSearchPiece, 1, static_cast<std::size_t>(std::max(threads, 1)));
+    const std::size_t pieces =
+        std::clamp<std::size_t>(rest.size() / kLeastSearchPiece, 1, static_cast<std::size_t>(std::max(threads, 1)));
     const std::size_t pieceBytes = rest.size() / pieces + 1;
     std::atomic<bool> found{false};
     OnThreads(pieces, threads, [&](std::size_t k) {
-        if (!found.load(std::memory_order_relaxed) && rest.substr(std::min(k * pieceBytes, rest.size()), pieceBytes).find(c) != std::string_view::npos)
-            found.store(true, std::memory_order_relaxed);
+        if (found.load(std::memory_order_relaxed)) return;
+        const std::string_view piece = rest.substr(std::min(k * pieceBytes, rest.size()), pieceBytes);
+        if (piece.find(c) != std::string_view::npos) found.store(true, std::memory_order_relaxed);
     });
     return found.load();
 }
