@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/memory/prefault_ahead.h"
+
 namespace wvad {
 
 HostBar FormingBar(const HostBar& final, int tick, int ticks) {
@@ -28,7 +30,11 @@ void FeedTick(ExecuteFunction execute, const HostBar& bar, Tick tick, HostRecord
 void DeliverBars(BarSource& bars, HostRecord& record) {
     const std::size_t count = bars.Count();
     record.ReserveBars(static_cast<std::size_t>(record.BarCount()) + count);
-    for (std::size_t i = 0; i < count; ++i) record.AppendBar(bars.At(i));
+    {
+        // A long history's room made resident on helpers while it is filled.
+        const PrefaultAhead ahead(record.BarRoom());
+        for (std::size_t i = 0; i < count; ++i) record.AppendBar(bars.At(i));
+    }
     bars.Delivered();
 }
 

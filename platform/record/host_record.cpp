@@ -66,6 +66,11 @@ void HostRecord::AppendBar(const HostBar& bar) { sourceLists_[0][0].Bars.push_ba
 
 void HostRecord::ReserveBars(std::size_t count) { sourceLists_[0][0].Bars.reserve(count); }
 
+MemoryBlock HostRecord::BarRoom() {
+    auto& bars = sourceLists_[0][0].Bars;
+    return {bars.data() + bars.size(), (bars.capacity() - bars.size()) * sizeof(CBarRecord)};
+}
+
 void HostRecord::RewriteLastBar(const HostBar& bar) {
     auto& bars = sourceLists_[0][0].Bars;
     if (bars.empty()) throw std::out_of_range("no bar to rewrite");

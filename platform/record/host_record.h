@@ -27,6 +27,7 @@
 
 #include "module/host/contract.h"
 #include "platform/sysfuncs/host_bar.h"
+#include "platform/memory/page_prefault.h"
 #include "platform/sysfuncs/host_hooks.h"
 
 namespace wvad {
@@ -64,6 +65,8 @@ public:
     // The first source's bars; the module evaluates these.
     void AppendBar(const HostBar& bar);
     void ReserveBars(std::size_t count);  // room for `count` bars in all, before appending many
+    // The room reserved past the last bar: storage that appending fills.
+    MemoryBlock BarRoom();
     void RewriteLastBar(const HostBar& bar);  // std::out_of_range without bars
     std::int32_t BarCount() const;
     HostBar Bar(std::int32_t index) const;

@@ -1,12 +1,21 @@
 #include "program/input/bar_lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "program/input/fields.h"
+#include "program/input/on_threads.h"
 
 namespace wvad {
+
+namespace {
+
+// Below this a thread costs more than it saves.
+constexpr std::size_t kLeastSearchPiece = 4 << 20;
+
+}  // namespace
 
 BarLines::BarLines(std::string_view text, const ReaderMessages& messages) : text_(text), messages_(&messages) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
@@ -21,6 +30,20 @@ bool BarLines::RestIsBlank() const {
     for (std::size_t i = std::min(at_, text_.size()); i < text_.size(); ++i)
         if (text_[i] != ' ' && text_[i] != '\t' && text_[i] != '\r' && text_[i] != '\n') return false;
     return true;
+}
+
+bool BarLines::RestHolds(char c, int threads) const {
+    const std::string_view rest = text_.substr(std::min(at_, text_.size()));
+    const std::size_t pieces =
+        std::clamp<std::size_t>(rest.size() / kLeastSearchPiece, 1, static_cast<std::size_t>(std::max(threads, 1)));
+    const std::size_t pieceBytes = rest.size() / pieces + 1;
+    std::atomic<bool> found{false};
+    OnThreads(pieces, threads, [&](std::size_t k) {
+        if (found.load(std::memory_order_relaxed)) return;
+        const std::string_view piece = rest.substr(std::min(k * pieceBytes, rest.size()), pieceBytes);
+        if (piece.find(c) != std::string_view::npos) found.store(true, std::memory_order_relaxed);
+    });
+    return found.load();
 }
 
 std::size_t BarLines::LinesLeft() const {

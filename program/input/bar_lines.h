@@ -56,8 +56,8 @@ public:
     bool Unterminated() const { return at_ > text_.size(); }
     // After the line only blanks and line ends, if anything.
     bool RestIsBlank() const;
-    // `c` somewhere after the line.
-    bool RestHolds(char c) const { return text_.find(c, at_) != std::string_view::npos; }
+    // `c` somewhere after the line, looked for on up to `threads` threads.
+    bool RestHolds(char c, int threads = 1) const;
     // Lines from here to the end at most, to reserve room for.
     std::size_t LinesLeft() const;
 

@@ -1,10 +1,12 @@
 #include "program/input/bar_rows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
 #include "program/input/header_roles.h"
+#include "program/input/on_threads.h"
 
 namespace wvad {
 
@@ -12,6 +14,28 @@ namespace {
 
 // Lines that --skip-bad-rows names in its note.
 constexpr std::size_t kBadLinesListed = 5;
+
+// Below this a thread costs more than it saves.
+constexpr std::size_t kLeastOrderPiece = 1 << 16;
+
+// Every bar's time after the one before it (before it, newest first): no
+// row is then out of order or repeated, which is the usual file; looked
+// over on up to `threads` threads.
+bool StrictlyInOrder(const std::vector<HostBar>& bars, bool newestFirst, int threads) {
+    const std::size_t pairs = bars.empty() ? 0 : bars.size() - 1;
+    const std::size_t pieces =
+        std::clamp<std::size_t>(pairs / kLeastOrderPiece, 1, static_cast<std::size_t>(std::max(threads, 1)));
+    const std::size_t pieceSize = pairs / pieces + 1;
+    std::atomic<bool> inOrder{true};
+    OnThreads(pieces, threads, [&](std::size_t k) {
+        const std::size_t begin = 1 + k * pieceSize, end = std::min(bars.size(), begin + pieceSize);
+        for (std::size_t i = begin; i < end && inOrder.load(std::memory_order_relaxed); ++i) {
+            const bool after = newestFirst ? bars[i].Time < bars[i - 1].Time : bars[i - 1].Time < bars[i].Time;
+            if (!after) inOrder.store(false, std::memory_order_relaxed);
+        }
+    });
+    return inOrder.load();
+}
 
 }  // namespace
 
@@ -214,7 +238,7 @@ void BarRows::DropRepeats() {
     file_.Times = std::move(kept);
 }
 
-RowSpan BarRows::Finish() {
+RowSpan BarRows::Finish(int threads) {
     auto& bars = file_.Bars;
     if (noVolumeCount_ == bars.size())
         messages_.NoVolume(noVolumeLine_, layout_.ValueLabel(kVolume), noVolumeText_);
@@ -239,12 +263,12 @@ RowSpan BarRows::Finish() {
                                          span.NewestFirst);
         }
     };
-    if (file_.Nanos.empty())
-        check([&](std::size_t i, std::size_t j) { return bars[i].Time == bars[j].Time; },
-              [&](std::size_t i, std::size_t j) { return bars[i].Time < bars[j].Time; });
-    else
+    if (!file_.Nanos.empty())
         check([&](std::size_t i, std::size_t j) { return SameTime(i, j); },
               [&](std::size_t i, std::size_t j) { return Before(i, j); });
+    else if (!StrictlyInOrder(bars, span.NewestFirst, threads))  // else nothing for the check to find
+        check([&](std::size_t i, std::size_t j) { return bars[i].Time == bars[j].Time; },
+              [&](std::size_t i, std::size_t j) { return bars[i].Time < bars[j].Time; });
     if (duplicates > 0) DropRepeats();
     span.FirstLine = lines_.front();
     span.LastLine = lines_.back();

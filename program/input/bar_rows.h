@@ -21,7 +21,7 @@
 #include "program/input/decimal_mark.h"
 #include "program/input/fields.h"
 #include "program/input/file_layout.h"
-#include "program/input/page_prefault.h"
+#include "platform/memory/page_prefault.h"
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
 
@@ -60,7 +60,8 @@ public:
     // Once the times are final (TimeForm::Finish): raises CsvError for a row
     // out of time order or one that repeats a time with other values, drops
     // exact repeats, puts newest-first bars oldest first, adds the notes.
-    RowSpan Finish();
+    // `threads`: how many threads the usual file's order may be checked on.
+    RowSpan Finish(int threads = 1);
 
     // After ReadAll: every bar's volume is 0.
     bool AllZeroVolume() const { return allZeroVolume_; }

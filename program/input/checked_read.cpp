@@ -12,6 +12,7 @@
 #include "platform/paths/system_path.h"
 #include "program/file_names.h"
 #include "program/input/csv_bars.h"
+#include "program/input/parallel_read.h"
 #include "program/input/shown_text.h"
 #include "program/usage_error.h"
 
@@ -20,8 +21,19 @@ namespace wvad {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// Read and checked in turn before the rest of a large file is read in
+// parts: a binary file is refused at its first bytes all the same.
+constexpr std::size_t kHead = 16 * kChunk;
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+int Descriptor(std::FILE* file) {
+#if defined(_WIN32)
+    return _fileno(file);
+#else
+    return fileno(file);
+#endif
+}
 
 std::FILE* OpenForReading(const std::string& input) {
 #if defined(_WIN32)
@@ -86,6 +98,13 @@ public:
 
     // Every byte checked so far (after a byte-order mark) is ASCII.
     bool AllAscii() const { return (seen_ & 0x8080808080808080ull) == 0; }
+
+    // The file's line end (0 while none has been seen), and where the line
+    // still open starts.
+    char LineEnd() const { return lineEnd_; }
+    std::size_t LineStart() const { return lineStart_; }
+    // The rest of the text, or'ed together in `seen`, was found to pass.
+    void Passed(std::uint64_t seen) { seen_ |= seen; }
 
 private:
     void NewLine() {
@@ -159,7 +178,8 @@ private:
 
 }  // namespace
 
-std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding, bool* ascii) {
+std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding, bool* ascii,
+                             int threads) {
     const bool standardInput = input == "-";
     std::FILE* file = stdin;
     if (!standardInput) {
@@ -178,13 +198,18 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
     } closer{file, !standardInput};
 
     std::string bytes;
+    std::size_t size = 0;
     if (!standardInput) {
         // Room for the whole file and the last read's piece at once: growing
         // by pieces would copy a large file many times over.
         std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(Utf8Path(input), error);
-        if (!error && size < bytes.max_size() - kChunk) bytes.reserve(static_cast<std::size_t>(size) + kChunk);
+        const std::uintmax_t given = std::filesystem::file_size(Utf8Path(input), error);
+        if (!error && given < bytes.max_size() - kChunk) {
+            size = static_cast<std::size_t>(given);
+            bytes.reserve(size + kChunk);
+        }
     }
+    bool inParts = !standardInput && WorthReadingInParts(kHead, size, threads);
     ArrivalCheck check(name);
     Utf16ArrivalCheck check16(name);
     bool utf16 = false, decided = false;
@@ -208,6 +233,15 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
         if (decided && utf16 && bytes.size() >= 2) check16.Check(bytes);
         if (decided && !utf16) check.Check(bytes, last);
         if (last) break;
+        if (inParts && decided && !utf16 && bytes.size() >= kHead && check.LineEnd() != 0) {
+            inParts = false;
+            RestOfFile rest{Descriptor(file), size, threads, check.LineEnd(), check.LineStart(), kMaxCsvLine};
+            // Else the rest is read here in turn: the stream's own position is where it was.
+            if (const auto seen = ReadRestInParts(bytes, rest)) {
+                check.Passed(*seen);
+                break;
+            }
+        }
     }
     if (ascii) *ascii = decided && !utf16 && check.AllAscii();
     return bytes;

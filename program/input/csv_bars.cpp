@@ -58,7 +58,7 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     if (!ReadRowsInParts(lines, layout, mark, settings, messages, times, rows)) rows.ReadAll(lines);
     if (orTicks && rows.AllZeroVolume() && layout.TickVolumeColumn != kNoColumn) return std::nullopt;
     times.Finish(file.Bars, file.Times, &file.Nanos);
-    const RowSpan span = rows.Finish();
+    const RowSpan span = rows.Finish(settings.Threads);
     file.HowRead = HowRead(lines, layout, mark, times, file, span);
     file.Zoned = times.FirstShape().HasZone;
     return file;
@@ -73,7 +73,7 @@ BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSe
     BarLines lines(text, messages);
     FileLayout layout = FindLayout(lines, settings, messages);
     if (pasted) layout.Notes.insert(layout.Notes.begin(), messages.PastedLinesNote());
-    const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages);
+    const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages, settings.Threads);
     if (auto file = ReadRows(lines, layout, mark, settings, messages, true)) return *std::move(file);
     // A terminal that wrote a real volume of 0 throughout: its tick volume counts instead.
     const std::string real = layout.ValueLabel(kVolume);

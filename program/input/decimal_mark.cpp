@@ -48,14 +48,15 @@ bool Quoted(std::string_view field, std::string_view line) {
 
 }  // namespace
 
-DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout, char given, const ReaderMessages& messages) {
+DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout, char given, const ReaderMessages& messages,
+                              int threads) {
     DecimalMark mark;
     if (given != 0) {
         if (given == ',') mark.Marks = {',', '.'};
         return mark;
     }
     const bool commaSeparated = layout.Splitter.Separator() == ',';
-    if (!lines.RestHolds(commaSeparated ? '"' : ',')) return mark;
+    if (!lines.RestHolds(commaSeparated ? '"' : ',', threads)) return mark;
     FieldSplitter splitter = layout.Splitter;
     std::vector<std::string_view> fields;
     std::string fault;

@@ -26,7 +26,9 @@ struct DecimalMark {
 // Looks through the rows from `lines` on (a copy: the reader stays where it
 // is). Rows that do not split into the layout's width are passed over.
 // `given` is --decimal's mark, or 0. Raises CsvError when every price in a
-// ',' file could be read either way.
-DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout, char given, const ReaderMessages& messages);
+// ',' file could be read either way. `threads`: how many threads a large
+// text may be looked through on.
+DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout, char given, const ReaderMessages& messages,
+                              int threads = 1);
 
 }  // namespace wvad

@@ -25,7 +25,7 @@ BarFile ReadBarBytes(std::string bytes, const std::string& name, const ReaderSet
 BarFile ReadBarFile(const std::string& input, const std::string& name, const ReaderSettings& settings) {
     // The arrival check saw every byte: an ASCII file needs no second pass for UTF-8.
     bool ascii = false;
-    std::string bytes = ReadCheckedBytes(input, name, settings.Encoding, &ascii);
+    std::string bytes = ReadCheckedBytes(input, name, settings.Encoding, &ascii, settings.Threads);
     return ReadDecoded(std::move(bytes), name, settings, ascii);
 }
 

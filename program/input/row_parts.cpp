@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "program/input/page_prefault.h"
+#include "program/input/on_threads.h"
+#include "platform/memory/page_prefault.h"
 
 namespace wvad {
 
@@ -18,6 +19,8 @@ namespace {
 
 // Below this a thread costs more than it saves.
 constexpr std::size_t kLeastPartBytes = 1 << 20;
+// Parts for each thread: smaller parts even out what the threads are given.
+constexpr std::size_t kPartsPerThread = 4;
 
 // One part's lines and what reading them found.
 struct Part {
@@ -60,7 +63,7 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
     if (settings.Threads < 2) return false;
     const std::size_t from = std::min(lines.At(), lines.Size()), bytes = lines.Size() - from;
     const std::size_t least = settings.PartBytes != 0 ? settings.PartBytes : kLeastPartBytes;
-    const std::size_t count = std::min(static_cast<std::size_t>(settings.Threads), bytes / least);
+    const std::size_t count = std::min(static_cast<std::size_t>(settings.Threads) * kPartsPerThread, bytes / least);
     if (count < 2) return false;
 
     // Each part from the line start after its share of the bytes.
@@ -74,17 +77,7 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
     }
     if (parts.size() < 2) return false;
 
-    std::vector<std::thread> helpers;
-    std::size_t own = 1;  // parts from here on are read on this thread
-    try {
-        helpers.reserve(parts.size() - 1);
-        for (; own < parts.size(); ++own) helpers.emplace_back([&part = *parts[own]] { part.Read(); });
-    } catch (const std::system_error&) {
-        // No more threads to be had: this one reads the rest.
-    }
-    parts[0]->Read();
-    for (std::size_t k = own; k < parts.size(); ++k) parts[k]->Read();
-    for (auto& helper : helpers) helper.join();
+    OnThreads(parts.size(), settings.Threads, [&](std::size_t k) { parts[k]->Read(); });
 
     std::size_t bars = 0, timeBytes = 0;
     bool joinable = true;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "program/input/page_prefault.h"
+#include "platform/memory/page_prefault.h"
 
 namespace wvad {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -147,6 +148,15 @@ std::string Generated(std::size_t rows, const std::string& end, Change change) {
     return text;
 }
 
+// The same with one bar a minute, in whole seconds throughout.
+template <typename Change>
+std::string MinuteBars(std::size_t rows, const std::string& end, Change change) {
+    return Generated(rows, end, [&](std::size_t i, std::string& line) {
+        line.replace(0, line.find(','), std::to_string(1600000000 + 60 * static_cast<std::int64_t>(i)));
+        change(i, line);
+    });
+}
+
 TEST(RowsInParts, GeneratedFilesWithFaultsLateAsInOneGo) {
     const std::size_t n = 3000, late = 2400;
     const auto replaced = [](std::size_t row, const std::string& line) {
@@ -217,6 +227,82 @@ TEST(RowsInParts, DateOrderDecidedAnywhere) {
                 ExpectSameInParts(dates(decidingRow, monthFirst, newestFirst), {},
                                   "deciding row " + std::to_string(decidingRow) + (monthFirst ? ", month first" : "") +
                                       (newestFirst ? ", newest first" : ""));
+}
+
+// A file large enough that its rest is read on threads and looked over in
+// slices, and its order checked on threads: the same bytes, and a fault
+// late in it worded and placed as when the file is read and checked in turn.
+TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
+    const std::size_t n = 160000, late = 150000;  // about 6 MB
+    const auto replaced = [](std::size_t row, std::string line) {
+        return [=](std::size_t i, std::string& text) {
+            if (i == row) text = line;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string refusal;  // what the message says, if the file is refused
+    };
+    const std::string at = "t.csv:" + std::to_string(late + 2) + ": ";
+    const std::vector<Case> cases = {
+        {"clean, LF", MinuteBars(n, "\n", [](std::size_t, std::string&) {}), ""},
+        {"clean, CR LF", MinuteBars(n, "\r\n", [](std::size_t, std::string&) {}), ""},
+        {"clean, CR alone", MinuteBars(n, "\r", [](std::size_t, std::string&) {}), ""},
+        {"a control byte late", MinuteBars(n, "\n", replaced(late, "1900000000,10,\x01,9,10,5")),
+         at + "binary data: byte \"\\x01\" at column 15"},
+        {"a zero byte late", MinuteBars(n, "\n", replaced(late, std::string("1900000000,10,\0,9,10,5", 23))),
+         at + "binary data: byte \"\\x00\" at column 15"},
+        {"a line too long late", MinuteBars(n, "\n", replaced(late, std::string(kMaxCsvLine + 1, '7'))),
+         at + "line is longer than"},
+        {"a long line that passes the arrival check",
+         MinuteBars(n, "\r\n", replaced(late, std::string(kMaxCsvLine, '7'))), at + "expected 6 fields"},
+        {"a lone CR in a LF file", MinuteBars(n, "\n", replaced(late, "1900000000,10,11\r,9,10,5")),
+         at + "binary data: byte \"\\x0d\" at column 17"},
+        {"UTF-8 late", MinuteBars(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xC3\xA9")),
+         at + "Volume: not a number: \"5 \xC3\xA9\""},
+        {"GBK late", MinuteBars(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xB9\xC9")),
+         at + "Volume: not a number: \"5 \xE8\x82\xA1\""},
+        {"out of time order late", MinuteBars(n, "\n", replaced(late, "1000,10,11,9,10,5")),
+         at + "Date: \"1000\" is not after"},
+        {"a repeated row late", MinuteBars(n, "\n", [&](std::size_t i, std::string& text) {
+             if (i == late) text += "\n" + text;
+         }), ""},
+    };
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "wvad_large_parts.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::FILE* out = std::fopen(path.string().c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(std::fwrite(c.text.data(), 1, c.text.size(), out), c.text.size());
+            std::fclose(out);
+        }
+        const auto readBytes = [&](int threads, bool& ascii) {
+            try {
+                return ReadCheckedBytes(path.string(), "t.csv", TextEncoding::Detect, &ascii, threads);
+            } catch (const CsvError& error) {
+                return std::string("refused: ") + error.what();
+            }
+        };
+        bool asciiInTurn = false, asciiOnThreads = false;
+        EXPECT_EQ(readBytes(4, asciiOnThreads), readBytes(1, asciiInTurn));
+        EXPECT_EQ(asciiOnThreads, asciiInTurn);
+        ReaderSettings inTurn, onThreads;
+        onThreads.Threads = 4;
+        const Outcome whole = Summarize([&] { return ReadBarFile(path.string(), "t.csv", inTurn); });
+        const Outcome parts = Summarize([&] { return ReadBarFile(path.string(), "t.csv", onThreads); });
+        if (c.refusal.empty())
+            EXPECT_EQ(whole.error, "");
+        else
+            EXPECT_EQ(whole.error.rfind(c.refusal, 0), 0u) << whole.error;
+        EXPECT_EQ(parts.error, whole.error);
+        EXPECT_EQ(parts.values, whole.values);
+        EXPECT_EQ(parts.texts, whole.texts);
+        EXPECT_EQ(parts.notes, whole.notes);
+        EXPECT_EQ(parts.howRead, whole.howRead);
+    }
+    std::filesystem::remove(path);
 }
 
 // A clean file is in fact read in parts, not in one go after all.

@@ -1,7 +1,7 @@
 // Fresh memory made resident before it is written: a large buffer filled by
 // one thread would otherwise take each of its page faults, and the kernel's
-// zeroing of each page, in turn while it copies. The reader asks for this on
-// a helper thread, a part ahead of the copying.
+// zeroing of each page, in turn while it copies. The reader and the feed ask
+// for this on helper threads, ahead of the copying.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "program/input/page_prefault.h"
+#include "platform/memory/page_prefault.h"
 
 #include <cstdint>
 
