@@ -170,6 +170,9 @@ std::uint64_t RunJob(Job& job, const RunContext& context, int threads) {
         HostRecord record;
         const Evaluation evaluation = EvaluateReporting(job, file, context, record);
         const auto bars = static_cast<std::size_t>(record.BarCount());
+        // As with the kernel: the bars' pages given back before the writing,
+        // unless a chart reads them again.
+        if (!job.Chart && !job.Html) record.ReleaseBars();
         WriteOutputs(job, file, PlotsOf(record), context, threads, [&] { TakeBarsBack(file, record); });
         job.Stats = DescribeEvaluation(job.Name, bars, ModuleCalls(evaluation), evaluation.MaxLookback);
         return bars;

@@ -85,6 +85,8 @@ HostBar HostRecord::Bar(std::int32_t index) const {
     return DecodeBar(sourceLists_[0][0].Bars.at(static_cast<std::size_t>(index)));
 }
 
+void HostRecord::ReleaseBars() { std::vector<CBarRecord>().swap(sourceLists_[0][0].Bars); }
+
 void HostRecord::SetParameters(const std::vector<double>& values) {
     std::vector<CParamRecord> params(values.size(), CParamRecord{});
     for (std::size_t i = 0; i < values.size(); ++i) params[i].Value = values[i];

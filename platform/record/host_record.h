@@ -70,6 +70,9 @@ public:
     void RewriteLastBar(const HostBar& bar);  // std::out_of_range without bars
     std::int32_t BarCount() const;
     HostBar Bar(std::int32_t index) const;
+    // The bars' storage given back, leaving none: for a host that is done
+    // calling the module and keeps only what it plotted.
+    void ReleaseBars();
 
     // One parameter record per value, in order; none restores the defaults.
     void SetParameters(const std::vector<double>& values);
