@@ -133,9 +133,9 @@ def frame(
         Partitions of the shuffle (default: the input's).
 
     Returns a lazy Dask DataFrame with the input's index, its `by` column
-    (when the symbol is not the index) and `time` column, then ``WVAD``,
-    ``WVAD Avg`` and ``零线``; the rows of each partition as the partition
-    (after the shuffle) holds them. The ``meta`` is built here.
+    (when the symbol is not the index) and `time` column, of their own
+    dtypes, then ``WVAD``, ``WVAD Avg`` and ``零线``; the rows of each
+    partition as the partition (after the shuffle) holds them. The ``meta`` is built here.
 
     Why not ``map_overlap`` over chunks of time: the module carries one
     running sum, ``(previous + entering) - leaving``, from the first bar of
