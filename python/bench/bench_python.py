@@ -22,7 +22,7 @@
   against the synchronous scheduler on the same graph, goal <= 0.40 (the
   cluster at least 2.5 times faster). NumPy files, not CSV: 40,000,000 rows
   of CSV take minutes to write and to parse, which would be the measure.
-  One timing of each side a run;
+  Each side the best of three timings, as the other rows (see dask_runs);
 - one Stream tick on a 1,000,000-bar history, in microseconds (goal <= 1 us),
   and against recomputing that pandas alternative over the 1,000,000 bars.
 
@@ -198,7 +198,20 @@ def cluster_seconds(client: Any, graph: Any) -> float:
 
 
 def dask_runs(runs: int, log: Callable[[str], None]) -> List[float]:
-    """The cluster's time over the synchronous scheduler's, per run."""
+    """The cluster's time over the synchronous scheduler's, per run, each
+    side the best of REPEAT timings in a row.
+
+    Not one timing a side, alternating: on this virtual machine memory a
+    process frees is handed back to the host after about two seconds, and
+    touching it again costs several times as much (200 MB of fresh pages:
+    about 40 ms right after a free, 270 ms after five idle seconds). The
+    workers idle while the synchronous side runs, so each one's first task
+    of a timing read its files and copied its columns into such memory
+    (0.25-0.5 s in place of 0.1-0.15 s for the read), and with four tasks a
+    worker that first one is a quarter of the cluster's time; the
+    synchronous side pays it on one task of sixteen. The best of three
+    measures each side warm, as a cluster that keeps working is; the graph,
+    its data, partitions and result are unchanged."""
     from dask.distributed import Client, LocalCluster
 
     # The synchronous side runs beside the client on purpose.
@@ -213,13 +226,11 @@ def dask_runs(runs: int, log: Callable[[str], None]) -> List[float]:
             on_cluster = graph.compute()  # the workers' imports done
             if not on_cluster.sort_index().equals(synchronous.sort_index()):
                 sys.exit("bench_python: the cluster's values differ from the synchronous scheduler's")
-            # One timing a side a run (the synchronous side takes some 20 s).
             for _ in range(runs):
-                start = time.perf_counter()
-                graph.compute(scheduler="synchronous")
-                alone = time.perf_counter() - start
-                spread = cluster_seconds(client, graph)
-                log(f"wvad.dask.frame synchronous {alone:.2f} s, LocalCluster of {DASK_WORKERS} {spread:.2f} s")
+                alone = seconds(lambda: graph.compute(scheduler="synchronous"))
+                spread = min(cluster_seconds(client, graph) for _ in range(REPEAT))
+                log(f"wvad.dask.frame synchronous {alone:.2f} s, LocalCluster of {DASK_WORKERS} {spread:.2f} s "
+                    f"(best of {REPEAT} each)")
                 ratios.append(spread / alone)
     return ratios
 

@@ -1,13 +1,16 @@
 #include "python/native/kernel_bindings.h"
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "arrays/wvad_arrays.h"
@@ -31,10 +34,21 @@ void CheckLengths(std::int32_t sumLength, std::int32_t avgLength) {
         throw py::value_error("the kernel's lengths are whole numbers from 1 to 10000000");
 }
 
+// Where a line goes: the caller's array (a row of the block its frame will
+// hold, so that nothing is copied afterwards), or a new one.
+Prices LineOutput(const std::optional<Prices>& given, py::ssize_t count, const std::string& name) {
+    if (!given) return Prices(count);
+    if (given->ndim() != 1 || given->size() != count)
+        throw py::value_error(name + " must be a one-dimensional array of one value per bar");
+    if (!given->writeable()) throw py::value_error(name + " is read-only");
+    return *given;
+}
+
 // (wvad, wvad_avg, max_lookback) of every group of bars evaluated on its own;
 // bounds [0, n] is one history.
 py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& low, const Prices& close,
-                        const Prices& volume, const Bounds& bounds, std::int32_t sumLength, std::int32_t avgLength) {
+                        const Prices& volume, const Bounds& bounds, std::int32_t sumLength, std::int32_t avgLength,
+                        const std::optional<Prices>& wvadInto, const std::optional<Prices>& avgInto) {
     CheckLengths(sumLength, avgLength);
     const py::ssize_t count = open.size();
     for (const Prices* column : {&high, &low, &close, &volume})
@@ -46,7 +60,12 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
     for (std::size_t g = 1; g < edges.size(); ++g)
         if (edges[g] <= edges[g - 1]) throw py::value_error("group bounds must increase");
 
-    Prices wvad(count), wvadAvg(count);
+    Prices wvad = LineOutput(wvadInto, count, "wvad_out");
+    Prices wvadAvg = LineOutput(avgInto, count, "wvad_avg_out");
+    // One long history's terms are staged in wvad_avg while wvad is written.
+    const std::less<const double*> before;
+    if (count > 0 && before(wvad.data(), wvadAvg.data() + count) && before(wvadAvg.data(), wvad.data() + count))
+        throw py::value_error("wvad_out and wvad_avg_out overlap");
     const arrays::BarColumns columns{open.data(), high.data(), low.data(), close.data(), volume.data()};
     double* wvadOut = wvad.mutable_data();
     double* avgOut = wvadAvg.mutable_data();
@@ -88,8 +107,10 @@ void BindKernel(py::module_& m) {
 
     m.def("kernel_compute", &ComputeGroups, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"),
           py::arg("volume"), py::arg("bounds"), py::arg("sum_length"), py::arg("avg_length"),
+          py::arg("wvad_out").noconvert() = py::none(), py::arg("wvad_avg_out").noconvert() = py::none(),
           "(wvad, wvad_avg, max_lookback): each group [bounds[g], bounds[g+1]) evaluated by the kernel on its own, "
-          "on threads, without the interpreter lock.");
+          "on threads, without the interpreter lock; into wvad_out and wvad_avg_out (contiguous float64 arrays of "
+          "one value per bar) when given.");
 
     py::class_<KernelStream>(m, "KernelStream")
         .def(py::init([](std::int32_t sumLength, std::int32_t avgLength) {

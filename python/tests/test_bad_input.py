@@ -118,3 +118,28 @@ def test_non_finite_prices_reach_the_module_unchanged(engine):
     for name, a, b in zip(wvad.WvadLines._fields, stream.values(), lines):
         assert_same_bits(a, b, name)
     assert not np.isnan(lines.wvad[0]) and np.isnan(lines.wvad[2])
+
+
+def test_the_kernel_writes_into_the_arrays_given_and_refuses_unfit_ones():
+    """The frames' block of plots is filled in place: rows of the caller's
+    array, each one value per bar, writable and apart."""
+    from wvad import _wvad
+
+    prices = [np.array(column) for column in columns()]
+    bounds = np.array([0, 3], dtype=np.int64)
+    block = np.zeros((3, 3))
+    wvad_line, wvad_avg, _ = _wvad.kernel_compute(*prices, bounds, 24, 6, wvad_out=block[0], wvad_avg_out=block[1])
+    assert np.shares_memory(wvad_line, block[0]) and np.shares_memory(wvad_avg, block[1])
+    assert_same_bits(block[:2], np.array(wvad.compute(*prices)[:2]))
+    read_only = np.zeros(3)
+    read_only.flags.writeable = False
+    wide = np.zeros(6)
+    for out, avg_out, error, message in [
+        (np.zeros(4), None, ValueError, "wvad_out must be a one-dimensional array of one value per bar"),
+        (None, read_only, ValueError, "wvad_avg_out is read-only"),
+        (wide[:3], wide[2:5], ValueError, "wvad_out and wvad_avg_out overlap"),
+        (wide[::2], None, TypeError, "incompatible function arguments"),  # not contiguous: never copied
+        (np.zeros(3, dtype=np.float32), None, TypeError, "incompatible function arguments"),
+    ]:
+        with pytest.raises(error, match=message):
+            _wvad.kernel_compute(*prices, bounds, 24, 6, wvad_out=out, wvad_avg_out=avg_out)

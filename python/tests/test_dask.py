@@ -80,6 +80,19 @@ def test_synchronous_equals_one_process(bars, layout, options):
     assert_equals_one_process(result, bars, keeps_index=layout in ("column", "partitioned"), **options)
 
 
+def test_the_symbol_and_time_columns_keep_their_dtypes(bars):
+    """A categorical symbol and times in a zone come back as they went in,
+    the dtypes of the graph's meta, with the values of plain columns."""
+    zoned = bars.assign(symbol=bars["symbol"].astype("category"), date=bars["date"].dt.tz_localize("Asia/Shanghai"))
+    lazy = wvad.dask.frame(dd.from_pandas(zoned, npartitions=3), **LENGTHS)
+    result = lazy.compute(scheduler="synchronous").sort_index()
+    assert result.dtypes.equals(lazy._meta.dtypes)
+    assert (result["symbol"] == bars["symbol"]).all() and (result["date"] == zoned["date"]).all()
+    plain = wvad.dask.frame(dd.from_pandas(bars, npartitions=3), **LENGTHS).compute(scheduler="synchronous").sort_index()
+    for name in wvad.PLOT_NAMES:
+        assert_same_bits(result[name].to_numpy(), plain[name].to_numpy(), name)
+
+
 def test_cluster_of_worker_processes_equals_one_process(example, bars):
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                                   dashboard_address=":0") as cluster, distributed.Client(cluster) as client:

@@ -185,6 +185,33 @@ def test_frame_checks_times_within_each_symbol():
         wvad.frame(backwards, by="symbol")
 
 
+@pytest.mark.parametrize("second, sort, message", [
+    (np.arange(20), False, None),  # the second symbol starts over at the first day
+    (np.arange(19, 39), False, None),  # and at the first symbol's last day
+    (np.r_[0:5, 6, 5, 7:20], False, r"^frame: the index decreases at position 26 .* within its symbol"),
+    (np.r_[0:5, 6, 5, 7:20], True, None),
+    (np.r_[0:6, 5:19], True, r"^frame: the index repeats .* at position 26 \(as at position 25\) within its symbol"),
+])
+def test_symbols_in_runs_are_checked_within_each_run(second, sort, message):
+    """Rows grouped by symbol, as files of whole symbols are: a time may go
+    back or repeat where a symbol starts, not within one."""
+    days = pd.date_range("2021-01-01", periods=40, name="time")
+    first = bars_frame(daily_bars(20, seed=1), days[:20]).assign(symbol="S0")
+    df = pd.concat([first, bars_frame(daily_bars(20, seed=2), days[second]).assign(symbol="S1")])
+    if message:
+        with pytest.raises(ValueError, match=message):
+            wvad.frame(df, by="symbol", sort=sort)
+        return
+    out = wvad.frame(df, by="symbol", sort=sort)
+    assert out.index.equals(df.index)
+    for symbol in ("S0", "S1"):
+        rows = (df["symbol"] == symbol).to_numpy()
+        alone = wvad.frame(df[rows].sort_index())
+        for name in wvad.PLOT_NAMES:
+            assert_same_bits(out[name].to_numpy()[rows][np.argsort(df.index[rows], kind="stable")],
+                             alone[name].to_numpy(), f"{symbol} {name}")
+
+
 @pytest.mark.parametrize("keywords, message", [
     ({}, "frame: the index has 2 levels ['symbol', 'time']: name the symbol with by= (a column) or level= "
          "(an index level)"),

@@ -2,13 +2,13 @@
 from __future__ import annotations
 
 import sys
-from typing import Any, Optional, Sequence, Tuple
+from typing import Any, List, Optional, Sequence, Tuple
 
 import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks
-from ._evaluate import evaluate
+from ._evaluate import evaluate, evaluate_block
 from ._groups import Groups, by_ids, group_ids
 from ._native import PLOT_NAMES, WvadLines
 
@@ -110,6 +110,27 @@ def as_series(lines: WvadLines, index: Any) -> WvadLines:
                      lookback=lines.lookback)
 
 
+def _checked(
+    columns: Sequence[Tuple[str, Any]],
+    sum_length: Optional[float],
+    avg_length: Optional[float],
+    engine: str,
+    by: Optional[ArrayLike],
+    groups: Optional[Groups],
+) -> Tuple[List[np.ndarray], Groups]:
+    """The price columns checked and the rows' groups (`groups`, else those of `by`)."""
+    _checks.engine(engine)
+    if engine == "module":
+        _checks.parameters(sum_length, avg_length)
+    else:
+        _checks.kernel_lengths(sum_length, avg_length)
+    arrays = _checks.price_columns(columns)
+    count = len(arrays[0])
+    if groups is None:
+        groups = Groups.whole(count) if by is None else by_ids(group_ids("by", by, count))
+    return arrays, groups
+
+
 def compute_named(
     columns: Sequence[Tuple[str, Any]],
     sum_length: Optional[float],
@@ -122,13 +143,20 @@ def compute_named(
 ) -> WvadLines:
     """compute() over the five price columns, each named for the messages;
     `groups` (from a frame's checks) in place of `by`."""
-    _checks.engine(engine)
-    if engine == "module":
-        _checks.parameters(sum_length, avg_length)
-    else:
-        _checks.kernel_lengths(sum_length, avg_length)
-    arrays = _checks.price_columns(columns)
-    count = len(arrays[0])
-    if groups is None:
-        groups = Groups.whole(count) if by is None else by_ids(group_ids("by", by, count))
+    arrays, groups = _checked(columns, sum_length, avg_length, engine, by, groups)
     return WvadLines(*evaluate(arrays, groups, engine, sum_length, avg_length, warmup))
+
+
+def compute_block(
+    columns: Sequence[Tuple[str, Any]],
+    sum_length: Optional[float],
+    avg_length: Optional[float],
+    *,
+    engine: str,
+    warmup: str,
+    groups: Groups,
+) -> Tuple[np.ndarray, int]:
+    """compute_named's lines as the rows of one (3, n) float64 array, and
+    the look-back: a frame's block of the three plots."""
+    arrays, groups = _checked(columns, sum_length, avg_length, engine, None, groups)
+    return evaluate_block(arrays, groups, engine, sum_length, avg_length, warmup)

@@ -6,8 +6,8 @@ from typing import TYPE_CHECKING, Any, Dict, Optional
 import numpy as np
 
 from . import _checks
-from ._compute import compute_named
-from ._groups import Groups, by_ids, group_ids
+from ._compute import compute_block
+from ._groups import Groups, by_ids, checked_codes, group_ids, run_bounds
 from ._native import PLOT_NAMES
 
 if TYPE_CHECKING:
@@ -92,16 +92,14 @@ def _check_times(times: "pandas.Index", ranks: np.ndarray, groups: Groups, per_s
 def _groups(df: "pandas.DataFrame", by: Optional[Any], level: Optional[Any], sort: bool) -> Groups:
     """The rows' groups (one without by=/level=), the index checked for time
     order (sorted when `sort`), each symbol on its own."""
-    count = len(df)
     if by is not None and level is not None:
         raise ValueError("frame: give by= or level=, not both")
     index = df.index
     if by is not None:
         if by not in df.columns:
             raise ValueError(f"frame: by={by!r} is not a column (columns: {', '.join(map(repr, df.columns))})")
-        ids: Optional[np.ndarray] = group_ids(f"column {by!r}", df[by].to_numpy(), count)
-        times = index
-    elif level is not None:
+        return symbol_groups(f"column {by!r}", df[by].to_numpy(), index, sort)
+    if level is not None:
         if index.nlevels < 2:
             raise ValueError(f"frame: level={level!r} needs an index of several levels, this one has one")
         try:
@@ -109,15 +107,39 @@ def _groups(df: "pandas.DataFrame", by: Optional[Any], level: Optional[Any], sor
         except (KeyError, IndexError):
             raise ValueError(f"frame: level={level!r} is not a level of the index "
                              f"(levels: {list(index.names)})") from None
-        ids = group_ids(f"level {level!r}", codes.to_numpy(), count)
-        times = index.droplevel(level)
-    else:
-        if index.nlevels > 1:
-            raise ValueError(f"frame: the index has {index.nlevels} levels {list(index.names)}: name the symbol "
-                             "with by= (a column) or level= (an index level), so each symbol is evaluated on its "
-                             "own")
-        ids, times = None, index
-    return timed_groups(times, ids, sort)
+        return symbol_groups(f"level {level!r}", codes.to_numpy(), index.droplevel(level), sort)
+    if index.nlevels > 1:
+        raise ValueError(f"frame: the index has {index.nlevels} levels {list(index.names)}: name the symbol "
+                         "with by= (a column) or level= (an index level), so each symbol is evaluated on its "
+                         "own")
+    return timed_groups(index, None, sort)
+
+
+def _increasing_within(times: "pandas.Index", bounds: np.ndarray) -> bool:
+    """True when the times increase within each group of rows
+    [bounds[g], bounds[g + 1]), or are labels taken as they stand; False
+    also where that is not told this quickly (times that are not 64-bit)."""
+    if not _is_time_like(times):
+        return True
+    if getattr(times, "nlevels", 1) > 1 or not isinstance(times.dtype, np.dtype) or times.dtype.kind not in "iMm":
+        return False
+    ranks = _time_ranks(times)
+    # Every step that does not increase must be a symbol's first row.
+    steps = np.flatnonzero(ranks[1:] <= ranks[:-1]) + 1
+    return bool(np.isin(steps, bounds[1:-1]).all())
+
+
+def symbol_groups(name: str, codes: Any, times: "pandas.Index", sort: bool) -> Groups:
+    """timed_groups(times, group_ids(name, codes, len(times)), sort), found
+    in two passes over the rows when each symbol's rows are one run already
+    in time order (files of whole symbols, tables grouped by symbol), as
+    most are: no number per row and no ordering of them."""
+    count = len(times)
+    array = checked_codes(name, codes, count)
+    bounds = run_bounds(array)
+    if bounds is not None and _increasing_within(times, bounds):
+        return Groups(None, bounds)
+    return timed_groups(times, group_ids(name, array, count), sort)
 
 
 def timed_groups(times: "pandas.Index", ids: Optional[np.ndarray], sort: bool) -> Groups:
@@ -185,7 +207,13 @@ def frame(
     labels = _price_labels(df)
     columns = [(f"column {labels[field]!r}", df[labels[field]]) for field in _checks.PRICE_FIELDS]
     groups = _groups(df, by, level, bool(sort))
-    lines = compute_named(columns, sum_length, avg_length, engine=engine, warmup=warmup, groups=groups)
-    out = pandas.DataFrame(dict(zip(PLOT_NAMES, lines)), index=df.index)
-    out.attrs["lookback"] = lines.lookback
+    block, lookback = compute_block(columns, sum_length, avg_length, engine=engine, warmup=warmup, groups=groups)
+    out = plots_frame(block, df.index)
+    out.attrs["lookback"] = lookback
     return out
+
+
+def plots_frame(block: np.ndarray, index: "pandas.Index") -> "pandas.DataFrame":
+    """The plots' (3, n) block as a frame's one block of float columns, on
+    `index`, without a copy."""
+    return _pandas().DataFrame(block.T, index=index, columns=list(PLOT_NAMES), copy=False)

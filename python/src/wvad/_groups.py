@@ -28,8 +28,8 @@ class Groups(NamedTuple):
         return np.repeat(self.bounds[:-1], sizes) if count else np.zeros(0, dtype=np.int64)
 
 
-def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
-    """Each row's group number, numbered in the order the codes first appear."""
+def checked_codes(name: str, codes: Any, count: int) -> np.ndarray:
+    """`codes` as a one-dimensional array of one symbol per row."""
     try:
         array = np.asarray(codes)
     except Exception as error:
@@ -38,9 +38,15 @@ def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
         raise ValueError(f"{name}: expected a one-dimensional array, got {array.ndim} dimensions {array.shape}")
     if len(array) != count:
         raise ValueError(f"{name}: {len(array)} codes for {count} bars")
-    runs = _runs(array)
+    return array
+
+
+def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
+    """Each row's group number, numbered in the order the codes first appear."""
+    array = checked_codes(name, codes, count)
+    runs = run_bounds(array)
     if runs is not None:
-        return runs
+        return np.repeat(np.arange(len(runs) - 1, dtype=np.int64), np.diff(runs))
     pandas = sys.modules.get("pandas")
     if pandas is not None:
         ids, _ = pandas.factorize(array)
@@ -57,16 +63,16 @@ def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
     return rank[inverse.reshape(-1)]
 
 
-def _runs(codes: np.ndarray) -> Optional[np.ndarray]:
-    """Each row's group number when every symbol's rows are one run (rows
-    grouped by symbol, as most tables are), found without hashing; None
-    otherwise, or for codes that may be missing (floats, objects)."""
+def run_bounds(codes: np.ndarray) -> Optional[np.ndarray]:
+    """The groups' bounds when every symbol's rows are one run (rows grouped
+    by symbol, as most tables are), found without hashing; None otherwise,
+    or for codes that may be missing (floats, objects)."""
     if codes.dtype.kind not in "iuUS" or len(codes) == 0:
         return None
-    starts = np.concatenate(([0], np.flatnonzero(codes[1:] != codes[:-1]) + 1))
-    if len(np.unique(codes[starts])) != len(starts):
+    starts = np.flatnonzero(codes[1:] != codes[:-1]) + 1
+    if len(np.unique(codes[np.concatenate(([0], starts))])) != len(starts) + 1:
         return None  # a symbol in two runs
-    return np.repeat(np.arange(len(starts), dtype=np.int64), np.diff(np.append(starts, len(codes))))
+    return np.concatenate(([0], starts, [len(codes)])).astype(np.int64)
 
 
 def _in_order(ids: np.ndarray, times: Optional[np.ndarray]) -> bool:

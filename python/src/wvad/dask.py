@@ -18,9 +18,8 @@ from typing import TYPE_CHECKING, Any, Dict, Optional
 import numpy as np
 
 from . import _checks
-from ._compute import compute_named
-from ._frame import _pandas, _price_labels, _shown, timed_groups
-from ._groups import group_ids
+from ._compute import compute_block
+from ._frame import _pandas, _price_labels, _shown, plots_frame, symbol_groups
 from ._native import PLOT_NAMES
 
 if TYPE_CHECKING:
@@ -53,22 +52,28 @@ def _partition(part: "pandas.DataFrame", by: Any, time: Any, by_in_index: bool, 
     """One partition's symbols, each evaluated on its own in time order (a
     stable sort), the rows kept in the partition's order.
 
-    The partition's own columns are read and its symbol and time columns
-    shared, not copied: a worker's fresh memory is costly (Dask's workers
-    return freed memory at once, so each new array is new pages), and four
-    workers paging at once slow each other down."""
+    Nothing of the partition is copied: its symbol and time columns are
+    shared by the result, and the three plots are written by the evaluation
+    into one (3, n) array that is the result's block of float columns as it
+    stands. A worker's fresh memory is costly (Dask's workers return freed
+    memory at once, so each new array is new pages), four workers copying at
+    once share the machine's memory bandwidth, and pandas copies three
+    separate columns into one block at the first selection of columns (a
+    groupby's, say)."""
     pandas = _pandas()
     symbols = part.index.to_numpy() if by_in_index else part[by].to_numpy()
     times = part[time].to_numpy()
     columns = [(f"column {labels[field]!r}", part[labels[field]]) for field in _checks.PRICE_FIELDS]
     try:
-        groups = timed_groups(pandas.Index(times, copy=False), group_ids(f"column {by!r}", symbols, len(part)), True)
+        groups = symbol_groups(f"column {by!r}", symbols, pandas.Index(times, copy=False), True)
     except ValueError:
         _refuse_repeated_times(part, symbols, time)
         raise
-    lines = compute_named(columns, sum_length, avg_length, engine=engine, warmup=warmup, groups=groups)
-    kept = {time: times} if by_in_index else {by: symbols, time: times}
-    return pandas.DataFrame({**kept, **dict(zip(PLOT_NAMES, lines))}, index=part.index, copy=False)
+    block, _ = compute_block(columns, sum_length, avg_length, engine=engine, warmup=warmup, groups=groups)
+    kept = [time] if by_in_index else [by, time]
+    # The columns' own arrays, of their own dtypes (categories, times in a zone).
+    keys = pandas.DataFrame({name: part[name].array for name in kept}, index=part.index, copy=False)
+    return pandas.concat([keys, plots_frame(block, part.index)], axis=1, copy=False)
 
 
 def _refuse_repeated_times(part: "pandas.DataFrame", symbols: np.ndarray, time: Any) -> None:
@@ -128,9 +133,9 @@ def frame(
         Partitions of the shuffle (default: the input's).
 
     Returns a lazy Dask DataFrame with the input's index, its `by` column
-    (when the symbol is not the index) and `time` column, then ``WVAD``,
-    ``WVAD Avg`` and ``零线``; the rows of each partition as the partition
-    (after the shuffle) holds them. The ``meta`` is built here.
+    (when the symbol is not the index) and `time` column, of their own
+    dtypes, then ``WVAD``, ``WVAD Avg`` and ``零线``; the rows of each
+    partition as the partition (after the shuffle) holds them. The ``meta`` is built here.
 
     Why not ``map_overlap`` over chunks of time: the module carries one
     running sum, ``(previous + entering) - leaving``, from the first bar of
