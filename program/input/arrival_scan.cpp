@@ -1,8 +1,8 @@
 #include "program/input/arrival_scan.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+
+#include "program/input/plain_words.h"
 
 namespace wvad {
 
@@ -12,21 +12,8 @@ SliceScan ScanSlice(std::string_view slice, char lineEnd) {
     const std::size_t size = slice.size();
     std::size_t at = 0;
     while (at < size) {
-        // Eight bytes at a time while none is below a space or DEL.
-        if (at + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, text + at, 8);
-            constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-            const std::uint64_t below20 = (word - kOnes * 0x20) & ~word & kHigh;
-            const std::uint64_t is7f = ((word ^ (kOnes * 0x7f)) - kOnes) & ~(word ^ (kOnes * 0x7f)) & kHigh;
-            scan.Seen |= word;
-            const std::uint64_t found = below20 | is7f;
-            if (found == 0) {
-                at += 8;
-                continue;
-            }
-            if constexpr (std::endian::native == std::endian::little) at += std::countr_zero(found) / 8;
-        }
+        at = SkipPlainWords(text, at, size, scan.Seen);
+        if (at == size) break;
         const auto c = static_cast<unsigned char>(text[at]);
         scan.Seen |= c;
         if (c == static_cast<unsigned char>(lineEnd)) {

@@ -1,6 +1,5 @@
 #include "program/input/checked_read.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "program/file_names.h"
 #include "program/input/csv_bars.h"
 #include "program/input/parallel_read.h"
+#include "program/input/plain_words.h"
 #include "program/input/shown_text.h"
 #include "program/usage_error.h"
 
@@ -58,23 +58,8 @@ public:
         const char* const text = bytes.data();
         last_ = text;
         while (at_ < end) {
-            // Eight bytes at a time while none is a control byte or a line end.
-            if (at_ + 8 <= end) {
-                std::uint64_t word;
-                std::memcpy(&word, text + at_, 8);
-                constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-                const std::uint64_t below20 = (word - kOnes * 0x20) & ~word & kHigh;
-                const std::uint64_t is7f = ((word ^ (kOnes * 0x7f)) - kOnes) & ~(word ^ (kOnes * 0x7f)) & kHigh;
-                seen_ |= word;
-                const std::uint64_t found = below20 | is7f;
-                if (found == 0) {
-                    at_ += 8;
-                    continue;
-                }
-                // The lowest byte flagged is exact (a borrow only runs upwards):
-                // straight to it, past the plain bytes before it.
-                if constexpr (std::endian::native == std::endian::little) at_ += std::countr_zero(found) / 8;
-            }
+            at_ = SkipPlainWords(text, at_, end, seen_);
+            if (at_ == end) break;
             const auto c = static_cast<unsigned char>(text[at_]);
             seen_ |= c;
             if (c == '\n') {
