@@ -114,22 +114,17 @@ if(MINGW)
   add_custom_target(runtime_dlls ALL DEPENDS ${copies})
 endif()
 
-if(CMAKE_CROSSCOMPILING AND NOT CLI11_INCLUDE_DIR)
-  # CLI11 is header-only, so the build machine's copy serves the target too.
-  # Copied apart, because its folder (/usr/include) also holds the build
-  # machine's C library headers, which must not reach the cross compiler.
-  find_path(cli11_host_include CLI/CLI.hpp NO_CMAKE_FIND_ROOT_PATH)
-  if(cli11_host_include)
-    file(COPY "${cli11_host_include}/CLI" DESTINATION "${PROJECT_BINARY_DIR}/host-headers")
-    set(CLI11_INCLUDE_DIR "${PROJECT_BINARY_DIR}/host-headers" CACHE PATH "CLI11 headers for the cross build")
+# Header-only libraries: the build machine's copy serves the target too.
+# Copied apart, because their folder (/usr/include) also holds the build
+# machine's C library headers, which must not reach the cross compiler.
+function(wvad_host_headers variable header folder)
+  if(CMAKE_CROSSCOMPILING AND NOT ${variable})
+    find_path(host_include_${folder} ${header} NO_CMAKE_FIND_ROOT_PATH)
+    if(host_include_${folder})
+      file(COPY "${host_include_${folder}}/${folder}" DESTINATION "${PROJECT_BINARY_DIR}/host-headers")
+      set(${variable} "${PROJECT_BINARY_DIR}/host-headers" CACHE PATH "${folder} headers for the cross build")
+    endif()
   endif()
-endif()
-
-if(CMAKE_CROSSCOMPILING AND NOT FMT_INCLUDE_DIR)
-  # fmt is used header-only: the same holds for it.
-  find_path(fmt_host_include fmt/format.h NO_CMAKE_FIND_ROOT_PATH)
-  if(fmt_host_include)
-    file(COPY "${fmt_host_include}/fmt" DESTINATION "${PROJECT_BINARY_DIR}/host-headers")
-    set(FMT_INCLUDE_DIR "${PROJECT_BINARY_DIR}/host-headers" CACHE PATH "fmt headers for the cross build")
-  endif()
-endif()
+endfunction()
+wvad_host_headers(CLI11_INCLUDE_DIR CLI/CLI.hpp CLI)
+wvad_host_headers(FMT_INCLUDE_DIR fmt/format.h fmt)
