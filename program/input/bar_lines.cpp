@@ -34,8 +34,7 @@ bool BarLines::RestIsBlank() const {
 
 bool BarLines::RestHolds(char c, int threads) const {
     const std::string_view rest = text_.substr(std::min(at_, text_.size()));
-    const std::size_t pieces =
-        std::clamp<std::size_t>(rest.size() / kLeastSearchPiece, 1, static_cast<std::size_t>(std::max(threads, 1)));
+    const std::size_t pieces = PieceCount(rest.size(), kLeastSearchPiece, threads);
     const std::size_t pieceBytes = rest.size() / pieces + 1;
     std::atomic<bool> found{false};
     OnThreads(pieces, threads, [&](std::size_t k) {

@@ -23,8 +23,7 @@ constexpr std::size_t kLeastOrderPiece = 1 << 16;
 // over on up to `threads` threads.
 bool StrictlyInOrder(const std::vector<HostBar>& bars, bool newestFirst, int threads) {
     const std::size_t pairs = bars.empty() ? 0 : bars.size() - 1;
-    const std::size_t pieces =
-        std::clamp<std::size_t>(pairs / kLeastOrderPiece, 1, static_cast<std::size_t>(std::max(threads, 1)));
+    const std::size_t pieces = PieceCount(pairs, kLeastOrderPiece, threads);
     const std::size_t pieceSize = pairs / pieces + 1;
     std::atomic<bool> inOrder{true};
     OnThreads(pieces, threads, [&](std::size_t k) {

@@ -12,6 +12,12 @@
 
 namespace wvad {
 
+// How many pieces `size` units of work make for `threads` threads: one a
+// thread, but none smaller than `least` units (and at least one piece).
+inline std::size_t PieceCount(std::size_t size, std::size_t least, int threads) {
+    return std::clamp<std::size_t>(size / least, 1, static_cast<std::size_t>(std::max(threads, 1)));
+}
+
 // `work(k)` for every k below `count`, on up to `threads` threads, the
 // calling one among them; `work` catches what it throws.
 template <typename Work>

@@ -58,8 +58,7 @@ std::optional<std::uint64_t> ReadRestInParts(std::string& bytes, const RestOfFil
 #else
     const std::size_t at = bytes.size();
     if (rest.End <= at || bytes.capacity() < rest.End) return std::nullopt;
-    const std::size_t count =
-        std::clamp<std::size_t>((rest.End - at) / kLeastSlice, 1, static_cast<std::size_t>(std::max(rest.Threads, 1)));
+    const std::size_t count = PieceCount(rest.End - at, kLeastSlice, rest.Threads);
     const std::size_t sliceBytes = (rest.End - at + count - 1) / count;
     const auto slice = [&](std::size_t k) {
         const std::size_t from = at + k * sliceBytes;
