@@ -111,7 +111,7 @@
   function largestOf(values, from, largest) {
     for (let i = from; i < values.length; ++i) {
       const v = Math.abs(values[i]);
-      if (v > largest) largest = v; // a NaN is never larger
+      if (v > largest && v !== Infinity) largest = v; // a NaN is never larger
     }
     return largest;
   }
@@ -121,7 +121,11 @@
     return largest;
   }
   const decimalsFor = (largest) => largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
-  const largest = largestAfterWarmUp();
+  // The shipped lines' largest, kept for a return to the run's own lengths.
+  const shippedLargest = largestAfterWarmUp(plots.slice(0, 2));
+  // The other plots' largest (the zero line's): the lengths do not change them.
+  const othersLargest = largestAfterWarmUp(plots.slice(2));
+  const largest = Math.max(shippedLargest, othersLargest);
   let plotDecimals = decimalsFor(largest);
   let plotText = grouped(plotDecimals).format;
   const signed = (text, v) => (v > 0 ? '+' : '') + text;
@@ -722,7 +726,7 @@
   const kernelBlock = document.getElementById('wvad-kernel');
   const canEvaluate = Boolean(kernelBlock && window.WvadKernel && plots.length >= 2);
   const shipped = { sum: data.sumLength, avg: data.averageLength, values: [plots[0], plots[1]].map((p) => p && p.values),
-    warm: { ...warm } };
+    warm: { ...warm }, largest: shippedLargest };
   const shownLengths = { sum: data.sumLength, avg: data.averageLength };
   let kernelBars = null;
   let kernelReady = Promise.reject(new Error('this page was written without the kernel: it shows its own lengths only'));
@@ -752,9 +756,6 @@
   Object.assign(lengthsButton, { type: 'submit', textContent: 'Draw', disabled: true });
   lengthsForm.append(lengthsButton, lengthsMessage);
 
-  // The largest of the plots the lengths do not change (the zero line), once.
-  let othersCached = null;
-  const othersLargest = () => othersCached === null ? (othersCached = largestAfterWarmUp(plots.slice(2))) : othersCached;
   // A whole number from 1 to 10,000 as written, or the reason it is not.
   function readLength(name, text) {
     const trimmed = String(text).trim();
@@ -783,10 +784,11 @@
     }
     sum = Number(sum);
     avg = Number(avg);
-    let values, warmUp;
+    let values, warmUp, linesLargest;
     if (sum === shipped.sum && avg === shipped.avg) {
       values = shipped.values;
       warmUp = shipped.warm;
+      linesLargest = shipped.largest;
     } else {
       // Views of the kernel's memory, which stays put: the page copies no
       // other bars in, and its next evaluation replaces these lines anyway.
@@ -794,6 +796,8 @@
       values = [result.wvad, result.avg];
       const wvadWarmUp = Math.min(count, Math.max(0, result.lookback));
       warmUp = { wvad: wvadWarmUp, average: wvadWarmUp === 0 ? 0 : Math.min(count, wvadWarmUp + avg - 1) };
+      // Found by the module as it holds the lines: no scan of them here.
+      linesLargest = kernelBars.largestValue(wvadWarmUp);
     }
     Object.assign(warm, warmUp);
     for (const k of [0, 1]) {
@@ -806,7 +810,7 @@
       if (level !== identity) Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
     freshen(drawn.level, drawn.first, drawn.last);
     if (shown >= 0) freshen(shownLevel, shown, shown + 1);
-    const decimals = decimalsFor(Math.max(largestAfterWarmUp([plots[0], plots[1]]), othersLargest()));
+    const decimals = decimalsFor(Math.max(linesLargest, othersLargest));
     // A new format lays every pane out again: only where the precision changed.
     if (decimals !== plotDecimals) {
       plotDecimals = decimals;
