@@ -5,7 +5,8 @@
 // the exact ones a key away; times in the file's own zone, named; the legend
 // following the crosshair; wheel, drag and keyboard moving the view, which
 // stops at the data; the warm-up shaded; a dark theme; every legend field
-// on a phone's screen; and no serious or critical finding of axe-core.
+// on a phone's screen; zoomed out, no more bars drawn than the chart has
+// pixels across; and no serious or critical finding of axe-core.
 //
 //   node page/test/page-test.mjs --page PAGE.html --bars INPUT.csv --plots PLOTS.csv
 //        [--decimals N] [--screenshot FILE.png] [--chromium PATH]
