@@ -691,9 +691,12 @@
     if (size === chartSize) return false;
     chartSize = size;
     chart.resize(even(width), even(height), repaintNow);
-    // The bars drawn at most follow the width left of the price axis (its
-    // width a guess until it is first drawn).
-    const drawingWidth = even(width) - (chart.priceScale('right').width() || 60);
+    return fitViewMax();
+  }
+  // The bars drawn at most follow the width left of the price axis (its
+  // width a guess until it is first drawn); true if that changed them.
+  function fitViewMax() {
+    const drawingWidth = Number(chartSize.split('x')[0]) - (axisWidth || chart.priceScale('right').width() || 60);
     const before = viewMax;
     viewMax = Math.max(VIEW_MIN, Math.min(VIEW_MAX, Math.floor(drawingWidth / PX_PER_BAR)));
     return viewMax !== before;
@@ -971,6 +974,7 @@
     if (width <= axisWidth) return;
     axisWidth = width;
     chart.applyOptions({ rightPriceScale: { minimumWidth: width } });
+    fitViewMax();
   }
   // A new size keeps the last bar in view if it was, and the whole history if it was.
   let resizing = false;
