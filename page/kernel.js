@@ -9,7 +9,9 @@
 //   const bars = kernel.bars({open, high, low, close, volume});
 //   bars.evaluate(10, 3); bars.evaluate(50, 20);
 // and bars.evaluateInPlace(10, 3) leaves the values in the module's memory
-// rather than copying them out (views valid until the next evaluation).
+// rather than copying them out (views valid until the next evaluation);
+// bars.largestValue(from) is the largest finite |value| of both lines of the
+// last evaluation from bar `from` on, found in the module.
 //
 // Plain script, no build step: a browser gets the global WvadKernel, node
 // gets it from require(). Nothing is fetched.
@@ -148,6 +150,7 @@
       this.kernel_ = kernel;
       this.first_ = first;
       this.count = count;
+      this.evaluated_ = false;
     }
 
     // WVAD and WVAD Avg of every bar, copied out, and the record's MaxLookback.
@@ -169,7 +172,18 @@
       const column = (k) => new Float64Array(kernel.exports_.memory.buffer,
                                              (this.first_ + k * this.count) * Float64Array.BYTES_PER_ELEMENT,
                                              this.count);
+      this.evaluated_ = true;
       return {wvad: column(WVAD_COLUMN), avg: column(AVG_COLUMN), lookback: lookback};
+    }
+
+    // The largest finite |value| of WVAD and WVAD Avg of the last evaluation,
+    // from bar `from` (0 up) to the last; 0 where every one is NaN or infinite.
+    largestValue(from) {
+      const kernel = this.kernel_;
+      if (kernel.loaded_ !== this) throw fail(Error, 'these bars were replaced by others; copy them in again');
+      if (!this.evaluated_) throw fail(Error, 'nothing evaluated yet: evaluate some lengths first');
+      if (!Number.isInteger(from) || from < 0) throw fail(RangeError, 'the first bar must be a whole number from 0, not ' + from);
+      return kernel.exports_.wvad_largest_value(this.count, Math.min(from, this.count));
     }
   }
 

@@ -111,7 +111,7 @@
   function largestOf(values, from, largest) {
     for (let i = from; i < values.length; ++i) {
       const v = Math.abs(values[i]);
-      if (v > largest) largest = v; // a NaN is never larger
+      if (v > largest && v !== Infinity) largest = v; // a NaN is never larger
     }
     return largest;
   }
@@ -121,7 +121,11 @@
     return largest;
   }
   const decimalsFor = (largest) => largest > 0 ? Math.min(10, Math.max(0, 4 - Math.floor(Math.log10(largest)))) : 2;
-  const largest = largestAfterWarmUp();
+  // The shipped lines' largest, kept for a return to the run's own lengths.
+  const shippedLargest = largestAfterWarmUp(plots.slice(0, 2));
+  // The other plots' largest (the zero line's): the lengths do not change them.
+  const othersLargest = largestAfterWarmUp(plots.slice(2));
+  const largest = Math.max(shippedLargest, othersLargest);
   let plotDecimals = decimalsFor(largest);
   let plotText = grouped(plotDecimals).format;
   const signed = (text, v) => (v > 0 ? '+' : '') + text;
@@ -192,16 +196,18 @@
 
   // --- coarser intervals, built as first needed ------------------------------
   // The library is given a few thousand bars at most: a long history is drawn
-  // from the finest interval that shows the view in VIEW_MAX bars or fewer
+  // from the finest interval that shows the view in viewMax bars or fewer
   // (5m, 15m, 1h, 4h, 1D, 1W: those coarser than the file's own), and of that
   // interval only a slice around the view. Each bar drawn is the bars it
   // merges: the first open, the highest high, the lowest low, the last close,
   // the volumes summed, and the plots' values on its last bar.
 
-  // About a bar a pixel on a screen's chart (some 1,200 px wide): more bars
-  // than pixels draw nothing more to see, and every wheel or drag step costs
-  // the library and the canvas in proportion to the bars in view.
-  const VIEW_MAX = 1250, SLICE_MAX = 3000;
+  // At least PX_PER_BAR pixels of the chart's drawing width a bar, and at
+  // most VIEW_MAX bars: more bars than that draw nothing more to see, and
+  // every wheel or drag step costs the library and the canvas in proportion
+  // to the bars in view. A narrow (phone's) chart draws coarser bars sooner.
+  const PX_PER_BAR = 1, VIEW_MAX = 1250, VIEW_MIN = 100, SLICE_MAX = 3000;
+  let viewMax = VIEW_MAX;
   const identity = {
     name: data.interval, count, start: null, time: bars.time, open: bars.open, high: bars.high, low: bars.low,
     close: bars.close, volume: bars.volume, plots: plots.map((p) => p.values),
@@ -263,7 +269,7 @@
     const periods = [[300, '5m'], [900, '15m'], [3600, '1h'], [14400, '4h'], [86400, '1D'], [604800, '1W']];
     for (const [seconds, name] of periods) {
       const coarser = levels[levels.length - 1];
-      if (coarser.count <= VIEW_MAX) return;
+      if (coarser.count <= VIEW_MIN) return;
       if (seconds <= data.intervalSeconds) continue;
       const starts = [];
       let before = NaN;
@@ -278,7 +284,7 @@
       }
     }
     // Still too many: whole numbers of the coarsest bars.
-    while (levels[levels.length - 1].count > VIEW_MAX) {
+    while (levels[levels.length - 1].count > VIEW_MIN) {
       const coarser = levels[levels.length - 1], starts = [];
       for (let g = 0; g < coarser.count; g += 4) starts.push(startOf(coarser, g));
       levels.push(merged(`${coarser.name}\u00d74`, starts));
@@ -286,13 +292,16 @@
     }
   }
   // The levels are built as they are first needed: the first view needs the
-  // file's own bars alone, the rest follow after the first paint.
+  // file's own bars alone, the rest follow after the first paint, as far as
+  // the coarsest that shows the whole history in viewMax bars (further if
+  // the chart narrows).
   const levels = [identity];
-  const building = count > VIEW_MAX ? coarserLevels(levels) : null;
+  const building = count > VIEW_MIN ? coarserLevels(levels) : null;
   let built = building === null;
-  // Level `l`, or undefined past the coarsest.
+  const enoughLevels = () => built || levels[levels.length - 1].count <= viewMax;
+  // Level `l`, or undefined past the coarsest needed.
   function levelAt(l) {
-    while (l >= levels.length && !built) built = building.next().done;
+    while (l >= levels.length && !enoughLevels()) built = building.next().done;
     return levels[l];
   }
   const allLevels = () => { levelAt(Infinity); return levels; };
@@ -300,7 +309,9 @@
   // paint come first, and a wheel turned meanwhile waits for one level at most.
   const whenIdle = (task) => window.requestIdleCallback ? requestIdleCallback(task, { timeout: 500 }) : setTimeout(task, 0);
   function buildInTurn() {
-    if (!built && !(built = building.next().done)) whenIdle(buildInTurn);
+    if (enoughLevels()) return;
+    built = building.next().done;
+    whenIdle(buildInTurn);
   }
 
   // --- colours: light or dark as the viewer's system is set ------------------
@@ -469,7 +480,7 @@
 
   // --- the view, in bars of the file --------------------------------------------
   // A view from raw bar `from` to `to` (fractions kept): the level that shows
-  // it in VIEW_MAX bars or fewer, a slice of it around the view, and the
+  // it in viewMax bars or fewer, a slice of it around the view, and the
   // library's range in that slice.
 
   const reach = () => count - 1 + rightOffset * (drawn.level.start ? count / drawn.level.count : 1);
@@ -484,7 +495,7 @@
     for (let l = 0; levelAt(l); ++l) {
       const shown = positionOf(levels[l], to) - positionOf(levels[l], from);
       // A finer level only once it is well inside the limit: no flicker at its edge.
-      if (shown <= (l < current ? VIEW_MAX * 0.8 : VIEW_MAX)) return levels[l];
+      if (shown <= (l < current ? viewMax * 0.8 : viewMax)) return levels[l];
     }
     return levels[levels.length - 1];
   }
@@ -677,9 +688,18 @@
     const { width, height } = container.getBoundingClientRect();
     const even = (v) => Math.floor(v) - (Math.floor(v) % 2);
     const size = `${even(width)}x${even(height)}`;
-    if (size === chartSize) return;
+    if (size === chartSize) return false;
     chartSize = size;
     chart.resize(even(width), even(height), repaintNow);
+    return fitViewMax();
+  }
+  // The bars drawn at most follow the width left of the price axis (its
+  // width a guess until it is first drawn); true if that changed them.
+  function fitViewMax() {
+    const drawingWidth = Number(chartSize.split('x')[0]) - (axisWidth || chart.priceScale('right').width() || 60);
+    const before = viewMax;
+    viewMax = Math.max(VIEW_MIN, Math.min(VIEW_MAX, Math.floor(drawingWidth / PX_PER_BAR)));
+    return viewMax !== before;
   }
   function placePaneLabels() {
     axisZone.style.right = `${chart.priceScale('right').width() + 6}px`;
@@ -722,7 +742,7 @@
   const kernelBlock = document.getElementById('wvad-kernel');
   const canEvaluate = Boolean(kernelBlock && window.WvadKernel && plots.length >= 2);
   const shipped = { sum: data.sumLength, avg: data.averageLength, values: [plots[0], plots[1]].map((p) => p && p.values),
-    warm: { ...warm } };
+    warm: { ...warm }, largest: shippedLargest };
   const shownLengths = { sum: data.sumLength, avg: data.averageLength };
   let kernelBars = null;
   let kernelReady = Promise.reject(new Error('this page was written without the kernel: it shows its own lengths only'));
@@ -752,9 +772,6 @@
   Object.assign(lengthsButton, { type: 'submit', textContent: 'Draw', disabled: true });
   lengthsForm.append(lengthsButton, lengthsMessage);
 
-  // The largest of the plots the lengths do not change (the zero line), once.
-  let othersCached = null;
-  const othersLargest = () => othersCached === null ? (othersCached = largestAfterWarmUp(plots.slice(2))) : othersCached;
   // A whole number from 1 to 10,000 as written, or the reason it is not.
   function readLength(name, text) {
     const trimmed = String(text).trim();
@@ -783,10 +800,11 @@
     }
     sum = Number(sum);
     avg = Number(avg);
-    let values, warmUp;
+    let values, warmUp, linesLargest;
     if (sum === shipped.sum && avg === shipped.avg) {
       values = shipped.values;
       warmUp = shipped.warm;
+      linesLargest = shipped.largest;
     } else {
       // Views of the kernel's memory, which stays put: the page copies no
       // other bars in, and its next evaluation replaces these lines anyway.
@@ -794,6 +812,8 @@
       values = [result.wvad, result.avg];
       const wvadWarmUp = Math.min(count, Math.max(0, result.lookback));
       warmUp = { wvad: wvadWarmUp, average: wvadWarmUp === 0 ? 0 : Math.min(count, wvadWarmUp + avg - 1) };
+      // Found by the module as it holds the lines: no scan of them here.
+      linesLargest = kernelBars.largestValue(wvadWarmUp);
     }
     Object.assign(warm, warmUp);
     for (const k of [0, 1]) {
@@ -806,7 +826,7 @@
       if (level !== identity) Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
     freshen(drawn.level, drawn.first, drawn.last);
     if (shown >= 0) freshen(shownLevel, shown, shown + 1);
-    const decimals = decimalsFor(Math.max(largestAfterWarmUp([plots[0], plots[1]]), othersLargest()));
+    const decimals = decimalsFor(Math.max(linesLargest, othersLargest));
     // A new format lays every pane out again: only where the precision changed.
     if (decimals !== plotDecimals) {
       plotDecimals = decimals;
@@ -954,6 +974,7 @@
     if (width <= axisWidth) return;
     axisWidth = width;
     chart.applyOptions({ rightPriceScale: { minimumWidth: width } });
+    fitViewMax();
   }
   // A new size keeps the last bar in view if it was, and the whole history if it was.
   let resizing = false;
@@ -1000,12 +1021,17 @@
       setZone(zone);
     });
     new ResizeObserver(() => {
-      fitChart(true);
+      // Narrower or wider: the view drawn from the interval that suits it now.
+      if (fitChart(true)) {
+        const view = viewNow();
+        setView(view.from, view.to);
+        if (!enoughLevels()) whenIdle(buildInTurn);
+      }
       placePaneLabels();
     }).observe(container);
     chart.subscribeCrosshairMove(placePaneLabels);
     requestAnimationFrame(placePaneLabels);
-    if (!built) requestAnimationFrame(() => whenIdle(buildInTurn));
+    if (!enoughLevels()) requestAnimationFrame(() => whenIdle(buildInTurn));
     document.getElementById('loading').hidden = true;
     startLengths();
     window.wvadPage = {

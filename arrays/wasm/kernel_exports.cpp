@@ -74,6 +74,36 @@ __attribute__((export_name("wvad_evaluate"))) int32_t wvad_evaluate(int32_t bars
     return kernel::EvaluateHistory(in, bars, sumLength, avgLength, Column(5), Column(6));
 }
 
+// The largest finite |value| of both value columns from bar `from` on (the
+// lines past their warm-up), 0 where there is none: the page's precision for
+// the lines, without a second pass over two million doubles in script. Reads
+// the kernel's output only.
+__attribute__((export_name("wvad_largest_value"))) double wvad_largest_value(int32_t bars, int32_t from) {
+    if (bars < 0 || bars > reservedBars) return -1;
+    if (from < 0) from = 0;
+    // Four running largest without a branch: no chain of compares, no
+    // mispredicted jumps on noisy values. A NaN or an infinity counts as 0.
+    double largest[4] = {0, 0, 0, 0};
+    for (uint64_t column = 5; column <= 6; ++column) {
+        const double* values = Column(column);
+        int32_t i = from;
+        for (; i + 4 <= bars; i += 4)
+            for (int lane = 0; lane < 4; ++lane) {
+                const double magnitude = __builtin_fabs(values[i + lane]);
+                const double finite = magnitude <= __DBL_MAX__ ? magnitude : 0;
+                largest[lane] = finite > largest[lane] ? finite : largest[lane];
+            }
+        for (; i < bars; ++i) {
+            const double magnitude = __builtin_fabs(values[i]);
+            const double finite = magnitude <= __DBL_MAX__ ? magnitude : 0;
+            largest[0] = finite > largest[0] ? finite : largest[0];
+        }
+    }
+    const double left = largest[0] > largest[1] ? largest[0] : largest[1];
+    const double right = largest[2] > largest[3] ? largest[2] : largest[3];
+    return left > right ? left : right;
+}
+
 // A live feed, as kernel::Stream; 0 where the stream refuses, and for
 // lengths above kStreamMaxLength.
 __attribute__((export_name("wvad_stream_start"))) int32_t wvad_stream_start(int32_t sumLength, int32_t avgLength) {

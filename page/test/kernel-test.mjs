@@ -253,3 +253,36 @@ test('bars copied once evaluate many lengths; older copies and streams are refus
   assert.throws(() => first.append({open: 1, high: 2, low: 0, close: 1, volume: 1}), /ended by a newer one/);
   await assert.rejects(WvadKernel.load('not base64!'), /not base64/);
 });
+
+// The largest finite |value| of both columns from bar `from` on, 0 where none.
+function largestFinite(columns, from) {
+  let largest = 0;
+  for (const column of columns)
+    for (let i = Math.max(0, from); i < column.length; ++i) {
+      const v = Math.abs(column[i]);
+      if (Number.isFinite(v) && v > largest) largest = v;
+    }
+  return largest;
+}
+
+test('the largest value of the lines, found in the module, leaves out NaNs, infinities and the bars before', () => {
+  let infinite = false;
+  for (const history of cases.histories) {
+    const bars = kernel.bars(history.columns);
+    assert.throws(() => bars.largestValue(0), /nothing evaluated yet/);
+    bars.evaluateInPlace(history.sum, history.avg);
+    const columns = [history.wvad, history.avg_];
+    infinite ||= columns.some((c) => c.some((v) => Math.abs(v) === Infinity));
+    const n = history.columns.open.length;
+    // The bars from the look-back, and from points that leave each remainder of four.
+    for (const from of new Set([0, 1, 2, 3, history.lookback, n - 1, n, n + 5].filter((f) => f >= 0))) {
+      assert.equal(bars.largestValue(from), largestFinite(columns, from), `${history.name}, from bar ${from}`);
+    }
+  }
+  assert.ok(infinite, 'no case has an infinite value to leave out');
+  const bars = kernel.bars({open: [1], high: [2], low: [0], close: [1], volume: [1]});
+  bars.evaluate(1, 1);
+  for (const from of [-1, 0.5, '0', NaN]) assert.throws(() => bars.largestValue(from), /whole number from 0/);
+  kernel.bars({open: [1], high: [2], low: [0], close: [1], volume: [1]});
+  assert.throws(() => bars.largestValue(0), /replaced by others/);
+});

@@ -5,7 +5,8 @@
 // the exact ones a key away; times in the file's own zone, named; the legend
 // following the crosshair; wheel, drag and keyboard moving the view, which
 // stops at the data; the warm-up shaded; a dark theme; every legend field
-// on a phone's screen; and no serious or critical finding of axe-core.
+// on a phone's screen; zoomed out, no more bars drawn than the chart has
+// pixels across; and no serious or critical finding of axe-core.
 //
 //   node page/test/page-test.mjs --page PAGE.html --bars INPUT.csv --plots PLOTS.csv
 //        [--decimals N] [--screenshot FILE.png] [--chromium PATH]
@@ -396,6 +397,19 @@ try {
   for (const f of laidOut.fields)
     check(f.width > 0 && f.left >= 0 && f.right <= 390, `on a phone, legend ${f.field} spans ${f.left}..${f.right} of 390 px`);
   check(laidOut.page <= 390 && laidOut.title <= laidOut.titleBox, `on a phone, the page is ${laidOut.page} px wide, the title ${laidOut.title}`);
+  // Zoomed all the way out on either screen, no more bars drawn than the chart has pixels across.
+  for (const [screen, on] of [['a phone', phone.page], ['the desktop', page]]) {
+    await on.bringToFront();
+    const across = await on.evaluate(async () => {
+      const p = window.wvadPage, scale = p.chart.timeScale();
+      p.setView(0, p.bars.count - 1);
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const range = scale.getVisibleLogicalRange();
+      return { bars: Math.round(range.to - range.from), pixels: scale.width(), interval: p.levels[p.drawn().level].name };
+    });
+    check(across.bars <= Math.max(100, across.pixels),
+      `on ${screen}, zoomed out, ${across.bars} bars (${across.interval}) are drawn across ${across.pixels} px`);
+  }
   await phone.page.close();
 
   // The chart as large as its place, at open and after the window changes size.
