@@ -81,27 +81,16 @@ __attribute__((export_name("wvad_evaluate"))) int32_t wvad_evaluate(int32_t bars
 __attribute__((export_name("wvad_largest_value"))) double wvad_largest_value(int32_t bars, int32_t from) {
     if (bars < 0 || bars > reservedBars) return -1;
     if (from < 0) from = 0;
-    // Four running largest without a branch: no chain of compares, no
-    // mispredicted jumps on noisy values. A NaN or an infinity counts as 0.
-    double largest[4] = {0, 0, 0, 0};
+    // A NaN or an infinity counts as 0.
+    double largest = 0;
     for (uint64_t column = 5; column <= 6; ++column) {
         const double* values = Column(column);
-        int32_t i = from;
-        for (; i + 4 <= bars; i += 4)
-            for (int lane = 0; lane < 4; ++lane) {
-                const double magnitude = __builtin_fabs(values[i + lane]);
-                const double finite = magnitude <= __DBL_MAX__ ? magnitude : 0;
-                largest[lane] = finite > largest[lane] ? finite : largest[lane];
-            }
-        for (; i < bars; ++i) {
+        for (int32_t i = from; i < bars; ++i) {
             const double magnitude = __builtin_fabs(values[i]);
-            const double finite = magnitude <= __DBL_MAX__ ? magnitude : 0;
-            largest[0] = finite > largest[0] ? finite : largest[0];
+            if (magnitude <= __DBL_MAX__ && magnitude > largest) largest = magnitude;
         }
     }
-    const double left = largest[0] > largest[1] ? largest[0] : largest[1];
-    const double right = largest[2] > largest[3] ? largest[2] : largest[3];
-    return left > right ? left : right;
+    return largest;
 }
 
 // A live feed, as kernel::Stream; 0 where the stream refuses, and for
