@@ -359,8 +359,11 @@
   });
 
   scale = chart.timeScale();
+  // No border: it is the body's own colour, and the library draws it as
+  // four more rectangles a candle.
   const candles = chart.addSeries(Charts.CandlestickSeries, {
     priceFormat: { type: 'price', precision: priceDecimals, minMove: Math.pow(10, -priceDecimals) },
+    borderVisible: false,
   }, 0);
   const volume = chart.addSeries(Charts.HistogramSeries, {
     // No value label: the translucent bars' colour would not carry its text at 4.5:1; the legend has it.
@@ -524,6 +527,18 @@
     } finally {
       reconciling = false;
     }
+    fitLineWidth(scale.width() / span);
+  }
+  // The plots' lines are 2 px wide while their points are at least 3 px
+  // apart, 1 px when closer: there a wider line only covers its neighbours,
+  // and the canvas's stroking of its round joins was a fifth of a wheel
+  // step's drawing at a pixel or two a bar.
+  let lineWidth = 2;
+  function fitLineWidth(pixelsPerBar) {
+    const width = pixelsPerBar >= 3 ? 2 : 1;
+    if (width === lineWidth) return;
+    lineWidth = width;
+    for (const line of lines) if (line.series) line.series.applyOptions({ lineWidth });
   }
   // The warm-up, shaded in every pane: WVAD's first bars, and more lightly
   // in the plots' pane the average's bars that still take one of them in.
@@ -565,8 +580,7 @@
       timeScale: { borderColor: colours.border }, rightPriceScale: { borderColor: colours.border },
     });
     const { up, down } = colours;
-    candles.applyOptions({ upColor: up, downColor: down, borderUpColor: up, borderDownColor: down,
-      wickUpColor: up, wickDownColor: down });
+    candles.applyOptions({ upColor: up, downColor: down, wickUpColor: up, wickDownColor: down });
     volume.applyOptions({ color: colours.upVolume });
     for (const line of lines) {
       line.colour = colours.lines[line.index % colours.lines.length];

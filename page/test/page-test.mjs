@@ -309,6 +309,23 @@ try {
   check(Math.abs(home.from) < 1, `Home shows bars from ${home.from}, not the first`);
   check(await page.evaluate(() => window.wvadPage.shown()) === Math.min(reach, Math.round(home.to)),
     'the legend does not show the last bar in view');
+  // The plots' lines: 2 px wide where a bar has 3 px or more, 1 px where the
+  // bars are closer; both ways as the view changes.
+  const widths = [];
+  for (const bars of [60, held.count, 60]) {
+    widths.push(await page.evaluate(async (bars) => {
+      const p = window.wvadPage;
+      p.setView(p.bars.count - bars, p.bars.count);
+      // The library tells of its new range in its next frame.
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const range = p.chart.timeScale().getVisibleLogicalRange();
+      const perBar = p.chart.timeScale().width() / (range.to - range.from);
+      return { perBar, widths: p.lines.filter((l) => l.series).map((l) => l.series.options().lineWidth) };
+    }, bars));
+  }
+  for (const { perBar, widths: w } of widths)
+    check(w.every((x) => x === (perBar >= 3 ? 2 : 1)), `at ${perBar.toFixed(2)} px a bar the lines are ${w} px wide`);
+  check(held.count < 600 || (widths[0].perBar >= 3 && widths[1].perBar < 3), `the views tried were ${widths.map((x) => x.perBar)} px a bar`);
   // Zoomed and dragged as far as they go, the first bar stays at the left edge
   // and the last within reach at the right.
   await page.mouse.move(middle.x, middle.y);
