@@ -406,10 +406,13 @@
     };
   }
   const plotFormat = () => ({ type: 'custom', formatter: plotText, minMove: Math.pow(10, -plotDecimals) });
+  // The plots' lines are 2 px wide while their points are at least 3 px
+  // apart, 1 px when closer (fitLineWidth, as the view changes).
+  let lineWidth = 2;
   // Added last first: the library draws later series on top, and WVAD goes above its average.
   for (const line of [...lines].reverse().filter((l) => !l.zero))
     line.series = chart.addSeries(Charts.LineSeries, {
-      lineWidth: 2, priceLineVisible: false, priceFormat: plotFormat(), autoscaleInfoProvider: autoscaleOf(line),
+      lineWidth, priceLineVisible: false, priceFormat: plotFormat(), autoscaleInfoProvider: autoscaleOf(line),
     }, 2);
   const carrier = lines.find((l) => l.series);
   for (const line of lines.filter((l) => l.zero))
@@ -529,11 +532,9 @@
     }
     fitLineWidth(scale.width() / span);
   }
-  // The plots' lines are 2 px wide while their points are at least 3 px
-  // apart, 1 px when closer: there a wider line only covers its neighbours,
-  // and the canvas's stroking of its round joins was a fifth of a wheel
-  // step's drawing at a pixel or two a bar.
-  let lineWidth = 2;
+  // Closer than 3 px a point, a 2 px line only covers its neighbours, and
+  // the canvas's stroking of its round joins was a fifth of a wheel step's
+  // drawing at a pixel or two a bar.
   function fitLineWidth(pixelsPerBar) {
     const width = pixelsPerBar >= 3 ? 2 : 1;
     if (width === lineWidth) return;
