@@ -365,12 +365,15 @@ try {
         height: panes[2].getHeight() };
     }, held.warmUp);
     const shot = await page.screenshot({ type: 'png' });
-    if (args.screenshot) writeFileSync(args.screenshot.replace(/\.png$/, '-warm-up.png'), shot);
     const at = (x) => colourCounts(page, shot, { background: [255, 255, 255] },
       { x: Math.round(box.x + x) - 1, y: Math.round(box.y + top + 20), width: 3, height: Math.round(height - 40) });
     const inside = await at(shade), outside = await at(after);
-    check(inside.background < inside.total * 0.3, `the warm-up is not shaded: ${inside.background} of ${inside.total} pixels white`);
-    check(outside.background > outside.total * 0.5, `bars after the warm-up are shaded: ${outside.background} of ${outside.total} white`);
+    const shaded = check(inside.background < inside.total * 0.3,
+      `the warm-up is not shaded: ${inside.background} of ${inside.total} pixels white`);
+    const clear = check(outside.background > outside.total * 0.5,
+      `bars after the warm-up are shaded: ${outside.background} of ${outside.total} white`);
+    // Beside the screenshot only when it shows a fault: docs/page.png is drawn with --screenshot too.
+    if (args.screenshot && !(shaded && clear)) writeFileSync(args.screenshot.replace(/\.png$/, '-warm-up.png'), shot);
   }
 
   // Tab order: the chart first, then the library's attribution.
