@@ -1,7 +1,8 @@
 // The kernel as a WebAssembly module: a C ABI over linear memory, for the
 // chart page (page/kernel.js). The caller reserves room for its bars, writes
-// the five price columns where wvad_reserve says, calls wvad_evaluate and
-// reads the two value columns back. One stream, for lengths up to
+// the five price columns where wvad_reserve says, calls wvad_evaluate (for
+// as many lengths as it likes) and reads the two value columns back. One
+// stream, for lengths up to
 // kStreamMaxLength, keeps its state in a static buffer.
 //
 // Built freestanding like the kernel itself: no library, no allocator; the
@@ -18,8 +19,10 @@ namespace kernel = wvad::arrays;
 constexpr int32_t kStreamMaxLength = 10'000;
 constexpr uint64_t kPageBytes = 65536;
 constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
-// open, high, low, close, volume in; WVAD, WVAD Avg out.
-constexpr uint64_t kColumns = 7;
+// open, high, low, close, volume in; WVAD, WVAD Avg out; the bars' terms,
+// which the lengths do not change, kept between evaluations.
+constexpr uint64_t kColumns = 8;
+constexpr uint64_t kTermsColumn = 7;
 
 // As kernel::StreamStateBytes(kStreamMaxLength, kStreamMaxLength); checked
 // again on every start.
@@ -27,6 +30,9 @@ alignas(double) unsigned char streamState[2 * kStreamMaxLength * (sizeof(double)
 
 kernel::Stream stream;
 int32_t reservedBars = 0;
+// How many of the reserved bars' terms the terms column holds: none after a
+// new reservation, whose columns the caller writes afresh.
+int32_t barsWithTerms = 0;
 
 }  // namespace
 
@@ -47,9 +53,11 @@ double* Column(uint64_t index) { return Columns() + index * static_cast<uint64_t
 
 extern "C" {
 
-// Room for `bars` bars: seven columns of `bars` doubles from the address
-// returned, in the order open, high, low, close, volume, WVAD, WVAD Avg.
-// 0 when memory cannot grow that far (the earlier room is kept).
+// Room for `bars` bars: eight columns of `bars` doubles from the address
+// returned, in the order open, high, low, close, volume, WVAD, WVAD Avg and
+// the terms, which are the kernel's own. 0 when memory cannot grow that far
+// (the earlier room is kept). The caller writes the five price columns once:
+// their terms are kept until the next reservation.
 __attribute__((export_name("wvad_reserve"))) uint32_t wvad_reserve(int32_t bars) {
     if (bars < 0) return 0;
     const uint64_t start = reinterpret_cast<uintptr_t>(Columns());
@@ -61,17 +69,31 @@ __attribute__((export_name("wvad_reserve"))) uint32_t wvad_reserve(int32_t bars)
         if (__builtin_wasm_memory_grow(0, static_cast<uintptr_t>(pages)) == static_cast<uintptr_t>(-1)) return 0;
     }
     reservedBars = bars;
+    barsWithTerms = 0;
     return static_cast<uint32_t>(start);
 }
 
 // The first `bars` bars of the reserved columns, as EvaluateHistory: the
 // record's MaxLookback, or -1 (nothing written) for lengths not covered or
-// more bars than reserved.
+// more bars than reserved. The terms are computed on the first evaluation
+// only: other lengths over the same bars take the running sums alone, in
+// half a whole evaluation's time.
 __attribute__((export_name("wvad_evaluate"))) int32_t wvad_evaluate(int32_t bars, int32_t sumLength,
                                                                    int32_t avgLength) {
-    if (bars < 0 || bars > reservedBars) return kernel::kRefused;
-    const kernel::BarColumns in = {Column(0), Column(1), Column(2), Column(3), Column(4)};
-    return kernel::EvaluateHistory(in, bars, sumLength, avgLength, Column(5), Column(6));
+    if (bars < 0 || bars > reservedBars || !kernel::IsCoveredLength(sumLength) ||
+        !kernel::IsCoveredLength(avgLength))
+        return kernel::kRefused;
+    double* terms = Column(kTermsColumn);
+    if (bars > barsWithTerms) {
+        const kernel::BarColumns in = {Column(0), Column(1), Column(2), Column(3), Column(4)};
+        kernel::EvaluateTerms(in, barsWithTerms, bars - barsWithTerms, terms + barsWithTerms);
+        barsWithTerms = bars;
+    }
+    double sum = 0.0;
+    double avgSum = 0.0;
+    kernel::EvaluateWvad(terms, 0, bars, sumLength, sum, Column(5));
+    kernel::EvaluateWvadAvg(Column(5), 0, bars, avgLength, avgSum, Column(6));
+    return kernel::MaxLookback(bars, sumLength, avgLength);
 }
 
 // The largest finite |value| of both value columns from bar `from` on (the
