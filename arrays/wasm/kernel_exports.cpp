@@ -2,8 +2,8 @@
 // chart page (page/kernel.js). The caller reserves room for its bars, writes
 // the five price columns where wvad_reserve says, calls wvad_evaluate (for
 // as many lengths as it likes) and reads the two value columns back. One
-// stream, for lengths up to
-// kStreamMaxLength, keeps its state in a static buffer.
+// stream, for lengths up to kStreamMaxLength, keeps its state in a static
+// buffer.
 //
 // Built freestanding like the kernel itself: no library, no allocator; the
 // columns lie past the module's static data, and memory grows to hold them.
