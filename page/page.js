@@ -130,6 +130,41 @@
   let plotText = grouped(plotDecimals).format;
   const signed = (text, v) => (v > 0 ? '+' : '') + text;
 
+  // The price axis's width for the widest label any interval or place will
+  // show, reserved before the first paint: the library widens the axis when a
+  // label does not fit, which makes every pane's canvas new, and the first
+  // step into a coarser interval (volumes of merged bars) took 150-200 ms
+  // where others took 100. The library's own measure: the wider of its
+  // crosshair labels at the pane's top and bottom, and 21 px of tick, padding
+  // and border at 12 px, made even. Lengths changed in the page may widen it.
+  let axisReserve = 0;
+  function reservedAxisWidth(family) {
+    if (axisReserve) return axisReserve;
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = `12px ${family}`;
+    let high = -Infinity, low = Infinity, total = 0;
+    for (let i = 0; i < count; ++i) {
+      const h = bars.high[i], l = bars.low[i], v = bars.volume[i];
+      if (h > high && h !== Infinity) high = h;
+      if (l < low && l !== -Infinity) low = l;
+      if (v > 0 && v !== Infinity) total += v;
+    }
+    // A pane's top is its data's highest plus 2/7 of their range, its bottom
+    // the lowest less 1/7 (margins of 20% above, 10% below): WVAD up to 1.6
+    // times its largest either side of zero, volumes below zero too.
+    const priceLabel = (v) => (v < 0 ? '\u2212' : '') + Math.abs(v).toFixed(priceDecimals);
+    const texts = [plotText(largest * 1.6), plotText(-largest * 1.6)];
+    if (high >= low) texts.push(priceLabel(high + (high - low) / 2), priceLabel(low - (high - low) / 2));
+    // Volumes in compact form, all digits 8, up to the whole history's (a
+    // merged bar holds at most that).
+    for (let v = 8.8888; v < total * 1.5 && v < 1e300; v *= 10) texts.push(compactVolume(v), compactVolume(-v / 7));
+    let widest = 0;
+    for (const text of texts) widest = Math.max(widest, context.measureText(text).width);
+    const width = Math.ceil(21 + widest);
+    axisReserve = width + (width % 2);
+    return axisReserve;
+  }
+
   // --- time: UTC, the file's own clock, or the viewer's ---------------------
 
   const fileOffsets = data.offsets.length ? new Int32Array(count) : null;
@@ -342,8 +377,10 @@
   // The chart's text in the page's own font, found already for the legend:
   // the library's list of fonts, none of them here, costs the first drawing
   // a lookup of each.
+  const fontFamily = getComputedStyle(container).fontFamily;
   const chart = Charts.createChart(container, {
-    layout: { fontSize: 12, fontFamily: getComputedStyle(container).fontFamily, panes: { enableResize: true },
+    rightPriceScale: { minimumWidth: reservedAxisWidth(fontFamily) },
+    layout: { fontSize: 12, fontFamily, panes: { enableResize: true },
       attributionLogo: true },
     crosshair: { mode: Charts.CrosshairMode.Normal },
     localization: { timeFormatter: (t) => clockText(t) },
@@ -983,7 +1020,7 @@
   });
   // The price axis as wide as it has been: narrower labels of another
   // interval or place would otherwise make every pane's canvas new again.
-  let axisWidth = 0;
+  let axisWidth = reservedAxisWidth(fontFamily);
   function keepAxisWidth() {
     const width = chart.priceScale('right').width();
     if (width <= axisWidth) return;
