@@ -1005,18 +1005,31 @@
     const last = drawn.last - 1;
     return range ? Math.max(0, Math.min(last, drawn.first + Math.round(range.to))) : last;
   }
-  // The wheel, a drag or a pinch moved the view: the level and slice follow it.
+  // The wheel, a drag or a pinch moved the view: the level and slice follow
+  // it, once the library has finished with the input. It tells of the range
+  // in the middle of a zoom (the bars' spacing set, the offset under the
+  // cursor not yet), and a new interval given to it then had that offset
+  // reckoned in the old interval's bars: the view jumped to three or four
+  // times its width, into the next interval but one, on a second slice.
   let followEnd = true, whole = false;
+  let following = false, resizedMeanwhile = false;
   scale.subscribeVisibleLogicalRangeChange(() => {
     if (reconciling) return;
-    const view = viewNow();
-    setView(view.from, view.to);
-    if (!hovering) show(lastShown());
-    keepAxisWidth();
-    if (!resizing) {
-      followEnd = view.to >= count - 1.5;
-      whole = followEnd && view.from <= 0.5;
-    }
+    resizedMeanwhile ||= resizing;
+    if (following) return;
+    following = true;
+    queueMicrotask(() => {
+      following = false;
+      const view = viewNow();
+      setView(view.from, view.to);
+      if (!hovering) show(lastShown());
+      keepAxisWidth();
+      if (!resizedMeanwhile) {
+        followEnd = view.to >= count - 1.5;
+        whole = followEnd && view.from <= 0.5;
+      }
+      resizedMeanwhile = false;
+    });
   });
   // The price axis as wide as it has been: narrower labels of another
   // interval or place would otherwise make every pane's canvas new again.

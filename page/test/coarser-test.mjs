@@ -201,6 +201,32 @@ try {
   checkDrawn(await drawnBy(page), own, 'back to its own lengths');
   drawn = await view(page, middle - across / 2, middle + across / 2);
   checkDrawn(drawn, own, 'its own lengths, zoomed in');
+  // Wheel steps out from the file's own bars to the whole history, then back
+  // in: each step changes the view's width by the wheel's factor, where the
+  // interval changes too, and every interval is drawn on the way (the view
+  // once jumped to three or four times its width on a change, over an interval).
+  await view(page, count - 400, count - 1);
+  const box = await (await page.$('#chart')).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height * 0.3);
+  for (const [direction, deltaY] of [['out', 300], ['in', -300]]) {
+    const seen = new Set();
+    let width = null;
+    for (let step = 0; step < 80; ++step) {
+      await page.mouse.wheel({ deltaY });
+      await frames(page);
+      const { span, level } = await page.evaluate(() => {
+        const p = window.wvadPage, v = p.view();
+        return { span: v.to - v.from, level: p.levels[p.drawn().level].name };
+      });
+      seen.add(level);
+      const ratio = width === null ? 1 : span / width;
+      check(ratio < 1.5 && ratio > 1 / 1.5,
+        `zooming ${direction}, a wheel step at ${level} took the view from ${Math.round(width)} to ${Math.round(span)} bars`);
+      width = span;
+      if (direction === 'out' ? span >= count - 1 : level === levels[0] && span < 200) break;
+    }
+    check(levels.every((name) => seen.has(name)), `zooming ${direction} drew ${[...seen].join(', ')}, not every interval of ${levels.join(', ')}`);
+  }
   console.log(`${args.page}: ${count} bars at ${levels.join(', ')}; lengths ${pairs.map((p) => `${p.sum}, ${p.avg}`).join('; ')} ` +
     'drawn at the coarser intervals as the CSV has them on each period\'s last bar');
 } finally {
