@@ -133,8 +133,8 @@
   // The price axis's width for the widest label any interval or place will
   // show, reserved before the first paint: the library widens the axis when a
   // label does not fit, which makes every pane's canvas new, and the first
-  // step into a coarser interval (volumes of merged bars) took 150-200 ms
-  // where others took 100. The library's own measure: the wider of its
+  // step into a coarser interval (volumes of merged bars) took 150-200 ms,
+  // the next such step some 100. The library's own measure: the wider of its
   // crosshair labels at the pane's top and bottom, and 21 px of tick, padding
   // and border at 12 px, made even. Lengths changed in the page may widen it.
   let axisReserve = 0;
