@@ -137,9 +137,7 @@
   // the next such step some 100. The library's own measure: the wider of its
   // crosshair labels at the pane's top and bottom, and 21 px of tick, padding
   // and border at 12 px, made even. Lengths changed in the page may widen it.
-  let axisReserve = 0;
   function reservedAxisWidth(family) {
-    if (axisReserve) return axisReserve;
     const context = document.createElement('canvas').getContext('2d');
     context.font = `12px ${family}`;
     let high = -Infinity, low = Infinity, total = 0;
@@ -161,8 +159,7 @@
     let widest = 0;
     for (const text of texts) widest = Math.max(widest, context.measureText(text).width);
     const width = Math.ceil(21 + widest);
-    axisReserve = width + (width % 2);
-    return axisReserve;
+    return width + (width % 2);
   }
 
   // --- time: UTC, the file's own clock, or the viewer's ---------------------
@@ -378,8 +375,9 @@
   // the library's list of fonts, none of them here, costs the first drawing
   // a lookup of each.
   const fontFamily = getComputedStyle(container).fontFamily;
+  const axisReserve = reservedAxisWidth(fontFamily);
   const chart = Charts.createChart(container, {
-    rightPriceScale: { minimumWidth: reservedAxisWidth(fontFamily) },
+    rightPriceScale: { minimumWidth: axisReserve },
     layout: { fontSize: 12, fontFamily, panes: { enableResize: true },
       attributionLogo: true },
     crosshair: { mode: Charts.CrosshairMode.Normal },
@@ -1033,7 +1031,7 @@
   });
   // The price axis as wide as it has been: narrower labels of another
   // interval or place would otherwise make every pane's canvas new again.
-  let axisWidth = reservedAxisWidth(fontFamily);
+  let axisWidth = axisReserve;
   function keepAxisWidth() {
     const width = chart.priceScale('right').width();
     if (width <= axisWidth) return;
