@@ -967,15 +967,22 @@
   // --- keyboard: arrows pan, + and - zoom, Home and End ------------------------
 
   // In bars of the file: at least ten shown, none before the first, the last within reach.
+  // The library may hold a range given to it until its next frame: keys
+  // pressed before that move on from the view the last one asked for, not
+  // from the one still shown (End and then arrows within a frame once left
+  // the view a step or more short of the end).
+  let keyView = null;
   function moveTo(from, to) {
     const span = Math.min(Math.max(to - from, Math.min(10, count)), reach());
     from = Math.max(0, Math.min(from, reach() - span));
     setView(from, from + span, false);
     if (!hovering) show(lastShown());
+    if (!keyView) requestAnimationFrame(() => { keyView = null; });
+    keyView = { from, to: from + span };
   }
   container.addEventListener('keydown', (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
-    const { from, to } = viewNow(), span = to - from;
+    const { from, to } = keyView || viewNow(), span = to - from;
     const step = Math.max(1, Math.round(span * (event.shiftKey ? 0.5 : 0.1)));
     const zoom = (factor) => moveTo(to - span * factor, to);
     switch (event.key) {
