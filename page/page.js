@@ -137,9 +137,15 @@
   // the next such step some 100. The library's own measure: the wider of its
   // crosshair labels at the pane's top and bottom, and 21 px of tick, padding
   // and border at 12 px, made even. Lengths changed in the page may widen it.
-  function reservedAxisWidth(family) {
+  const AXIS_EXTRA = 21;
+  // Text as the library measures it on the axis: at 12 px, digits 2-9 read as 0s.
+  function axisMeasure(family) {
     const context = document.createElement('canvas').getContext('2d');
     context.font = `12px ${family}`;
+    return (text) => context.measureText(text.replace(/[2-9]/g, '0')).width;
+  }
+  const axisPriceText = (v) => (v < 0 ? '\u2212' : '') + Math.abs(v).toFixed(priceDecimals);
+  function reservedAxisWidth(measure) {
     let high = -Infinity, low = Infinity, total = 0;
     for (let i = 0; i < count; ++i) {
       const h = bars.high[i], l = bars.low[i], v = bars.volume[i];
@@ -150,17 +156,45 @@
     // A pane's top is its data's highest plus 2/7 of their range, its bottom
     // the lowest less 1/7 (margins of 20% above, 10% below): WVAD up to 1.6
     // times its largest either side of zero, volumes below zero too.
-    const priceLabel = (v) => (v < 0 ? '\u2212' : '') + Math.abs(v).toFixed(priceDecimals);
     const texts = [plotText(largest * 1.6), plotText(-largest * 1.6)];
-    if (high >= low) texts.push(priceLabel(high + (high - low) / 2), priceLabel(low - (high - low) / 2));
+    if (high >= low) texts.push(axisPriceText(high + (high - low) / 2), axisPriceText(low - (high - low) / 2));
     // Volumes in compact form, all digits 8, up to the whole history's (a
     // merged bar holds at most that).
     for (let v = 8.8888; v < total * 1.5 && v < 1e300; v *= 10) texts.push(compactVolume(v), compactVolume(-v / 7));
     let widest = 0;
-    for (const text of texts) widest = Math.max(widest, context.measureText(text).width);
-    const width = Math.ceil(21 + widest);
+    for (const text of texts) widest = Math.max(widest, measure(text));
+    const width = Math.ceil(AXIS_EXTRA + widest);
     return width + (width % 2);
   }
+  // Every label on the price axis padded at its end to the axis's width. The
+  // library draws the whole chart again, in two more frames, whenever a
+  // pane's widest label grows (merged volumes, another slice's prices): 30-70
+  // ms of a wheel step, and most of the first step into an interval. Figure,
+  // thin and hair spaces, the widest first, to within a pixel or two; a label
+  // wider than the axis stays as it is, and the axis widens for it.
+  const PADS = ['\u2007', '\u2009', '\u200a'];
+  const paddedLabels = new Map();
+  let labelWidth = 0, measureLabel = null;
+  function padLabels(measure, axisWidth) {
+    measureLabel = measure;
+    labelWidth = axisWidth - AXIS_EXTRA;
+    paddedLabels.clear();
+  }
+  const padded = (format) => (v) => {
+    const text = format(v);
+    let label = paddedLabels.get(text);
+    if (label !== undefined) return label;
+    label = text;
+    let width = measureLabel(label);
+    for (const pad of PADS)
+      for (let wider = measureLabel(label + pad); wider > width && wider <= labelWidth; wider = measureLabel(label + pad)) {
+        label += pad;
+        width = wider;
+      }
+    if (paddedLabels.size >= 4096) paddedLabels.clear();
+    paddedLabels.set(text, label);
+    return label;
+  };
 
   // --- time: UTC, the file's own clock, or the viewer's ---------------------
 
@@ -375,7 +409,9 @@
   // the library's list of fonts, none of them here, costs the first drawing
   // a lookup of each.
   const fontFamily = getComputedStyle(container).fontFamily;
-  const axisReserve = reservedAxisWidth(fontFamily);
+  const axisText = axisMeasure(fontFamily);
+  const axisReserve = reservedAxisWidth(axisText);
+  padLabels(axisText, axisReserve);
   const chart = Charts.createChart(container, {
     rightPriceScale: { minimumWidth: axisReserve },
     layout: { fontSize: 12, fontFamily, panes: { enableResize: true },
@@ -397,12 +433,12 @@
   // No border: it is the body's own colour, and the library draws it as
   // four more rectangles a candle.
   const candles = chart.addSeries(Charts.CandlestickSeries, {
-    priceFormat: { type: 'price', precision: priceDecimals, minMove: Math.pow(10, -priceDecimals) },
+    priceFormat: { type: 'custom', formatter: padded(axisPriceText), minMove: Math.pow(10, -priceDecimals) },
     borderVisible: false,
   }, 0);
   const volume = chart.addSeries(Charts.HistogramSeries, {
     // No value label: the translucent bars' colour would not carry its text at 4.5:1; the legend has it.
-    priceFormat: { type: 'custom', formatter: compactVolume, minMove: 1 }, priceLineVisible: false,
+    priceFormat: { type: 'custom', formatter: padded(compactVolume), minMove: 1 }, priceLineVisible: false,
     lastValueVisible: false,
   }, 1);
 
@@ -440,7 +476,7 @@
       return min <= max ? { priceRange: { minValue: min, maxValue: max } } : original();
     };
   }
-  const plotFormat = () => ({ type: 'custom', formatter: plotText, minMove: Math.pow(10, -plotDecimals) });
+  const plotFormat = () => ({ type: 'custom', formatter: padded(plotText), minMove: Math.pow(10, -plotDecimals) });
   // The plots' lines are 2 px wide while their points are at least 3 px
   // apart, 1 px when closer (fitLineWidth, as the view changes).
   let lineWidth = 2;
@@ -540,15 +576,28 @@
     }
     return levels[levels.length - 1];
   }
-  function setView(from, to, force) {
-    const level = levelFor(from, to);
+  // The view in bars of `level` (a, b) and their count.
+  function placeIn(level, from, to) {
     const a = Math.max(-rightOffset, Math.min(level.count - 1, positionOf(level, from)));
     const b = Math.max(a + 1, Math.min(level.count - 1 + rightOffset, positionOf(level, to)));
-    const span = Math.max(1, b - a);
+    return { a, b, span: Math.max(1, b - a) };
+  }
+  // `force`: true for a new slice whatever the view, false to set the
+  // library's range even if the slice stays, undefined when the library
+  // moved the view itself. That last may leave another interval or slice to
+  // the browser's idle time (settleSoon).
+  function setView(from, to, force, mayWait = false) {
+    const level = levelFor(from, to);
+    const { a, b, span } = placeIn(level, from, to);
     const { first, last } = drawn;
     const margin = Math.min(span, (SLICE_MAX - span) / 2);
     const fits = level === drawn.level && (first === 0 || a - first >= margin / 2) &&
       (last === level.count || last - b >= margin / 2);
+    if (!fits && mayWait && drawnCanShow(from, to)) {
+      settleSoon();
+      fitLineWidth(scale.width() / placeIn(drawn.level, from, to).span);
+      return;
+    }
     reconciling = true;
     try {
       if (!fits || force) {
@@ -566,6 +615,30 @@
       reconciling = false;
     }
     fitLineWidth(scale.width() / span);
+  }
+  // The wheel, a drag or a pinch: the library shows the view already, from
+  // the slice it holds. Another interval or slice means new data for the
+  // library and two frames of drawing, some 80 ms; it waits for the
+  // browser's idle time, as a map's sharper tiles do, while the slice drawn
+  // can show the view with room to go on (the library stops a view at the
+  // edges of its data) and at no more than twice the bars that suit the
+  // chart's width.
+  function drawnCanShow(from, to) {
+    const { level, first, last } = drawn;
+    const { a, b, span } = placeIn(level, from, to);
+    const room = span / 4;
+    return span <= 2 * viewMax && (first === 0 || a - first >= room) && (last === level.count || last - b >= room);
+  }
+  let settling = false;
+  function settleSoon() {
+    if (settling) return;
+    settling = true;
+    whenIdle(() => {
+      settling = false;
+      const view = viewNow();
+      setView(view.from, view.to);
+      if (!hovering) show(lastShown());
+    });
   }
   // Closer than 3 px a point, a 2 px line only covers its neighbours, and
   // the canvas's stroking of its round joins was a fifth of a wheel step's
@@ -1026,7 +1099,7 @@
     queueMicrotask(() => {
       following = false;
       const view = viewNow();
-      setView(view.from, view.to);
+      setView(view.from, view.to, undefined, true);
       if (!hovering) show(lastShown());
       keepAxisWidth();
       if (!resizedMeanwhile) {
@@ -1043,6 +1116,7 @@
     const width = chart.priceScale('right').width();
     if (width <= axisWidth) return;
     axisWidth = width;
+    padLabels(axisText, width);
     chart.applyOptions({ rightPriceScale: { minimumWidth: width } });
     fitViewMax();
   }

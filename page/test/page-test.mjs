@@ -172,6 +172,23 @@ try {
       zone: p.zone(), axisZone: document.querySelector('.axis-zone').textContent,
       first: pick(0), last: pick(n - 1), shown: p.shown(), title: document.title,
       axisPrice: p.candles.priceFormatter().format(p.bars.close[n - 1]),
+      // Every axis label as wide as the others, as the library measures
+      // them: a label that grows makes it draw the whole chart twice more.
+      labelWidths: (() => {
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = `12px ${getComputedStyle(document.getElementById('chart')).fontFamily}`;
+        const most = (values) => values.reduce((m, v) => Number.isFinite(v) ? Math.max(m, Math.abs(v)) : m, 0);
+        const line = p.lines.find((l) => l.series);
+        const labels = [p.bars.close[n - 1], p.bars.low[0], most(p.bars.high)].map((v) => p.candles.priceFormatter().format(v))
+          .concat([0, p.bars.volume[n - 1], most(p.bars.volume)].map((v) => p.volume.priceFormatter().format(v)))
+          .concat(line ? [0, line.values[n - 1], -most(line.values)].map((v) => line.series.priceFormatter().format(v)) : []);
+        // The library's rule: text, 21 px of tick, padding and border, made even.
+        const axis = (text) => {
+          const width = Math.ceil(21 + context.measureText(text.replace(/[2-9]/g, '0')).width);
+          return width + (width % 2);
+        };
+        return [...new Set(labels.map(axis))];
+      })(),
       warmUp: p.data.warmUp, averageWarmUp: p.data.averageWarmUp,
     };
   });
@@ -210,7 +227,8 @@ try {
     check(held.decimals === Number(args.decimals), `prices at ${held.decimals} decimals, the file's are ${args.decimals}`);
   const last = inputBars[inputBars.length - 1];
   const fixed = (text) => Number(text).toFixed(held.decimals);
-  check(held.axisPrice === fixed(last.close), `price axis label "${held.axisPrice}", not ${fixed(last.close)}`);
+  check(held.axisPrice.trimEnd() === fixed(last.close), `price axis label "${held.axisPrice}", not ${fixed(last.close)}`);
+  check(held.labelWidths.length === 1, `price axis labels for axes of ${held.labelWidths.join(', ')} px, not one width`);
   check(held.shown === held.count - 1, `legend shows bar ${held.shown}, not the last`);
   let legend = await legendOf(page);
   for (const key of ['open', 'high', 'low', 'close'])
