@@ -304,13 +304,22 @@
     const first = startOf(level, i), size = endOf(level, i) - first + 1;
     return first + (position - i) * size;
   }
-  function merged(name, starts) {
+  // Bars merged or read between a level's yields: some milliseconds, so that
+  // a wheel turned while the levels are built waits no longer.
+  const CHUNK = 1 << 16;
+  function* merged(name, starts) {
     const n = starts.length;
     const level = { name, count: n, start: Int32Array.from(starts), time: new Float64Array(n), open: new Float64Array(n),
       high: new Float64Array(n), low: new Float64Array(n), close: new Float64Array(n), volume: new Float64Array(n),
       plots: plots.map(() => new Float64Array(n)), lastBar: new Int32Array(n) };
-    for (let g = 0; g < n; ++g) {
+    const values = plots.map((p) => p.values);
+    for (let g = 0, read = 0; g < n; ++g) {
       const first = starts[g], last = g + 1 < n ? starts[g + 1] - 1 : count - 1;
+      read += last - first + 1;
+      if (read >= CHUNK) {
+        read = 0;
+        yield;
+      }
       let high = -Infinity, low = Infinity, volume = 0;
       for (let i = first; i <= last; ++i) {
         if (bars.high[i] > high) high = bars.high[i];
@@ -324,8 +333,10 @@
       level.close[g] = bars.close[last];
       level.volume[g] = volume;
       level.lastBar[g] = last;
-      for (let k = 0; k < plots.length; ++k) level.plots[k][g] = plots[k].values[last];
+      for (let k = 0; k < plots.length; ++k) level.plots[k][g] = values[k][last];
     }
+    // Other lengths drawn meanwhile: their values as the bars are drawn.
+    if (plots.some((p, k) => p.values !== values[k])) Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
     return level;
   }
   // Each coarser level in turn, into `levels`.
@@ -343,9 +354,10 @@
         const period = Math.floor((bars.time[i] + clockOffset(i) + (seconds === 604800 ? 259200 : 0)) / seconds);
         if (period !== before) starts.push(i);
         before = period;
+        if (i % CHUNK === CHUNK - 1) yield;
       }
       if (starts.length < coarser.count * 0.75) {
-        levels.push(merged(name, starts));
+        levels.push(yield* merged(name, starts));
         yield;
       }
     }
@@ -353,7 +365,7 @@
     while (levels[levels.length - 1].count > VIEW_MIN) {
       const coarser = levels[levels.length - 1], starts = [];
       for (let g = 0; g < coarser.count; g += 4) starts.push(startOf(coarser, g));
-      levels.push(merged(`${coarser.name}\u00d74`, starts));
+      levels.push(yield* merged(`${coarser.name}\u00d74`, starts));
       yield;
     }
   }
@@ -371,12 +383,15 @@
     return levels[l];
   }
   const allLevels = () => { levelAt(Infinity); return levels; };
-  // One level a task, in the browser's idle time: the frames after the first
-  // paint come first, and a wheel turned meanwhile waits for one level at most.
+  // In the browser's idle time, as much as each idle period holds: the frames
+  // after the first paint come first, and a wheel turned meanwhile waits for
+  // one chunk at most.
   const whenIdle = (task) => window.requestIdleCallback ? requestIdleCallback(task, { timeout: 500 }) : setTimeout(task, 0);
-  function buildInTurn() {
-    if (enoughLevels()) return;
-    built = building.next().done;
+  function buildInTurn(deadline) {
+    do {
+      if (enoughLevels()) return;
+      built = building.next().done;
+    } while (deadline && deadline.timeRemaining() > 1);
     whenIdle(buildInTurn);
   }
 
