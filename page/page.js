@@ -599,8 +599,9 @@
   }
   // `force`: true for a new slice whatever the view, false to set the
   // library's range even if the slice stays, undefined when the library
-  // moved the view itself. That last may leave another interval or slice to
-  // the browser's idle time (settleSoon).
+  // moved the view itself. `mayWait`: the wheel, a drag or a pinch moved it,
+  // and another interval or slice may wait for the browser's idle time
+  // (settleSoon).
   function setView(from, to, force, mayWait = false) {
     const level = levelFor(from, to);
     const { a, b, span } = placeIn(level, from, to);
