@@ -172,22 +172,19 @@
   // ms of a wheel step, and most of the first step into an interval. Figure,
   // thin and hair spaces, the widest first, to within a pixel or two; a label
   // wider than the axis stays as it is, and the axis widens for it.
+  // The labels are drawn after the chart's setup, which measures and keeps
+  // the axis's width (axisText, axisWidth).
   const PADS = ['\u2007', '\u2009', '\u200a'];
   const paddedLabels = new Map();
-  let labelWidth = 0, measureLabel = null;
-  function padLabels(measure, axisWidth) {
-    measureLabel = measure;
-    labelWidth = axisWidth - AXIS_EXTRA;
-    paddedLabels.clear();
-  }
   const padded = (format) => (v) => {
     const text = format(v);
     let label = paddedLabels.get(text);
     if (label !== undefined) return label;
     label = text;
-    let width = measureLabel(label);
+    const labelWidth = axisWidth - AXIS_EXTRA;
+    let width = axisText(label);
     for (const pad of PADS)
-      for (let wider = measureLabel(label + pad); wider > width && wider <= labelWidth; wider = measureLabel(label + pad)) {
+      for (let wider = axisText(label + pad); wider > width && wider <= labelWidth; wider = axisText(label + pad)) {
         label += pad;
         width = wider;
       }
@@ -336,7 +333,7 @@
       for (let k = 0; k < plots.length; ++k) level.plots[k][g] = values[k][last];
     }
     // Other lengths drawn meanwhile: their values as the bars are drawn.
-    if (plots.some((p, k) => p.values !== values[k])) Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
+    if (plots.some((p, k) => p.values !== values[k])) markStale(level);
     return level;
   }
   // Each coarser level in turn, into `levels`.
@@ -426,7 +423,9 @@
   const fontFamily = getComputedStyle(container).fontFamily;
   const axisText = axisMeasure(fontFamily);
   const axisReserve = reservedAxisWidth(axisText);
-  padLabels(axisText, axisReserve);
+  // The price axis as wide as it has been: narrower labels of another
+  // interval or place would otherwise make every pane's canvas new again.
+  let axisWidth = axisReserve;
   const chart = Charts.createChart(container, {
     rightPriceScale: { minimumWidth: axisReserve },
     layout: { fontSize: 12, fontFamily, panes: { enableResize: true },
@@ -508,6 +507,10 @@
   // The library reads times as UTC: each bar's time moved by its zone's
   // offset draws the zone's clock. A clock set back repeats an hour; a bar
   // there is put a second after the one before, as the library needs.
+  // A coarser interval whose WVAD and WVAD Avg are of other lengths: freshened as it is drawn.
+  function markStale(level) {
+    Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
+  }
   // A coarser interval's WVAD and WVAD Avg after the lengths changed.
   // Only its bars first..last - 1, those about to be drawn or read: the
   // others as they are.
@@ -609,10 +612,13 @@
     const margin = Math.min(span, (SLICE_MAX - span) / 2);
     const fits = level === drawn.level && (first === 0 || a - first >= margin / 2) &&
       (last === level.count || last - b >= margin / 2);
-    if (!fits && mayWait && drawnCanShow(from, to)) {
-      settleSoon();
-      fitLineWidth(scale.width() / placeIn(drawn.level, from, to).span);
-      return;
+    if (!fits && mayWait) {
+      const held = placeIn(drawn.level, from, to);
+      if (drawnCanShow(held)) {
+        settleSoon();
+        fitLineWidth(scale.width() / held.span);
+        return;
+      }
     }
     reconciling = true;
     try {
@@ -639,9 +645,8 @@
   // can show the view with room to go on (the library stops a view at the
   // edges of its data) and at no more than twice the bars that suit the
   // chart's width.
-  function drawnCanShow(from, to) {
+  function drawnCanShow({ a, b, span }) {
     const { level, first, last } = drawn;
-    const { a, b, span } = placeIn(level, from, to);
     const room = span / 4;
     return span <= 2 * viewMax && (first === 0 || a - first >= room) && (last === level.count || last - b >= room);
   }
@@ -832,10 +837,10 @@
     chart.resize(even(width), even(height), repaintNow);
     return fitViewMax();
   }
-  // The bars drawn at most follow the width left of the price axis (its
-  // width a guess until it is first drawn); true if that changed them.
+  // The bars drawn at most follow the width left of the price axis; true if
+  // that changed them.
   function fitViewMax() {
-    const drawingWidth = Number(chartSize.split('x')[0]) - (axisWidth || chart.priceScale('right').width() || 60);
+    const drawingWidth = Number(chartSize.split('x')[0]) - axisWidth;
     const before = viewMax;
     viewMax = Math.max(VIEW_MIN, Math.min(VIEW_MAX, Math.floor(drawingWidth / PX_PER_BAR)));
     return viewMax !== before;
@@ -962,7 +967,7 @@
     }
     // The coarser intervals take the new values as they are drawn.
     for (const level of levels)
-      if (level !== identity) Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
+      if (level !== identity) markStale(level);
     freshen(drawn.level, drawn.first, drawn.last);
     if (shown >= 0) freshen(shownLevel, shown, shown + 1);
     const decimals = decimalsFor(Math.max(linesLargest, othersLargest));
@@ -1125,14 +1130,11 @@
       resizedMeanwhile = false;
     });
   });
-  // The price axis as wide as it has been: narrower labels of another
-  // interval or place would otherwise make every pane's canvas new again.
-  let axisWidth = axisReserve;
   function keepAxisWidth() {
     const width = chart.priceScale('right').width();
     if (width <= axisWidth) return;
     axisWidth = width;
-    padLabels(axisText, width);
+    paddedLabels.clear();
     chart.applyOptions({ rightPriceScale: { minimumWidth: width } });
     fitViewMax();
   }
