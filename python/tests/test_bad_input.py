@@ -43,6 +43,10 @@ def columns(**replaced):
     (columns(), {"engine": "kernel"}, ValueError, "engine: expected 'arrays' or 'module', got 'kernel'"),
     (columns(), {"warmup": "drop"}, ValueError, "warmup: expected 'keep' or 'nan', got 'drop'"),
     (columns(), {"by": ["a", "b"]}, ValueError, "by: 2 codes for 3 bars"),
+    *((columns(), {"by": by}, ValueError, re.escape(f"by: element 1 is missing ({shown})"))
+      for by, shown in ((np.array(["a", None, "a"], dtype=object), "None"),
+                        (np.array(["a", "b", np.nan], dtype=object)[[0, 2, 1]], "nan"),
+                        (pd.Categorical(["a", None, "a"]), "nan"), (pd.Series(["a", None, "b"], dtype="category"), "nan"))),
 ])
 def test_compute_refuses(args, keywords, error, message):
     with pytest.raises(error, match=f"^{message}"):

@@ -82,19 +82,34 @@ def symbols_frame(symbols, bars_each):
 
 
 @pytest.mark.parametrize("warmup", ["keep", "nan"])
-def test_many_symbols_equal_one_call_each(engine, warmup):
+@pytest.mark.parametrize("grouped", [False, True], ids=["interleaved", "grouped"])
+def test_many_symbols_equal_one_call_each(engine, warmup, grouped):
+    """Symbols as strings, categories (told apart by their codes) and an index
+    level (by the index's codes); rows interleaved, or in one run a symbol,
+    which is found without hashing every row."""
     df = symbols_frame(6, 200)
+    if grouped:
+        df = df.sort_values("symbol", kind="stable")
+    categories = df.assign(symbol=df["symbol"].astype("category"))
     keywords = {"sum_length": 7, "avg_length": 3, "engine": engine, "warmup": warmup}
-    together = wvad.compute(*(df[field].to_numpy() for field in FIELDS), by=df["symbol"].to_numpy(), **keywords)
-    by_column = wvad.frame(df, by="symbol", **keywords)
-    by_level = wvad.frame(df.set_index("symbol", append=True), level="symbol", **keywords)
-    assert by_column.index.equals(df.index) and together.lookback == 6
+    prices = [df[field].to_numpy() for field in FIELDS]
+    together = wvad.compute(*prices, by=df["symbol"].to_numpy(), **keywords)
+    assert together.lookback == 6
+    lines = {
+        "by= strings": together,
+        "by= categories": wvad.compute(*prices, by=categories["symbol"], **keywords),
+        "frame by= strings": wvad.frame(df, by="symbol", **keywords),
+        "frame by= categories": wvad.frame(categories, by="symbol", **keywords),
+        "frame level=": wvad.frame(df.set_index("symbol", append=True), level="symbol", **keywords),
+        "frame level= 0": wvad.frame(df.set_index("symbol", append=True).swaplevel(), level=0, **keywords),
+    }
+    assert lines["frame by= categories"].index.equals(df.index)
     for symbol, rows in df.groupby("symbol").indices.items():
-        alone = wvad.compute(*(df[field].to_numpy()[rows] for field in FIELDS), **keywords)
-        for name, line, own in zip(wvad.PLOT_NAMES, together, alone):
-            assert_same_bits(line[rows], own, f"{symbol} {name}")
-            assert_same_bits(by_column[name].to_numpy()[rows], own, f"{symbol} {name} (by=)")
-            assert_same_bits(by_level[name].to_numpy()[rows], own, f"{symbol} {name} (level=)")
+        alone = wvad.compute(*(values[rows] for values in prices), **keywords)
+        for how, got in lines.items():
+            for name, own in zip(wvad.PLOT_NAMES, alone):
+                line = got[name] if isinstance(got, pd.DataFrame) else got[wvad.PLOT_NAMES.index(name)]
+                assert_same_bits(np.asarray(line)[rows], own, f"{symbol} {name} ({how})")
 
 
 @pytest.mark.parametrize("lengths", [(24, 6), (1, 1), (3000, 3), (5, 3000)])

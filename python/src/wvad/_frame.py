@@ -7,7 +7,7 @@ import numpy as np
 
 from . import _checks
 from ._compute import compute_block
-from ._groups import Groups, by_ids, checked_codes, group_ids, run_bounds
+from ._groups import Groups, by_ids, checked_codes, hashed_ids, run_bounds
 from ._native import PLOT_NAMES
 
 if TYPE_CHECKING:
@@ -98,21 +98,36 @@ def _groups(df: "pandas.DataFrame", by: Optional[Any], level: Optional[Any], sor
     if by is not None:
         if by not in df.columns:
             raise ValueError(f"frame: by={by!r} is not a column (columns: {', '.join(map(repr, df.columns))})")
-        return symbol_groups(f"column {by!r}", df[by].to_numpy(), index, sort)
+        return symbol_groups(f"column {by!r}", df[by], index, sort)
     if level is not None:
         if index.nlevels < 2:
             raise ValueError(f"frame: level={level!r} needs an index of several levels, this one has one")
         try:
-            codes = index.get_level_values(level)
+            position = _level_position(index, level)
         except (KeyError, IndexError):
             raise ValueError(f"frame: level={level!r} is not a level of the index "
                              f"(levels: {list(index.names)})") from None
-        return symbol_groups(f"level {level!r}", codes.to_numpy(), index.droplevel(level), sort)
+        # The index's own codes of the level: its symbols told apart without hashing them.
+        symbols = _pandas().Categorical.from_codes(index.codes[position], categories=index.levels[position])
+        return symbol_groups(f"level {level!r}", symbols, index.droplevel(position), sort)
     if index.nlevels > 1:
         raise ValueError(f"frame: the index has {index.nlevels} levels {list(index.names)}: name the symbol "
                          "with by= (a column) or level= (an index level), so each symbol is evaluated on its "
                          "own")
     return timed_groups(index, None, sort)
+
+
+def _level_position(index: "pandas.MultiIndex", level: Any) -> int:
+    """The position of `level`, a name or a position, as pandas reads it."""
+    names = list(index.names)
+    if level in names:
+        if names.count(level) > 1:
+            raise ValueError(f"frame: level={level!r} names {names.count(level)} levels of the index: give its "
+                             "position")
+        return names.index(level)
+    if isinstance(level, (int, np.integer)) and not isinstance(level, bool) and -index.nlevels <= level < index.nlevels:
+        return int(level) % index.nlevels
+    raise KeyError(level)
 
 
 def _increasing_within(times: "pandas.Index", bounds: np.ndarray) -> bool:
@@ -139,7 +154,7 @@ def symbol_groups(name: str, codes: Any, times: "pandas.Index", sort: bool) -> G
     bounds = run_bounds(array)
     if bounds is not None and _increasing_within(times, bounds):
         return Groups(None, bounds)
-    return timed_groups(times, group_ids(name, array, count), sort)
+    return timed_groups(times, hashed_ids(name, array), sort)
 
 
 def timed_groups(times: "pandas.Index", ids: Optional[np.ndarray], sort: bool) -> Groups:

@@ -29,16 +29,31 @@ class Groups(NamedTuple):
 
 
 def checked_codes(name: str, codes: Any, count: int) -> np.ndarray:
-    """`codes` as a one-dimensional array of one symbol per row."""
+    """`codes` as a one-dimensional array of one symbol per row; categories
+    (pandas' categorical Series, Index or Categorical) as their integer
+    codes, which tell the same symbols apart without hashing the labels."""
+    category_codes = _category_codes(codes)
     try:
-        array = np.asarray(codes)
+        array = np.asarray(codes) if category_codes is None else category_codes
     except Exception as error:
         raise TypeError(f"{name}: not an array of symbols ({error})") from None
     if array.ndim != 1:
         raise ValueError(f"{name}: expected a one-dimensional array, got {array.ndim} dimensions {array.shape}")
     if len(array) != count:
         raise ValueError(f"{name}: {len(array)} codes for {count} bars")
+    if category_codes is not None:
+        missing = np.flatnonzero(array < 0)
+        if missing.size:
+            raise ValueError(f"{name}: element {missing[0]} is missing (nan)")
     return array
+
+
+def _category_codes(codes: Any) -> Optional[np.ndarray]:
+    """The integer codes of categorical symbols (-1 where missing), else None."""
+    if getattr(getattr(codes, "dtype", None), "name", None) != "category":
+        return None
+    categorical = getattr(codes, "array", codes)  # a Series' or an Index's Categorical
+    return np.asarray(categorical.codes)
 
 
 def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
@@ -47,6 +62,11 @@ def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
     runs = run_bounds(array)
     if runs is not None:
         return np.repeat(np.arange(len(runs) - 1, dtype=np.int64), np.diff(runs))
+    return hashed_ids(name, array)
+
+
+def hashed_ids(name: str, array: np.ndarray) -> np.ndarray:
+    """group_ids of checked codes that are not in one run a symbol."""
     pandas = sys.modules.get("pandas")
     if pandas is not None:
         ids, _ = pandas.factorize(array)
@@ -65,12 +85,32 @@ def group_ids(name: str, codes: Any, count: int) -> np.ndarray:
 
 def run_bounds(codes: np.ndarray) -> Optional[np.ndarray]:
     """The groups' bounds when every symbol's rows are one run (rows grouped
-    by symbol, as most tables are), found without hashing; None otherwise,
-    or for codes that may be missing (floats, objects)."""
-    if codes.dtype.kind not in "iuUS" or len(codes) == 0:
+    by symbol, as most tables are), found without hashing every row; None
+    otherwise, or for codes that may be missing (floats)."""
+    kind = codes.dtype.kind
+    if kind not in "iuUSO" or len(codes) == 0:
         return None
-    starts = np.flatnonzero(codes[1:] != codes[:-1]) + 1
-    if len(np.unique(codes[np.concatenate(([0], starts))])) != len(starts) + 1:
+    try:
+        starts = np.flatnonzero(codes[1:] != codes[:-1]) + 1
+        firsts = codes[np.concatenate(([0], starts))]
+        # Rows interleaved symbol by symbol repeat a symbol within the first
+        # few runs: told before every run's symbol is sorted or hashed.
+        head = firsts[:4096].tolist()
+        if len(set(head)) != len(head):
+            return None
+        if kind == "O":
+            # Labels such as strings, one of each run hashed. A missing one
+            # (None, NaN, which also splits its run, pd.NA, which cannot be
+            # compared) is left to the rows' own path, which names it.
+            labels = firsts.tolist()
+            if any(label is None or label != label for label in labels):
+                return None
+            distinct = len(set(labels))
+        else:
+            distinct = len(np.unique(firsts))
+    except (TypeError, ValueError):
+        return None
+    if distinct != len(starts) + 1:
         return None  # a symbol in two runs
     return np.concatenate(([0], starts, [len(codes)])).astype(np.int64)
 
@@ -95,7 +135,9 @@ def by_ids(ids: np.ndarray, times: Optional[np.ndarray] = None) -> Groups:
     bounds = np.concatenate(([0], np.cumsum(sizes[sizes > 0]))).astype(np.int64)
     if _in_order(ids, times):
         return Groups(None, bounds)
-    order = np.argsort(ids, kind="stable") if times is None else np.lexsort((times, ids))
+    # Numbers of 16 bits or fewer sort stably by radix, several times faster.
+    narrow = ids.astype(np.uint16) if len(sizes) <= 1 << 16 else ids
+    order = np.argsort(narrow, kind="stable") if times is None else np.lexsort((times, narrow))
     return Groups(order, bounds)
 
 

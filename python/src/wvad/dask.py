@@ -61,7 +61,7 @@ def _partition(part: "pandas.DataFrame", by: Any, time: Any, by_in_index: bool, 
     separate columns into one block at the first selection of columns (a
     groupby's, say)."""
     pandas = _pandas()
-    symbols = part.index.to_numpy() if by_in_index else part[by].to_numpy()
+    symbols = part.index if by_in_index else part[by]
     times = part[time].to_numpy()
     columns = [(f"column {labels[field]!r}", part[labels[field]]) for field in _checks.PRICE_FIELDS]
     try:
@@ -76,11 +76,11 @@ def _partition(part: "pandas.DataFrame", by: Any, time: Any, by_in_index: bool, 
     return pandas.concat([keys, plots_frame(block, part.index)], axis=1, copy=False)
 
 
-def _refuse_repeated_times(part: "pandas.DataFrame", symbols: np.ndarray, time: Any) -> None:
+def _refuse_repeated_times(part: "pandas.DataFrame", symbols: Any, time: Any) -> None:
     """ValueError naming a symbol's repeated time, when there is one (the
     message of `frame` names a row of the partition, which nobody sees)."""
     pandas = _pandas()
-    keys = pandas.DataFrame({"symbol": symbols, "time": part[time].to_numpy()})
+    keys = pandas.DataFrame({"symbol": np.asarray(symbols), "time": part[time].to_numpy()})
     repeated = np.flatnonzero(keys.duplicated().to_numpy())
     if repeated.size:
         row = keys.iloc[int(repeated[0])]
