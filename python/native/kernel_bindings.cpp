@@ -48,7 +48,8 @@ Prices LineOutput(const std::optional<Prices>& given, py::ssize_t count, const s
 // bounds [0, n] is one history.
 py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& low, const Prices& close,
                         const Prices& volume, const Bounds& bounds, std::int32_t sumLength, std::int32_t avgLength,
-                        const std::optional<Prices>& wvadInto, const std::optional<Prices>& avgInto) {
+                        const std::optional<Prices>& wvadInto, const std::optional<Prices>& avgInto,
+                        const std::optional<Bounds>& order) {
     CheckLengths(sumLength, avgLength);
     const py::ssize_t count = open.size();
     for (const Prices* column : {&high, &low, &close, &volume})
@@ -60,6 +61,14 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
     for (std::size_t g = 1; g < edges.size(); ++g)
         if (edges[g] <= edges[g - 1]) throw py::value_error("group bounds must increase");
 
+    const std::int64_t* rows = nullptr;
+    if (order) {
+        if (order->ndim() != 1 || order->size() != count)
+            throw py::value_error("order must be a one-dimensional array of one row number per bar");
+        rows = order->data();
+        for (py::ssize_t k = 0; k < count; ++k)
+            if (rows[k] < 0 || rows[k] >= count) throw py::value_error("order holds a row number out of range");
+    }
     Prices wvad = LineOutput(wvadInto, count, "wvad_out");
     Prices wvadAvg = LineOutput(avgInto, count, "wvad_avg_out");
     // One long history's terms are staged in wvad_avg while wvad is written.
@@ -81,7 +90,7 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
             return PyErr_CheckSignals() != 0;
         };
         lookback = EvaluateGroups(columns, edges, sumLength, avgLength, wvadOut, avgOut,
-                                  ThreadsFor(count, edges.size() - 1), interrupted);
+                                  ThreadsFor(count, edges.size() - 1), interrupted, rows);
     }
     if (!lookback) throw py::error_already_set();
     return py::make_tuple(wvad, wvadAvg, *lookback);
@@ -108,9 +117,11 @@ void BindKernel(py::module_& m) {
     m.def("kernel_compute", &ComputeGroups, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"),
           py::arg("volume"), py::arg("bounds"), py::arg("sum_length"), py::arg("avg_length"),
           py::arg("wvad_out").noconvert() = py::none(), py::arg("wvad_avg_out").noconvert() = py::none(),
+          py::arg("order") = py::none(),
           "(wvad, wvad_avg, max_lookback): each group [bounds[g], bounds[g+1]) evaluated by the kernel on its own, "
           "on threads, without the interpreter lock; into wvad_out and wvad_avg_out (contiguous float64 arrays of "
-          "one value per bar) when given.");
+          "one value per bar) when given. With `order` (row numbers), group g is the rows order[bounds[g]:"
+          "bounds[g+1]] of the columns and its values go to those rows.");
 
     py::class_<KernelStream>(m, "KernelStream")
         .def(py::init([](std::int32_t sumLength, std::int32_t avgLength) {

@@ -111,14 +111,48 @@ std::optional<std::int32_t> EvaluateStaged(const arrays::BarColumns& bars, std::
     return arrays::MaxLookback(count, sumLength, avgLength);
 }
 
+// One group's rows gathered from anywhere in the columns into a thread's
+// own buffers, evaluated there and written back to the rows they came from:
+// the same doubles as the group's rows side by side, and on the group's
+// thread, where numpy would gather every column and scatter every line on
+// the calling thread alone.
+class GatheredGroup {
+public:
+    std::int32_t Evaluate(const arrays::BarColumns& bars, const std::int64_t* rows, std::int64_t size,
+                          std::int32_t sumLength, std::int32_t avgLength, double* wvad, double* wvadAvg) {
+        const auto n = static_cast<std::size_t>(size);
+        for (std::vector<double>* column : {&open_, &high_, &low_, &close_, &volume_, &wvad_, &wvadAvg_})
+            if (column->size() < n) column->resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t row = rows[i];
+            open_[i] = bars.open[row];
+            high_[i] = bars.high[row];
+            low_[i] = bars.low[row];
+            close_[i] = bars.close[row];
+            volume_[i] = bars.volume[row];
+        }
+        const arrays::BarColumns own{open_.data(), high_.data(), low_.data(), close_.data(), volume_.data()};
+        const std::int32_t lookback =
+            arrays::EvaluateHistory(own, size, sumLength, avgLength, wvad_.data(), wvadAvg_.data());
+        for (std::size_t i = 0; i < n; ++i) {
+            wvad[rows[i]] = wvad_[i];
+            wvadAvg[rows[i]] = wvadAvg_[i];
+        }
+        return lookback;
+    }
+
+private:
+    std::vector<double> open_, high_, low_, close_, volume_, wvad_, wvadAvg_;
+};
+
 }  // namespace
 
 std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,
                                            std::int32_t sumLength, std::int32_t avgLength, double* wvad,
                                            double* wvadAvg, unsigned threads,
-                                           const std::function<bool()>& interrupted) {
+                                           const std::function<bool()>& interrupted, const std::int64_t* order) {
     const std::size_t groups = bounds.empty() ? 0 : bounds.size() - 1;
-    if (groups == 1 && bounds[1] - bounds[0] >= kStagedBars && threads > 1)
+    if (order == nullptr && groups == 1 && bounds[1] - bounds[0] >= kStagedBars && threads > 1)
         return EvaluateStaged(Slice(bars, bounds[0]), bounds[1] - bounds[0], sumLength, avgLength,
                               wvad + bounds[0], wvadAvg + bounds[0], threads, interrupted);
     std::atomic<std::size_t> next{0};
@@ -130,10 +164,17 @@ std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::
         using Clock = std::chrono::steady_clock;
         auto asked = Clock::now();
         std::int32_t most = 0;
+        GatheredGroup gathered;
         for (std::size_t g = next++; g < groups && !stopped.load(std::memory_order_relaxed); g = next++) {
             const std::int64_t start = bounds[g];
-            const std::int32_t got = arrays::EvaluateHistory(Slice(bars, start), bounds[g + 1] - start, sumLength,
-                                                             avgLength, wvad + start, wvadAvg + start);
+            const std::int64_t size = bounds[g + 1] - start;
+            std::int32_t got;
+            if (order == nullptr) {
+                got = arrays::EvaluateHistory(Slice(bars, start), size, sumLength, avgLength, wvad + start,
+                                              wvadAvg + start);
+            } else {
+                got = gathered.Evaluate(bars, order + start, size, sumLength, avgLength, wvad, wvadAvg);
+            }
             most = std::max(most, got);
             if (asks && Clock::now() - asked >= kInterruptCheck) {
                 if (interrupted()) stopped = true;

@@ -24,10 +24,16 @@ namespace wvad {
 // groups (or chunks of one long history), at most every kInterruptCheck; once it returns true no group is
 // started any more and, when every thread has stopped, nullopt is returned
 // (the outputs then hold some groups' values only).
+//
+// `order`, when given, holds bounds.back() row numbers, each below it: group
+// g is then the rows order[bounds[g]] ... order[bounds[g + 1] - 1] of the
+// columns, in that order, and their values go to the same rows of `wvad` and
+// `wvadAvg`.
 std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,
                                            std::int32_t sumLength, std::int32_t avgLength, double* wvad,
                                            double* wvadAvg, unsigned threads,
-                                           const std::function<bool()>& interrupted = {});
+                                           const std::function<bool()>& interrupted = {},
+                                           const std::int64_t* order = nullptr);
 
 // Threads worth starting for `bars` bars in `groups` groups on this machine.
 unsigned ThreadsFor(std::int64_t bars, std::size_t groups);

@@ -147,3 +147,9 @@ def test_the_kernel_writes_into_the_arrays_given_and_refuses_unfit_ones():
     ]:
         with pytest.raises(error, match=message):
             _wvad.kernel_compute(*prices, bounds, 24, 6, wvad_out=out, wvad_avg_out=avg_out)
+    # Rows gathered by number: each must be a row of the columns.
+    for order, message in [([0, 1], "order must be a one-dimensional array of one row number per bar"),
+                           ([2, 0, 3], "order holds a row number out of range"),
+                           ([2, -1, 0], "order holds a row number out of range")]:
+        with pytest.raises(ValueError, match=message):
+            _wvad.kernel_compute(*prices, bounds, 24, 6, order=np.array(order, dtype=np.int64))

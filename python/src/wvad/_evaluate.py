@@ -13,15 +13,17 @@ from ._native import MODULE, lines_from_plots
 Lines = Tuple[np.ndarray, np.ndarray, np.ndarray, int]
 
 
-def _by_kernel(columns: List[np.ndarray], bounds: np.ndarray, sum_length: Optional[float],
+def _by_kernel(columns: List[np.ndarray], groups: Groups, sum_length: Optional[float],
                avg_length: Optional[float], block: Optional[np.ndarray] = None) -> Lines:
-    """The kernel's lines; written into the rows of `block` (zeroed, three
-    rows of one value per bar) when given."""
+    """The kernel's lines in the input's row order (each group's rows
+    gathered by the kernel on its threads); written into the rows of `block`
+    (zeroed, three rows of one value per bar) when given."""
     lengths = _checks.kernel_lengths(sum_length, avg_length)
     if block is not None:
-        _, _, lookback = _wvad.kernel_compute(*columns, bounds, *lengths, wvad_out=block[0], wvad_avg_out=block[1])
+        _, _, lookback = _wvad.kernel_compute(*columns, groups.bounds, *lengths, wvad_out=block[0],
+                                              wvad_avg_out=block[1], order=groups.order)
         return block[0], block[1], block[2], lookback
-    wvad, wvad_avg, lookback = _wvad.kernel_compute(*columns, bounds, *lengths)
+    wvad, wvad_avg, lookback = _wvad.kernel_compute(*columns, groups.bounds, *lengths, order=groups.order)
     # The module's zero line: +0.0 on every bar.
     return wvad, wvad_avg, np.zeros(len(wvad)), lookback
 
@@ -42,25 +44,26 @@ def _by_module(columns: List[np.ndarray], bounds: np.ndarray, sum_length: Option
 
 def _blank_warmup(groups: Groups, wvad: np.ndarray, wvad_avg: np.ndarray, lookback: int, window: int) -> None:
     """NaN on each group's first `lookback` WVAD values and on the averages
-    that still take one of them in."""
+    that still take one of them in (lines in the input's row order)."""
     if lookback <= 0 or len(wvad) == 0:
         return
     position = np.arange(len(wvad)) - groups.starts(len(wvad))
-    wvad[position < lookback] = np.nan
-    wvad_avg[position < lookback + window - 1] = np.nan
+    for line, first in ((wvad, lookback), (wvad_avg, lookback + window - 1)):
+        blank = position < first
+        line[blank if groups.order is None else groups.order[blank]] = np.nan
 
 
-def _grouped_lines(columns: List[np.ndarray], groups: Groups, engine: str, sum_length: Optional[float],
-                   avg_length: Optional[float], warmup: str, block: Optional[np.ndarray] = None) -> Lines:
-    """The lines in the groups' row order, the warm-up blanked when asked;
+def _lines(columns: List[np.ndarray], groups: Groups, engine: str, sum_length: Optional[float],
+           avg_length: Optional[float], warmup: str, block: Optional[np.ndarray] = None) -> Lines:
+    """The lines in the input's row order, the warm-up blanked when asked;
     the kernel writes them into `block`'s rows when it is given."""
     engine = _checks.engine(engine)
     warmup = _checks.warmup(warmup)
-    grouped = [gathered(groups, column) for column in columns]
     if engine == "arrays":
-        lines = _by_kernel(grouped, groups.bounds, sum_length, avg_length, block)
+        lines = _by_kernel(columns, groups, sum_length, avg_length, block)
     else:
-        lines = _by_module(grouped, groups.bounds, sum_length, avg_length)
+        grouped = _by_module([gathered(groups, column) for column in columns], groups.bounds, sum_length, avg_length)
+        lines = (*(scattered(groups, line) for line in grouped[:3]), grouped[3])
     wvad, wvad_avg, _, lookback = lines
     if warmup == "nan":
         _blank_warmup(groups, wvad, wvad_avg, lookback, _checks.average_window(avg_length))
@@ -71,8 +74,8 @@ def evaluate(columns: List[np.ndarray], groups: Groups, engine: str, sum_length:
              avg_length: Optional[float], warmup: str) -> Lines:
     """(wvad, wvad_avg, zero, lookback) in the input's row order; `columns`
     are checked, contiguous float64 and in the input's row order."""
-    wvad, wvad_avg, zero, lookback = _grouped_lines(columns, groups, engine, sum_length, avg_length, warmup)
-    return scattered(groups, wvad), scattered(groups, wvad_avg), scattered(groups, zero), int(lookback)
+    wvad, wvad_avg, zero, lookback = _lines(columns, groups, engine, sum_length, avg_length, warmup)
+    return wvad, wvad_avg, zero, int(lookback)
 
 
 def evaluate_block(columns: List[np.ndarray], groups: Groups, engine: str, sum_length: Optional[float],
@@ -82,20 +85,16 @@ def evaluate_block(columns: List[np.ndarray], groups: Groups, engine: str, sum_l
     block of three float columns. A frame takes it as it stands; three
     separate arrays would be copied into such a block by the frame's first
     selection of columns (and a groupby's), which on a busy machine costs as
-    much as the evaluation. The kernel writes the first two rows in place
-    when the rows are already grouped; the zero line is the block's row as
-    allocated, zeroed (which also costs less here than an uninitialised
-    block written with zeros: numpy asks for huge pages for the latter, and
-    Linux compacting memory for them costs more than the pages)."""
+    much as the evaluation. The kernel writes the first two rows in place;
+    the zero line is the block's row as allocated, zeroed (which also costs
+    less here than an uninitialised block written with zeros: numpy asks for
+    huge pages for the latter, and Linux compacting memory for them costs
+    more than the pages)."""
     count = len(columns[0]) if columns else 0
     block = np.zeros((3, count))
-    in_place = engine == "arrays" and groups.order is None
-    lines = _grouped_lines(columns, groups, engine, sum_length, avg_length, warmup, block if in_place else None)
+    in_place = engine == "arrays"
+    lines = _lines(columns, groups, engine, sum_length, avg_length, warmup, block if in_place else None)
     if not in_place:
-        # The kernel's zero line is the block's row as allocated.
-        for row, line in zip(block, lines[:2] if engine == "arrays" else lines[:3]):
-            if groups.order is None:
-                row[:] = line
-            else:
-                row[groups.order] = line
+        for row, line in zip(block, lines[:3]):
+            row[:] = line
     return block, int(lines[3])
