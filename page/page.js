@@ -656,10 +656,16 @@
     settling = true;
     whenIdle(() => {
       settling = false;
-      const view = viewNow();
-      setView(view.from, view.to);
+      followView();
       if (!hovering) show(lastShown());
     });
+  }
+  // The view the library shows now, from the interval and slice that suit
+  // it; returns that view.
+  function followView(mayWait = false) {
+    const view = viewNow();
+    setView(view.from, view.to, undefined, mayWait);
+    return view;
   }
   // Closer than 3 px a point, a 2 px line only covers its neighbours, and
   // the canvas's stroking of its round joins was a fifth of a wheel step's
@@ -1119,8 +1125,7 @@
     following = true;
     queueMicrotask(() => {
       following = false;
-      const view = viewNow();
-      setView(view.from, view.to, undefined, true);
+      const view = followView(true);
       if (!hovering) show(lastShown());
       keepAxisWidth();
       if (!resizedMeanwhile) {
@@ -1185,8 +1190,7 @@
     new ResizeObserver(() => {
       // Narrower or wider: the view drawn from the interval that suits it now.
       if (fitChart(true)) {
-        const view = viewNow();
-        setView(view.from, view.to);
+        followView();
         if (!enoughLevels()) whenIdle(buildInTurn);
       }
       placePaneLabels();
