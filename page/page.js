@@ -504,9 +504,6 @@
     if (carrier) line.priceLine = carrier.series.createPriceLine({ price: 0, lineWidth: 1,
       lineStyle: Charts.LineStyle.Dashed, axisLabelVisible: false, title: '' });
 
-  // The library reads times as UTC: each bar's time moved by its zone's
-  // offset draws the zone's clock. A clock set back repeats an hour; a bar
-  // there is put a second after the one before, as the library needs.
   // A coarser interval whose WVAD and WVAD Avg are of other lengths: freshened as it is drawn.
   function markStale(level) {
     Object.assign(level, { stalePlots: true, freshFirst: 0, freshLast: 0 });
@@ -547,6 +544,9 @@
     Object.assign(drawn, { level, first, last, times: new Float64Array(n) });
     const candleData = new Array(n), volumeData = new Array(n), points = lines.map(() => new Array(n));
     const { upVolume, downVolume } = colours;
+    // The library reads times as UTC: each bar's time moved by its zone's
+    // offset draws the zone's clock. A clock set back repeats an hour; a bar
+    // there is put a second after the one before, as the library needs.
     let before = -Infinity;
     for (let k = 0; k < n; ++k) {
       const g = first + k;
