@@ -971,7 +971,7 @@ CASES: list[Case] = [
          args=["{work}/million.csv", *CHART_ONLY], check=svg_axes(), timeout=600),
     Case("chart_latin1_name", prepare=bars_file(b"caf\xe9\x01<&>.csv", price_rows("10", "11", "12")),
          args=[b"{work}/caf\xe9\x01<&>.csv", *CHART_ONLY],
-         check=svg_axes("caf\ufffd\ufffd&lt;&amp;&gt;.csv", "file name not replaced"), when=POSIX, timeout=600),
+         check=svg_axes("caf\\xe9\\x01&lt;&amp;&gt;.csv", "file name not escaped"), when=POSIX, timeout=600),
 
     # --digits: the golden file's values to four significant digits; bounds refused.
     Case("digits", args=[GOLDEN, "--digits", "4"], stdout=DATA / "golden-bars.digits4.wvad.csv"),
@@ -1152,7 +1152,7 @@ CASES: list[Case] = [
     # The chart page (--html): one input, not an input.
     Case("error_page_of_several", args=["--out-dir", "{work}", GOLDEN, SAMPLE, "--html", "{work}/page.html"], exit=2,
          stderr=r"^wvad: --html [^\n]*page\.html draws one input; for several, give --html without a name"),
-    Case("error_page_is_input", args=["bars.csv", "--html", "bars.csv"], exit=2, keep="bars.csv",
+    Case("error_page_is_input", args=["bars.csv", "--html=bars.csv"], exit=2, keep="bars.csv",
          stderr=r"bars\.csv: is also an input"),
     # A program with no library beside it says so and writes nothing.
     Case("error_page_library_missing", prepare=copy_built("bin", "wvad"), program="{work}/bin/wvad",
@@ -1248,7 +1248,7 @@ CASES: list[Case] = [
     # What is refused before anything is written, on every platform.
     Case("two_outputs_one_file", args=[GOLDEN, "--out", "x.svg", "--chart", "x.svg"], exit=2,
          stderr=r"x\.svg: two outputs"),
-    Case("chart_not_svg", args=[GOLDEN, "--chart", "x.png"], exit=2, stderr=r"--chart x\.png: [^\n]*ending in \.svg"),
+    Case("chart_not_svg", args=[GOLDEN, "--chart=x.png"], exit=2, stderr=r"--chart x\.png: [^\n]*ending in \.svg"),
     Case("folder_without_out_dir", args=[str(DATA)], exit=2, stderr="is a directory; give --out-dir"),
     Case("many_one_bad_nothing_left", args=["--jobs", "2", "--chart", "--out-dir", "{work}/out", GOLDEN, SEMICOLON,
                                             bad("high-below-low.csv"), SAMPLE], exit=2,

@@ -648,7 +648,7 @@ def the_file_behind_standard_input_is_refused() -> None:
 
 def a_chart_name_must_end_in_svg() -> None:
     copy_golden("g.csv", "h.csv")
-    unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "x.png"), 2, "ending in .svg"))
+    unchanged_by(lambda: expect_exit(run("g.csv", "--chart=x.png"), 2, "ending in .svg"))
     unchanged_by(lambda: expect_exit(run("--out-dir", "out", "--chart", "c.svg", "g.csv", "h.csv"), 2,
                                      "--chart c.svg draws one input"))
 
