@@ -19,6 +19,7 @@ struct PageNaming {
     std::string Name;
     PageLengths Lengths;
     std::string ReportLink;  // empty: the page stands alone, with no link back
+    std::string FileName = {};  // its own name, without the folders; empty: taken from Name
 };
 
 // The page's title: the file's own name and its interval first, so that tabs
