@@ -124,14 +124,17 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("DIR");
     app.add_option("--chart", options.Chart,
                    "Also write an SVG chart: price bars, WVAD, its average, zero line; without a name, NAME.svg "
-                   "beside each output")
+                   "beside each output. The next word is the name only when it ends in .svg, names a device or "
+                   "FIFO, or is '-'; --chart=NAME takes any name")
         ->option_text("[FILE.svg]");
     app.add_flag(std::string(OptionalValueOf("--chart").Bare), options.ChartBeside)->group("");
     app.add_flag("-r,--recursive", options.Recursive,
                  "With a folder as input: its subfolders too, mirrored in --out-dir");
     app.add_option("--html", options.Html,
                    "Also write an interactive chart page: one HTML file that works offline; without a name, "
-                   "NAME.html beside each output, and with --out-dir DIR the market report DIR/index.html")
+                   "NAME.html beside each output, and with --out-dir DIR the market report DIR/index.html. The "
+                   "next word is the name only when it ends in .html or .htm, names a device or FIFO, or is '-'; "
+                   "--html=NAME takes any name")
         ->option_text("[FILE.html]");
     app.add_flag(std::string(OptionalValueOf("--html").Bare), options.PageBeside)->group("");
     app.add_option("--crossed-within", crossed,
@@ -144,7 +147,8 @@ Options ParseOptions(int argc, char** argv) {
     app.add_option("--sum", options.Sum, "SumLength (giving one of --sum/--avg sets both; defaults " + defaults + ")")
         ->option_text("N");
     app.add_option("--avg", options.Avg, "AvgLength (with neither, the module's defaults apply)")->option_text("M");
-    app.add_option("--live", live, "Replay as a live feed: each forming bar updated TICKS times (default 3)")
+    app.add_option("--live", live, "Replay as a live feed: each forming bar updated TICKS times (default 3); the next word is TICKS "
+                   "only when it is a number")
         ->option_text("[TICKS]");
     bool liveByDefault = false;
     app.add_flag(std::string(OptionalValueOf("--live").Bare), liveByDefault)->group("");

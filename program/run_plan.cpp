@@ -108,8 +108,8 @@ std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& job
                          "output");
     if (!options.Html.empty() && jobs.size() > 1)
         throw UsageError("--html " + ShownName(options.Html) +
-                         " draws one input; for several, give --html without a name (before another option, or "
-                         "last) and --out-dir DIR to write a page of each and the report DIR/index.html");
+                         " draws one input; for several, give --html without a name and --out-dir DIR to write a "
+                         "page of each and the report DIR/index.html");
     if (options.PageBeside && options.OutDir.empty() && (options.Out.empty() || options.Out == "-"))
         throw UsageError("--html without a name writes beside the output file; give --out FILE, --out-dir DIR (for "
                          "a page of each input and the report) or --html FILE.html");
