@@ -25,7 +25,8 @@ bool EndsIn(std::string name, std::string_view extension) {
 bool IsCount(const std::string& word) {
     const std::size_t sign = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
     return word.size() > sign &&
-           std::all_of(word.begin() + static_cast<std::ptrdiff_t>(sign), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+           std::all_of(word.begin() + static_cast<std::ptrdiff_t>(sign), word.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string Plainly(const OptionalValue& option) {

@@ -147,7 +147,8 @@ Options ParseOptions(int argc, char** argv) {
     app.add_option("--sum", options.Sum, "SumLength (giving one of --sum/--avg sets both; defaults " + defaults + ")")
         ->option_text("N");
     app.add_option("--avg", options.Avg, "AvgLength (with neither, the module's defaults apply)")->option_text("M");
-    app.add_option("--live", live, "Replay as a live feed: each forming bar updated TICKS times (default 3); the next word is TICKS "
+    app.add_option("--live", live,
+                   "Replay as a live feed: each forming bar updated TICKS times (default 3); the next word is TICKS "
                    "only when it is a number")
         ->option_text("[TICKS]");
     bool liveByDefault = false;

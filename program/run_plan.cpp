@@ -149,7 +149,8 @@ std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& job
     if (options.PageBeside && !options.OutDir.empty()) {
         for (const Job& job : jobs)
             if (FileNameKey(Utf8Name(PageName(job))) == FileNameKey(kReportName))
-                throw UsageError(job.Name + ": its page would be " + ShownName(Utf8Name(Utf8Path(options.OutDir) / kReportName)) +
+                throw UsageError(job.Name + ": its page would be " +
+                                 ShownName(Utf8Name(Utf8Path(options.OutDir) / kReportName)) +
                                  ", where the report goes; rename the file or give it a folder of its own");
         report = outputs.Add(Utf8Name(Utf8Path(options.OutDir) / kReportName), true);
     }

@@ -141,7 +141,8 @@ void CheckFolder(const std::string& name, const fs::path& path) {
     const auto status = SystemStatus(folder, error);
     if (!fs::exists(status))
         throw UsageError(name + ": cannot write: the folder " + ShownName(Utf8Name(folder)) + " does not exist");
-    if (!fs::is_directory(status)) throw UsageError(name + ": cannot write: " + ShownName(Utf8Name(folder)) + " is not a folder");
+    if (!fs::is_directory(status))
+        throw UsageError(name + ": cannot write: " + ShownName(Utf8Name(folder)) + " is not a folder");
 #if !defined(_WIN32)
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         throw UsageError(name + ": cannot write in " + ShownName(Utf8Name(folder)) + ": " + ErrorText(errno));

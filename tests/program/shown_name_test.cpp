@@ -40,7 +40,8 @@ TEST(ShownName, EscapesWhatMovesOrReordersAndKeepsTheRest) {
         {"overlong U+202E in three bytes is no character", "\xe0\x80\xae", "\\xe0\\x80\\xae"},
         {"UTF-16 surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"cut short at the end", "a\xe2\x80", "a\\xe2\\x80"},
-        {"four bytes kept, beyond U+10FFFF not", "\xf0\x9f\x93\x88\xf4\x90\x80\x80", "\xf0\x9f\x93\x88\\xf4\\x90\\x80\\x80"},
+        {"four bytes kept, beyond U+10FFFF not", "\xf0\x9f\x93\x88\xf4\x90\x80\x80",
+         "\xf0\x9f\x93\x88\\xf4\\x90\\x80\\x80"},
     };
     for (const NameCase& c : cases) EXPECT_EQ(ShownName(c.Name), c.Shown) << c.Why;
 }
