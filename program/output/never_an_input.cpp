@@ -35,23 +35,28 @@ void RefuseOutputsThatAreInputs(const std::vector<std::string>& inputs, const st
             standardInput = StandardInputIdentity();
             continue;
         }
-        byPath.emplace(PathKey(Utf8Path(input)), &input);
-        if (const auto identity = IdentityOf(SystemPath(Utf8Path(input)))) byIdentity.emplace(*identity, &input);
+        const fs::path path = SystemPath(Utf8Path(input));
+        std::error_code error;
+        if (!fs::is_regular_file(SystemStatus(path, error))) continue;  // /dev/tty in and out is no fault
+        byPath.emplace(PathKey(path), &input);
+        if (const auto identity = IdentityOf(path)) byIdentity.emplace(*identity, &input);
     }
     for (const OutputTarget& target : targets) {
-        if (target.Kind == TargetKind::StandardOutput) continue;
-        std::error_code error;
-        const bool file = target.Kind != TargetKind::Stream || fs::is_regular_file(SystemStatus(target.Path, error));
-        if (!file) continue;
+        // Standard output redirected to a bar file (>> bars.csv) too.
+        const std::string name = target.Kind == TargetKind::StandardOutput ? "standard output" : target.Name;
         const std::string* input = nullptr;
-        if (const auto found = byPath.find(PathKey(target.Path)); found != byPath.end()) input = found->second;
+        if (target.Kind != TargetKind::StandardOutput)
+            if (const auto found = byPath.find(PathKey(target.Path)); found != byPath.end()) input = found->second;
         if (!input && target.Identity)
             if (const auto found = byIdentity.find(*target.Identity); found != byIdentity.end()) input = found->second;
-        if (input)
-            throw UsageError(target.Name + ": is also an input (" + ShownName(*input) +
-                             "); the output would replace it");
-        if (standardInput && target.Identity && *standardInput == *target.Identity)
-            throw UsageError(target.Name + ": is also standard input; the output would replace it");
+        const char* harm = target.Kind == TargetKind::StandardOutput ? "the output would be written into it"
+                                                                     : "the output would replace it";
+        if (input) throw UsageError(name + ": is also an input (" + ShownName(*input) + "); " + harm);
+        std::error_code error;
+        const bool file = target.Kind == TargetKind::NewFile || target.Kind == TargetKind::ReplacedFile ||
+                          (target.Kind == TargetKind::Stream && fs::is_regular_file(SystemStatus(target.Path, error)));
+        if (file && standardInput && target.Identity && *standardInput == *target.Identity)
+            throw UsageError(name + ": is also standard input; " + harm);
     }
 }
 

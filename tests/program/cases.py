@@ -1441,6 +1441,7 @@ CASES: list[Case] = [
     outputs_case(outputs.a_long_target_name_works),
     outputs_case(outputs.two_outputs_on_one_file_are_refused),
     outputs_case(outputs.the_file_behind_standard_input_is_refused),
+    outputs_case(outputs.standard_output_into_an_input_is_refused),
     outputs_case(outputs.a_chart_name_must_end_in_svg),
     outputs_case(outputs.a_folder_means_its_csv_files_in_name_order),
     outputs_case(outputs.threads_that_cannot_start_leave_the_work_to_the_others),
