@@ -423,6 +423,18 @@ def paths_beyond_260_characters(run: Run) -> None:
         fail(f"temporary files left: {left}")
 
 
+def standard_output_into_an_input_under_cmd(run: Run) -> None:
+    """`wvad in.csv >> in.csv` from cmd is refused and in.csv kept. (Wine
+    tells nothing of a handle it inherits from this side, so cmd redirects.)"""
+    shutil.copyfile(GOLDEN, run.work / "in.csv")
+    wvad = windows_path(Path(run.wvad).absolute())
+    result = subprocess.run([*run.emulator, "cmd", "/c", f"{wvad} in.csv >> in.csv"], cwd=run.work,
+                            stdin=subprocess.DEVNULL, capture_output=True, env=run.environment(), timeout=60)
+    if result.returncode != 2 or not matches(r"standard output: is also an input \(in\.csv\)", result.stderr):
+        fail(f"exit {result.returncode}, stderr: {text(result.stderr)}")
+    compare_bytes("in.csv", (run.work / "in.csv").read_bytes(), Path(GOLDEN).read_bytes(), GOLDEN)
+
+
 def short_help_in_a_console_of_its_own(run: Run) -> None:
     """Started with no arguments in a console that no shell shares (as from
     Explorer), a short help that waits for Enter; from a shell, as ever."""
@@ -1456,6 +1468,7 @@ CASES: list[Case] = [
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),
+    Case("standard_output_into_an_input_under_cmd", procedure=standard_output_into_an_input_under_cmd, when=WINE),
     # One file on a case-blind file system: refused as on Linux for equal names.
     Case("error_same_output_name_in_other_case", args=["--out-dir", "{work}", GOLDEN, str(DATA / "GOLDEN-Bars.csv")],
          exit=2, stderr=r"both write GOLDEN-Bars\.wvad\.csv", when=WINDOWS),
