@@ -4,6 +4,7 @@
 
 #include "arrays/wvad_arrays.h"
 #include "module/host/contract.h"
+#include "program/input/shown_text.h"
 #include "program/output/number_text.h"
 
 namespace wvad {
@@ -50,7 +51,8 @@ EngineChoice ChooseEngine(Engine asked, const std::vector<double>& parameters, c
         choice.Notes.push_back("note: --engine arrays takes whole lengths from 1 to 10000000, not " + lengths +
                                "; the module evaluates instead");
     } else if (!modulePath.empty()) {
-        choice.Notes.push_back("note: --module " + modulePath + " is not loaded: --engine arrays evaluates without it");
+        choice.Notes.push_back("note: --module " + ShownName(modulePath) +
+                               " is not loaded: --engine arrays evaluates without it");
     }
     return choice;
 }

@@ -14,6 +14,7 @@
 #include "program/engine_choice.h"
 #include "program/executable_path.h"
 #include "program/file_names.h"
+#include "program/input/shown_text.h"
 #include "program/interrupt_cleanup.h"
 #include "program/options.h"
 #include "program/output/output_set.h"
@@ -47,7 +48,7 @@ std::filesystem::path SamplePath() {
     for (const auto& path : InstalledPlaces(*dir, kSampleName, InstalledKind::Data)) {
         std::error_code error;
         if (std::filesystem::is_regular_file(SystemStatus(path, error))) return path;
-        looked += " " + Utf8Name(path);
+        looked += " " + ShownName(Utf8Name(path));
     }
     throw UsageError("no input file given and the bundled sample is missing (looked at" + looked + ")");
 }
@@ -62,7 +63,7 @@ std::vector<Job> InputJobs(const Options& options) {
         job.Name = name;
         jobs.push_back(std::move(job));
     };
-    for (const auto& input : options.Inputs) add(input, input == "-" ? "<stdin>" : input);
+    for (const auto& input : options.Inputs) add(input, input == "-" ? "<stdin>" : ShownName(input));
     if (!jobs.empty()) return jobs;
     if (!options.Sample && !StandardInputIsTerminal()) {
         add("-", "<stdin>");
@@ -98,7 +99,7 @@ int Run(int argc, char** argv) {
         try {
             module = std::make_unique<LoadedModule>(ModulePath(options));
         } catch (const ModuleLoadError& error) {
-            throw UsageError(error.what());
+            throw UsageError(ShownName(error.what()));
         }
         context.Execute = module->Execute();
     }
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     } catch (const wvad::UsageError& error) {
         std::cerr << "wvad: " << error.what() << '\n';
     } catch (const std::exception& error) {
-        std::cerr << "wvad: " << error.what() << '\n';
+        std::cerr << "wvad: " << wvad::ShownName(error.what()) << '\n';  // a system's message may hold a path
     }
     return 2;
 }

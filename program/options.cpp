@@ -11,10 +11,11 @@
 #include <utility>
 
 #include "module/host/contract.h"
-#include "program/chart_argument.h"
 #include "program/file_names.h"
 #include "program/input/columns.h"
 #include "program/input/reader_names.h"
+#include "program/input/shown_text.h"
+#include "program/optional_values.h"
 #include "program/output/number_text.h"
 #include "program/standard_streams.h"
 #include "program/usage_error.h"
@@ -26,29 +27,6 @@
 namespace wvad {
 
 namespace {
-
-// "--live" takes an optional count: "--live 5" and "--live=5" give 5, a bare
-// "--live" gives the default, so "--live bars.csv" still reads bars.csv.
-std::vector<std::string> SpellOutLive(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--") break;
-        if (args[i] != "--live") continue;
-        // A count, or what was meant as one ("0", "-1"), but never "-" alone.
-        const std::string next = i + 1 < args.size() ? args[i + 1] : std::string();
-        const std::size_t sign = !next.empty() && (next[0] == '-' || next[0] == '+') ? 1 : 0;
-        const bool counted = next.size() > sign && std::all_of(next.begin() + static_cast<std::ptrdiff_t>(sign),
-                                                               next.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (counted) {
-            args[i] += "=" + args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        } else {
-            args[i] += "=" + std::to_string(kDefaultTicks);
-        }
-    }
-    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
-    return args;
-}
 
 // Option lines show only what the person types: no validator names, no
 // "Excludes:", no "..." after a list.
@@ -108,7 +86,7 @@ int WholeCount(const std::string& text, const char* option, int least, int most,
     const std::string range = most == std::numeric_limits<int>::max()
                                   ? std::to_string(least) + " or more " + unit
                                   : "from " + std::to_string(least) + " to " + std::to_string(most) + " " + unit;
-    if (!whole) throw UsageError(std::string(option) + " " + text + ": not a whole number; give " + range);
+    if (!whole) throw UsageError(std::string(option) + " " + ShownName(text) + ": not a whole number; give " + range);
     if (error == std::errc::result_out_of_range || value < least || value > most)
         throw UsageError(std::string(option) + " " + text + ": give " + range);
     return static_cast<int>(value);
@@ -146,16 +124,19 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("DIR");
     app.add_option("--chart", options.Chart,
                    "Also write an SVG chart: price bars, WVAD, its average, zero line; without a name, NAME.svg "
-                   "beside each output")
+                   "beside each output. The next word is the name only when it ends in .svg, names a device or "
+                   "FIFO, or is '-'; --chart=NAME takes any name")
         ->option_text("[FILE.svg]");
-    app.add_flag(kBareChart, options.ChartBeside)->group("");
+    app.add_flag(std::string(OptionalValueOf("--chart").Bare), options.ChartBeside)->group("");
     app.add_flag("-r,--recursive", options.Recursive,
                  "With a folder as input: its subfolders too, mirrored in --out-dir");
     app.add_option("--html", options.Html,
                    "Also write an interactive chart page: one HTML file that works offline; without a name, "
-                   "NAME.html beside each output, and with --out-dir DIR the market report DIR/index.html")
+                   "NAME.html beside each output, and with --out-dir DIR the market report DIR/index.html. The "
+                   "next word is the name only when it ends in .html or .htm, names a device or FIFO, or is '-'; "
+                   "--html=NAME takes any name")
         ->option_text("[FILE.html]");
-    app.add_flag(kBarePage, options.PageBeside)->group("");
+    app.add_flag(std::string(OptionalValueOf("--html").Bare), options.PageBeside)->group("");
     app.add_option("--crossed-within", crossed,
                    "The market report's Cross column: WVAD crossed WVAD Avg in the last N bars (default 5)")
         ->option_text("N");
@@ -166,8 +147,12 @@ Options ParseOptions(int argc, char** argv) {
     app.add_option("--sum", options.Sum, "SumLength (giving one of --sum/--avg sets both; defaults " + defaults + ")")
         ->option_text("N");
     app.add_option("--avg", options.Avg, "AvgLength (with neither, the module's defaults apply)")->option_text("M");
-    app.add_option("--live", live, "Replay as a live feed: each forming bar updated TICKS times (default 3)")
+    app.add_option("--live", live,
+                   "Replay as a live feed: each forming bar updated TICKS times (default 3); the next word is TICKS "
+                   "only when it is a number")
         ->option_text("[TICKS]");
+    bool liveByDefault = false;
+    app.add_flag(std::string(OptionalValueOf("--live").Bare), liveByDefault)->group("");
     app.add_option("--columns", columns,
                    "Which column is which: date=NAME,time=NAME,open=...,volume=NAME, or positions (time=1,...)")
         ->option_text("ROLE=NAME,...");
@@ -193,11 +178,9 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("module|arrays");
     app.add_option("--module", options.Module, "Module to load instead of the one beside wvad")->option_text("PATH");
 
-    auto args = SpellOutLive(argc, argv);
-    SpellOutChart(args);
-    SpellOutPage(args);
+    const SpelledOut spelled = SpellOutOptionalValues(argc, argv);
     try {
-        app.parse(args);
+        app.parse(std::vector<std::string>(spelled.Args));
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         std::exit(StandardOutputStatus());
@@ -205,9 +188,13 @@ Options ParseOptions(int argc, char** argv) {
         std::cout << app.version() << '\n';
         std::exit(StandardOutputStatus());
     } catch (const CLI::ParseError& error) {
-        throw UsageError(error.what() + std::string("\nRun with --help for more information."));
+        throw UsageError(ShownName(error.what()) + "\nRun with --help for more information.");
     }
-    if (!live.empty()) options.LiveTicks = WholeCount(live, "--live", 1, kMostTicks, "ticks per bar");
+    RefuseMissingPassedWords(spelled);
+    if (!live.empty())
+        options.LiveTicks = WholeCount(live, "--live", 1, kMostTicks, "ticks per bar");
+    else if (liveByDefault)
+        options.LiveTicks = kDefaultTicks;
     if (!crossed.empty())
         options.CrossedWithin = WholeCount(crossed, "--crossed-within", 1, kMostCrossedWithin, "bars");
     if (!jobs.empty()) options.Jobs = WholeCount(jobs, "--jobs", 1, std::numeric_limits<int>::max(), "inputs at once");
@@ -225,7 +212,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (name == "arrays")
             options.Evaluation = Engine::Arrays;
         else
-            throw UsageError("--engine " + engine + ": give module or arrays");
+            throw UsageError("--engine " + ShownName(engine) + ": give module or arrays");
     }
 
     if (!crossed.empty() && !(options.PageBeside && !options.OutDir.empty()))

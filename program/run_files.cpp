@@ -8,9 +8,10 @@
 #include <thread>
 #include <utility>
 
-#include "program/file_names.h"
 #include "program/evaluate_with_arrays.h"
+#include "program/file_names.h"
 #include "program/input/read_bar_file.h"
+#include "program/input/shown_text.h"
 #include "program/interrupt_cleanup.h"
 #include "program/output/html_page.h"
 #include "program/output/number_text.h"
@@ -82,6 +83,8 @@ PageNaming PageNamingOf(const Job& job, const RunContext& context) {
     PageNaming naming{job.Name, {wvad::kDefaultSumLength, wvad::kDefaultAvgLength}, {}};
     if (settings.Parameters.size() >= 2) naming.Lengths = {settings.Parameters[0], settings.Parameters[1]};
     if (context.ReportCrossedWithin) naming.ReportLink = ReportUrlFromPage(PageName(job));
+    // From the path, not the name shown: an escape's backslash is no folder.
+    if (job.Input != "-") naming.FileName = ShownName(Utf8Name(Utf8Path(job.Input).filename()));
     return naming;
 }
 

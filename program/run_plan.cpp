@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <system_error>
 
 #include "program/file_names.h"
+#include "program/input/shown_text.h"
+#include "program/output/never_an_input.h"
 #include "program/usage_error.h"
 
 namespace wvad {
@@ -37,7 +38,7 @@ void ListBarFiles(const Job& folder, Iterator entries, std::vector<Job>& found, 
         Job job;
         job.Relative = entry->path().lexically_relative(root);
         job.Input = Utf8Name(root / job.Relative);
-        job.Name = job.Input;
+        job.Name = ShownName(job.Input);
         found.push_back(std::move(job));
     }
     if (error) throw UsageError(folder.Name + ": cannot list the files in it: " + error.message());
@@ -84,30 +85,6 @@ std::vector<Job> ExpandFolders(const Options& options, std::vector<Job> given) {
     return jobs;
 }
 
-// The outputs that would overwrite a file being read.
-void RefuseInputsAsOutputs(const std::vector<Job>& jobs, const OutputSet& outputs) {
-    std::map<FileIdentity, const Job*> inputs;
-    std::optional<FileIdentity> standardInput;
-    for (const Job& job : jobs) {
-        if (job.Input == "-") {
-            standardInput = StandardInputIdentity();
-        } else if (const auto identity = IdentityOf(Utf8Path(job.Input))) {
-            inputs.emplace(*identity, &job);
-        }
-    }
-    for (std::size_t i = 0; i < outputs.Size(); ++i) {
-        const OutputTarget& target = outputs.Target(i);
-        std::error_code error;
-        const bool file = target.Kind == TargetKind::ReplacedFile ||
-                          (target.Kind == TargetKind::Stream && fs::is_regular_file(target.Path, error));
-        if (!file || !target.Identity) continue;
-        if (inputs.count(*target.Identity))
-            throw UsageError(target.Name + ": is also an input; the output would replace it");
-        if (standardInput && *standardInput == *target.Identity)
-            throw UsageError(target.Name + ": is also standard input; the output would replace it");
-    }
-}
-
 }  // namespace
 
 fs::path OutputName(const Job& job) {
@@ -126,13 +103,13 @@ std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& job
         throw UsageError("several input files need --out-dir DIR (each gets DIR/NAME.wvad.csv)");
     const bool namedChart = !options.Chart.empty();
     if (namedChart && jobs.size() > 1)
-        throw UsageError("--chart " + options.Chart +
+        throw UsageError("--chart " + ShownName(options.Chart) +
                          " draws one input; for several, give --chart without a name to write NAME.svg beside each "
                          "output");
     if (!options.Html.empty() && jobs.size() > 1)
-        throw UsageError("--html " + options.Html +
-                         " draws one input; for several, give --html without a name (before another option, or "
-                         "last) and --out-dir DIR to write a page of each and the report DIR/index.html");
+        throw UsageError("--html " + ShownName(options.Html) +
+                         " draws one input; for several, give --html without a name and --out-dir DIR to write a "
+                         "page of each and the report DIR/index.html");
     if (options.PageBeside && options.OutDir.empty() && (options.Out.empty() || options.Out == "-"))
         throw UsageError("--html without a name writes beside the output file; give --out FILE, --out-dir DIR (for "
                          "a page of each input and the report) or --html FILE.html");
@@ -144,7 +121,8 @@ std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& job
         std::set<std::string> names;
         for (const Job& job : jobs)
             if (!names.insert(FileNameKey(Utf8Name(OutputName(job)))).second)
-                throw UsageError("two inputs would both write " + Utf8Name(OutputName(job)) + " in " + options.OutDir);
+                throw UsageError("two inputs would both write " + ShownName(Utf8Name(OutputName(job))) + " in " +
+                                 ShownName(options.OutDir));
     }
     for (Job& job : jobs) {
         if (!options.OutDir.empty()) {
@@ -162,8 +140,8 @@ std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& job
         }
         if (namedChart) {
             job.Chart = outputs.Add(options.Chart);
-            if (outputs.Target(*job.Chart).Kind != TargetKind::Stream && !HasExtension(Utf8Path(options.Chart), ".svg"))
-                throw UsageError("--chart " + options.Chart + ": a chart is SVG; give it a name ending in .svg");
+            if (!IsStreamName(options.Chart) && !HasExtension(Utf8Path(options.Chart), ".svg"))
+                throw UsageError("--chart " + ShownName(options.Chart) + ": a chart is SVG; give it a name ending in .svg");
         }
     }
     if (!options.Html.empty()) jobs.front().Html = outputs.Add(options.Html);
@@ -171,11 +149,16 @@ std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& job
     if (options.PageBeside && !options.OutDir.empty()) {
         for (const Job& job : jobs)
             if (FileNameKey(Utf8Name(PageName(job))) == FileNameKey(kReportName))
-                throw UsageError(job.Name + ": its page would be " + Utf8Name(Utf8Path(options.OutDir) / kReportName) +
+                throw UsageError(job.Name + ": its page would be " +
+                                 ShownName(Utf8Name(Utf8Path(options.OutDir) / kReportName)) +
                                  ", where the report goes; rename the file or give it a folder of its own");
         report = outputs.Add(Utf8Name(Utf8Path(options.OutDir) / kReportName), true);
     }
-    RefuseInputsAsOutputs(jobs, outputs);
+    std::vector<std::string> inputs;
+    for (const Job& job : jobs) inputs.push_back(job.Input);
+    std::vector<OutputTarget> targets;
+    for (std::size_t i = 0; i < outputs.Size(); ++i) targets.push_back(outputs.Target(i));
+    RefuseOutputsThatAreInputs(inputs, targets);
     return report;
 }
 

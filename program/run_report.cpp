@@ -4,6 +4,7 @@
 
 #include "module/host/contract.h"
 #include "program/file_names.h"
+#include "program/input/shown_text.h"
 #include "program/output/market_report.h"
 #include "program/output/number_text.h"
 #include "program/run_plan.h"
@@ -29,12 +30,12 @@ std::string LengthsText(const RunSettings& settings) {
 }
 
 // What the report calls a file: its path below the folder it was found in.
-std::string ShownName(const Job& job) {
+std::string ReportName(const Job& job) {
     if (job.Input == "-") return "<stdin>";
     std::string name;
     for (const auto& part : job.Relative) {
         if (!name.empty()) name += '/';
-        name += Utf8Name(part);
+        name += ShownName(Utf8Name(part));
     }
     return name;
 }
@@ -73,7 +74,7 @@ void WriteReport(const std::vector<Job>& jobs, std::size_t output, const RunSett
     rows.reserve(jobs.size());
     for (const Job& job : jobs) {
         ReportRow row = job.Row.value_or(ReportRow{});
-        row.Name = ShownName(job);
+        row.Name = ReportName(job);
         row.Link = RelativeUrl(PageName(job));
         rows.push_back(std::move(row));
     }

@@ -68,7 +68,7 @@ std::string Lengths(const PageLengths& lengths) {
 }  // namespace
 
 std::string PageTitle(const BarFile& file, const PageNaming& naming) {
-    std::string title(ShortName(naming.Name));
+    std::string title(naming.FileName.empty() ? ShortName(naming.Name) : naming.FileName);
     const std::string interval = PageInterval(file);
     if (!interval.empty()) title += " " + interval;
     return title + " \xC2\xB7 WVAD " + Lengths(naming.Lengths);

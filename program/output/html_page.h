@@ -19,11 +19,13 @@ struct PageNaming {
     std::string Name;
     PageLengths Lengths;
     std::string ReportLink;  // empty: the page stands alone, with no link back
+    std::string FileName = {};  // its own name, without the folders; empty: taken from Name
 };
 
 // The page's title: the file's own name and its interval first, so that tabs
-// tell files apart ("bars.csv 1m · WVAD 24, 6"); invalid UTF-8 and control
-// characters become U+FFFD, as in the SVG chart.
+// tell files apart ("bars.csv 1m · WVAD 24, 6"); names come escaped as every
+// message shows them, and what is still not text becomes U+FFFD, as in the
+// SVG chart.
 std::string PageTitle(const BarFile& file, const PageNaming& naming);
 
 std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNaming& naming,

@@ -9,6 +9,7 @@
 
 #include "platform/paths/system_path.h"
 #include "program/file_names.h"
+#include "program/input/shown_text.h"
 #include "program/output/file_sink.h"
 #include "program/usage_error.h"
 
@@ -54,9 +55,9 @@ void OutputSet::MakeFolders(const fs::path& folder) {
     entry->Folder = true;
     CleanupHold hold;
     if (!fs::create_directory(entry->Path, error)) {
-        if (error) throw UsageError("cannot create " + folder.string() + ": " + error.message());
+        if (error) throw UsageError("cannot create " + ShownName(Utf8Name(folder)) + ": " + error.message());
         if (!fs::is_directory(SystemStatus(folder, error)))
-            throw UsageError("cannot create " + folder.string() + ": not a directory");
+            throw UsageError("cannot create " + ShownName(Utf8Name(folder)) + ": not a directory");
         return;
     }
     hold.Enter(*entry);
@@ -79,8 +80,8 @@ std::size_t OutputSet::Add(const std::string& name, bool makeFolders) {
         if (const auto found = byIdentity_.find(*target.Identity); found != byIdentity_.end()) earlier = found->second;
     if (earlier) {
         const std::string& other = outputs_[*earlier]->Target.Name;
-        throw UsageError(name + ": two outputs of the run would both write it" +
-                         (other != name ? " (as " + other + ")" : std::string()));
+        throw UsageError(target.Name + ": two outputs of the run would both write it" +
+                         (other != target.Name ? " (as " + other + ")" : std::string()));
     }
     byPath_.emplace(key, number);
     if (target.Identity) byIdentity_.emplace(*target.Identity, number);
@@ -110,9 +111,9 @@ std::vector<std::string> OutputSet::Prepare() {
         if (reclaimed.Files == 0) continue;
         std::string names;
         for (std::size_t shown = 0; shown < reclaimed.Names.size() && shown < 3; ++shown)
-            names += (shown ? ", " : "") + reclaimed.Names[shown];
+            names += (shown ? ", " : "") + ShownName(reclaimed.Names[shown]);
         if (reclaimed.Names.size() > 3) names += " and " + std::to_string(reclaimed.Names.size() - 3) + " more";
-        const std::string shownFolder = folder.empty() ? std::string(".") : Utf8Name(folder);
+        const std::string shownFolder = folder.empty() ? std::string(".") : ShownName(Utf8Name(folder));
         notes.push_back("note: removed " + std::to_string(reclaimed.Files) +
                         (reclaimed.Files == 1 ? " temporary file" : " temporary files") + " (" +
                         std::to_string(reclaimed.Bytes) + " bytes) from " + shownFolder +

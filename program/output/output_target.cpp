@@ -7,6 +7,7 @@
 
 #include "platform/paths/system_path.h"
 #include "program/file_names.h"
+#include "program/input/shown_text.h"
 #include "program/usage_error.h"
 
 #if defined(_WIN32)
@@ -52,7 +53,7 @@ void CheckLinkMayBeFollowed(const std::string& name, const fs::path& link) {
     std::vector<char> buffer(16384);
     if (getpwuid_r(linkInfo.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
         owner = std::string(found->pw_name) + " (" + owner + ")";
-    throw UsageError(name + ": the link " + link.string() + " belongs to user " + owner +
+    throw UsageError(name + ": the link " + ShownName(Utf8Name(link)) + " belongs to user " + owner +
                      ", and its folder is one that anyone may write to; not followed");
 }
 
@@ -69,22 +70,23 @@ void CheckFoldersOnTheWay(const std::string& name, const fs::path& path) {
 }
 #endif
 
-fs::path FollowLinks(const std::string& name) {
+// `shown` is the name for messages.
+fs::path FollowLinks(const std::string& name, const std::string& shown) {
     fs::path path = Utf8Path(name);
     for (int hop = 0; hop < kMaxLinks; ++hop) {
         std::error_code error;
 #if !defined(_WIN32)
-        CheckFoldersOnTheWay(name, path);
+        CheckFoldersOnTheWay(shown, path);
 #endif
         if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
 #if !defined(_WIN32)
-        CheckLinkMayBeFollowed(name, path);
+        CheckLinkMayBeFollowed(shown, path);
 #endif
         const fs::path link = fs::read_symlink(path, error);
-        if (error) throw UsageError(name + ": cannot read the link: " + error.message());
+        if (error) throw UsageError(shown + ": cannot read the link: " + error.message());
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    throw UsageError(name + ": too many levels of symbolic links");
+    throw UsageError(shown + ": too many levels of symbolic links");
 }
 
 // Names written where they are, never replaced: a device, FIFO or socket as
@@ -138,11 +140,12 @@ void CheckFolder(const std::string& name, const fs::path& path) {
     std::error_code error;
     const auto status = SystemStatus(folder, error);
     if (!fs::exists(status))
-        throw UsageError(name + ": cannot write: the folder " + folder.string() + " does not exist");
-    if (!fs::is_directory(status)) throw UsageError(name + ": cannot write: " + folder.string() + " is not a folder");
+        throw UsageError(name + ": cannot write: the folder " + ShownName(Utf8Name(folder)) + " does not exist");
+    if (!fs::is_directory(status))
+        throw UsageError(name + ": cannot write: " + ShownName(Utf8Name(folder)) + " is not a folder");
 #if !defined(_WIN32)
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        throw UsageError(name + ": cannot write in " + folder.string() + ": " + ErrorText(errno));
+        throw UsageError(name + ": cannot write in " + ShownName(Utf8Name(folder)) + ": " + ErrorText(errno));
 #endif
 }
 
@@ -204,9 +207,11 @@ std::optional<FileIdentity> StandardOutputIdentity() {
 #endif
 }
 
+bool IsStreamName(const std::string& name) { return name == "-" || NamesStream(name) != StreamName::None; }
+
 OutputTarget InspectTarget(const std::string& name) {
     OutputTarget target;
-    target.Name = name;
+    target.Name = ShownName(name);
     if (name == "-") {
         target.Kind = TargetKind::StandardOutput;
         target.Identity = StandardOutputIdentity();
@@ -219,34 +224,34 @@ OutputTarget InspectTarget(const std::string& name) {
         target.Path = Utf8Path(name);
         target.NamesDescriptor = stream == StreamName::Descriptor;
         target.Identity = IdentityOf(target.Path);
-        if (!fs::exists(fs::status(target.Path, error))) throw UsageError(name + ": cannot write: no such device");
+        if (!fs::exists(fs::status(target.Path, error))) throw UsageError(target.Name + ": cannot write: no such device");
         target.Kind = TargetKind::Stream;
         return target;
     }
     // Long, in the form that every system call takes (SystemPath).
-    target.Path = SystemPath(FollowLinks(name));
+    target.Path = SystemPath(FollowLinks(name, target.Name));
     target.Identity = IdentityOf(target.Path);
     const auto status = SystemStatus(target.Path, error);
     if (!fs::exists(status)) {
         if (error && error != std::errc::no_such_file_or_directory)
-            throw UsageError(name + ": cannot write: " + error.message());
-        CheckFolder(name, target.Path);
+            throw UsageError(target.Name + ": cannot write: " + error.message());
+        CheckFolder(target.Name, target.Path);
         target.Kind = TargetKind::NewFile;
         return target;
     }
-    if (fs::is_directory(status)) throw UsageError(name + ": is a directory; the output would replace it");
+    if (fs::is_directory(status)) throw UsageError(target.Name + ": is a directory; the output would replace it");
     if (!fs::is_regular_file(status)) {
         target.Kind = TargetKind::Stream;
         return target;
     }
     target.Permissions = status.permissions();
-    if (ReadOnly(target.Path, target.Permissions)) throw UsageError(name + ": is read-only; not replaced");
+    if (ReadOnly(target.Path, target.Permissions)) throw UsageError(target.Name + ": is read-only; not replaced");
 #if !defined(_WIN32)
     if (struct stat info {}; stat(target.Path.c_str(), &info) == 0)
         target.Owner = FileOwner{static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid)};
 #endif
     if (const auto links = fs::hard_link_count(target.Path, error); !error) target.Links = links;
-    CheckFolder(name, target.Path);
+    CheckFolder(target.Name, target.Path);
     target.Kind = TargetKind::ReplacedFile;
     return target;
 }

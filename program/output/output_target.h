@@ -46,6 +46,11 @@ struct OutputTarget {
 // read-only file, a missing folder, a loop of links.
 OutputTarget InspectTarget(const std::string& name);
 
+// Whether `name` is one written in place, never replaced: "-", an existing
+// device, FIFO or socket, an open descriptor's name (/dev/stdout, /dev/fd/N);
+// on Windows a device's name (NUL, CON, \\.\...).
+bool IsStreamName(const std::string& name);
+
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 // Of a file open here: a descriptor on POSIX, a HANDLE on Windows.
 std::optional<FileIdentity> IdentityOfOpenFile(std::intptr_t handle);

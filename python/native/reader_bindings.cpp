@@ -11,6 +11,7 @@
 #include "program/input/columns.h"
 #include "program/input/read_bar_file.h"
 #include "program/input/reader_names.h"
+#include "program/input/shown_text.h"
 #include "program/output/number_text.h"
 #include "program/usage_error.h"
 
@@ -108,7 +109,7 @@ void BindReader(py::module_& m) {
            const std::optional<std::string>& encoding, const std::optional<std::string>& dateOrder,
            const std::optional<std::string>& decimal, bool skipBadRows) {
             const ReaderSettings settings = CheckedSettings(columns, encoding, dateOrder, decimal, skipBadRows);
-            return Reading([&] { return ReadBarFile(path, name, settings); });
+            return Reading([&] { return ReadBarFile(path, ShownName(name), settings); });
         },
         py::arg("path"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
         py::arg("decimal"), py::arg("skip_bad_rows"), "The bars of a file (or \"-\"), as wvad reads them.");
@@ -119,7 +120,7 @@ void BindReader(py::module_& m) {
            const std::optional<std::string>& decimal, bool skipBadRows) {
             const ReaderSettings settings = CheckedSettings(columns, encoding, dateOrder, decimal, skipBadRows);
             std::string bytes = data;
-            return Reading([&] { return ReadBarBytes(std::move(bytes), name, settings); });
+            return Reading([&] { return ReadBarBytes(std::move(bytes), ShownName(name), settings); });
         },
         py::arg("data"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
         py::arg("decimal"), py::arg("skip_bad_rows"), "The bars of a file's bytes, as wvad reads them.");

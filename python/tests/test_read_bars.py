@@ -6,6 +6,7 @@ FILE`` writes what ``wvad FILE`` writes, byte for byte."""
 from __future__ import annotations
 
 import io
+import shutil
 import subprocess
 import sys
 import warnings
@@ -143,6 +144,17 @@ def test_refusals_are_value_errors_with_the_programs_text(wvad_program, path, gi
         message = message.replace("--date-order ", "date_order=").replace("--encoding ", "encoding=")
     with pytest.raises(ValueError) as raised:
         wvad.read_bars(path, **given)
+    assert str(raised.value) == message
+
+
+def test_a_name_that_would_move_the_terminal_is_shown_escaped_as_the_program_shows_it(wvad_program, tmp_path):
+    path = tmp_path / "bad\x1b]0;T\x07\u202e.csv"
+    shutil.copyfile(DATA / "bad" / "bad-number.csv", path)
+    refused = program_run(wvad_program, [str(path)])
+    message = refused.stderr.decode("utf-8").strip().removeprefix("wvad: ")
+    assert "bad\\x1b]0;T\\x07\\xe2\\x80\\xae.csv:" in message
+    with pytest.raises(ValueError) as raised:
+        wvad.read_bars(path)
     assert str(raised.value) == message
 
 

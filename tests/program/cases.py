@@ -423,6 +423,18 @@ def paths_beyond_260_characters(run: Run) -> None:
         fail(f"temporary files left: {left}")
 
 
+def standard_output_into_an_input_under_cmd(run: Run) -> None:
+    """`wvad in.csv >> in.csv` from cmd is refused and in.csv kept. (Wine
+    tells nothing of a handle it inherits from this side, so cmd redirects.)"""
+    shutil.copyfile(GOLDEN, run.work / "in.csv")
+    wvad = windows_path(Path(run.wvad).absolute())
+    result = subprocess.run([*run.emulator, "cmd", "/c", f"{wvad} in.csv >> in.csv"], cwd=run.work,
+                            stdin=subprocess.DEVNULL, capture_output=True, env=run.environment(), timeout=60)
+    if result.returncode != 2 or not matches(r"standard output: is also an input \(in\.csv\)", result.stderr):
+        fail(f"exit {result.returncode}, stderr: {text(result.stderr)}")
+    compare_bytes("in.csv", (run.work / "in.csv").read_bytes(), Path(GOLDEN).read_bytes(), GOLDEN)
+
+
 def short_help_in_a_console_of_its_own(run: Run) -> None:
     """Started with no arguments in a console that no shell shares (as from
     Explorer), a short help that waits for Enter; from a shell, as ever."""
@@ -744,6 +756,85 @@ def folder_of_three(run: Run) -> None:
     shutil.copy(GOLDEN, run.work / "in" / "sub dir" / "c#1.csv")
 
 
+def golden_copies(*names: str) -> Callable[[Run], None]:
+    """The golden bars under each of `names` in the case's folder, folders made."""
+    def prepare(run: Run) -> None:
+        for name in names:
+            (run.work / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(GOLDEN, run.work / name)
+    return prepare
+
+
+def golden_and_its_links(run: Run) -> None:
+    """in.csv, the golden bars, and two more names of it: hard.csv, a hard
+    link, and sym.csv, a symbolic link."""
+    shutil.copyfile(GOLDEN, run.work / "in.csv")
+    os.link(run.work / "in.csv", run.work / "hard.csv")
+    os.symlink("in.csv", run.work / "sym.csv")
+
+
+PAGE_START = b"<!DOCTYPE html>"
+SVG_START = b"<svg "
+
+
+def outputs_hold(files: Mapping[str, Union[bytes, Path]]) -> Callable[[Run], None]:
+    """Each file of the case's folder ("-": standard output) holds what
+    `files` maps it to: the bytes of a Path, or text beginning with bytes."""
+    def check(run: Run) -> None:
+        for name, expected in files.items():
+            path = run.work / name
+            if name != "-" and not path.is_file():
+                fail(f"{name} was not written")
+            held = (run.result.stdout if run.result else b"") if name == "-" else path.read_bytes()
+            if isinstance(expected, Path):
+                compare_bytes(name, held, expected.read_bytes(), str(expected))
+            elif not held.startswith(expected):
+                fail(f"{name} does not begin with {expected!r}: {held[:80]!r}")
+    return check
+
+
+# Names that would set a terminal's title and clear its screen, and one that
+# reads backwards from its override on ("x" then "exe.jpg"); and how every
+# message and output shows them.
+TERMINAL_NAME = "bad\x1b]0;PWNED\x07\x1b[2J.csv"
+TERMINAL_NAME_SHOWN = "bad\\x1b]0;PWNED\\x07\\x1b[2J.csv"
+BACKWARDS_NAME = "x\u202egpj.exe.csv"
+BACKWARDS_NAME_SHOWN = "x\\xe2\\x80\\xaegpj.exe.csv"
+RAW = (b"\x1b", b"\x07", "\u202e".encode())
+
+
+def nothing_raw(data: bytes, what: str) -> None:
+    """Fails if `data` holds an escape, a bell or a right-to-left override."""
+    for raw in RAW:
+        if raw in data:
+            fail(f"{what} holds {raw!r} as it is: {text(data)[:500]!r}")
+
+
+def names_escaped_in_outputs(run: Run) -> None:
+    """out/ of --html --chart --out-dir over in/ holding both names: each
+    chart's title, each page's title and heading, and the report's rows show
+    the names escaped; the report's links reach the real files."""
+    out = run.work / "out"
+    for name, shown_name in ((TERMINAL_NAME, TERMINAL_NAME_SHOWN), (BACKWARDS_NAME, BACKWARDS_NAME_SHOWN)):
+        stem = name.removesuffix(".csv")
+        chart = (out / f"{stem}.svg").read_text(encoding="utf-8")
+        if f">WVAD  in/{shown_name}  (" not in chart:
+            fail(f"the chart's title does not show in/{shown_name}:\n{chart[:600]}")
+        page = (out / f"{stem}.html").read_text(encoding="utf-8")
+        if f"<title>{shown_name} " not in page or f'<span class="path">in/{shown_name}</span>' not in page:
+            fail(f"the page's title or heading does not show {shown_name}")
+        for written in (out / f"{stem}.svg", out / f"{stem}.html", out / f"{stem}.wvad.csv"):
+            nothing_raw(written.read_bytes(), written.name)
+    report = (out / "index.html").read_bytes()
+    nothing_raw(report, "index.html")
+    rows = re.findall(r'<a href="([^"]*)">([^<]*)</a>', report.decode("utf-8"))
+    expected = [("bad%1B%5D0%3BPWNED%07%1B%5B2J.html", TERMINAL_NAME_SHOWN),
+                ("x%E2%80%AEgpj.exe.html", BACKWARDS_NAME_SHOWN)]
+    if rows != expected:
+        fail(f"the report's rows are {rows}, not {expected}")
+    nothing_raw(run.result.stderr if run.result else b"", "standard error")
+
+
 # --- cases written as code -------------------------------------------------
 
 def unicode_names(run: Run) -> None:
@@ -971,7 +1062,7 @@ CASES: list[Case] = [
          args=["{work}/million.csv", *CHART_ONLY], check=svg_axes(), timeout=600),
     Case("chart_latin1_name", prepare=bars_file(b"caf\xe9\x01<&>.csv", price_rows("10", "11", "12")),
          args=[b"{work}/caf\xe9\x01<&>.csv", *CHART_ONLY],
-         check=svg_axes("caf\ufffd\ufffd&lt;&amp;&gt;.csv", "file name not replaced"), when=POSIX, timeout=600),
+         check=svg_axes("caf\\xe9\\x01&lt;&amp;&gt;.csv", "file name not escaped"), when=POSIX, timeout=600),
 
     # --digits: the golden file's values to four significant digits; bounds refused.
     Case("digits", args=[GOLDEN, "--digits", "4"], stdout=DATA / "golden-bars.digits4.wvad.csv"),
@@ -1152,7 +1243,7 @@ CASES: list[Case] = [
     # The chart page (--html): one input, not an input.
     Case("error_page_of_several", args=["--out-dir", "{work}", GOLDEN, SAMPLE, "--html", "{work}/page.html"], exit=2,
          stderr=r"^wvad: --html [^\n]*page\.html draws one input; for several, give --html without a name"),
-    Case("error_page_is_input", args=["bars.csv", "--html", "bars.csv"], exit=2, keep="bars.csv",
+    Case("error_page_is_input", args=["bars.csv", "--html=bars.csv"], exit=2, keep="bars.csv",
          stderr=r"bars\.csv: is also an input"),
     # A program with no library beside it says so and writes nothing.
     Case("error_page_library_missing", prepare=copy_built("bin", "wvad"), program="{work}/bin/wvad",
@@ -1245,10 +1336,78 @@ CASES: list[Case] = [
                                              "--out-dir", "{work}/out", *TWO_INPUTS], exit=2,
          stderr=r"^wvad: [^\n]*golden-bars\.csv: the module failed with an exception that is not a std::exception\n"
                 r"wvad: [^\n]*golden-bars-semicolon\.csv: the module failed with[^\n]*\n\Z"),
+    # The word after --chart, --html or --live is the option's value only when
+    # it plainly is one (a name in the option's extension in any letter case, a
+    # device or FIFO, "-"; a count); any other word is an input, read and never
+    # written over.
+    Case("page_word_is_read_as_an_input", prepare=golden_copies("mydata.csv"),
+         args=["--html", "mydata.csv", "--out", "plots.csv"],
+         check=outputs_hold({"plots.csv": GOLDEN_PLOTS, "plots.html": PAGE_START, "mydata.csv": Path(GOLDEN)}),
+         when=PAGE),
+    Case("page_word_at_a_terminal_is_an_input", prepare=golden_copies("mydata.csv"), args=["--html", "mydata.csv"],
+         terminal=True, exit=2, stderr=r"^wvad: --html without a name writes beside the output file",
+         check=outputs_hold({"mydata.csv": Path(GOLDEN)}), when=POSIX | UNEMULATED),
+    Case("page_word_in_a_folder_is_an_input", prepare=golden_copies("dA/index.csv"),
+         args=["--out-dir", "o", "--html", "dA/index.csv"], exit=2,
+         stderr=r"^wvad: dA/index\.csv: its page would be o[/\\]index\.html, where the report goes"),
+    *(Case(f"optional_value_{name}", prepare=golden_copies("a.csv"), args=args, check=outputs_hold(files), when=when)
+      for name, args, files, when in (
+          ("page_in_capitals", ["--html", "page.HTM", "a.csv"], {"-": GOLDEN_PLOTS, "page.HTM": PAGE_START}, PAGE),
+          ("page_any_name_after_equals", ["--html=page.txt", "a.csv"], {"-": GOLDEN_PLOTS, "page.txt": PAGE_START},
+           PAGE),
+          ("chart_in_capitals", ["--chart", "x.SVG", "a.csv"], {"-": GOLDEN_PLOTS, "x.SVG": SVG_START}, ALWAYS),
+          ("chart_dash", ["--chart", "-", "a.csv", "--out", "plots.csv"],
+           {"-": SVG_START, "plots.csv": GOLDEN_PLOTS}, ALWAYS),
+          ("chart_dev_stdout", ["--chart", "/dev/stdout", "a.csv", "--out", "plots.csv"],
+           {"-": SVG_START, "plots.csv": GOLDEN_PLOTS}, POSIX),
+          ("chart_word_is_an_input", ["--chart", "a.csv", "--out", "plots.csv"],
+           {"plots.csv": GOLDEN_PLOTS, "plots.svg": SVG_START, "a.csv": Path(GOLDEN)}, ALWAYS),
+          ("live_count", ["--live", "5", "a.csv"], {"-": GOLDEN_PLOTS}, ALWAYS),
+          ("live_word_is_an_input", ["--live", "a.csv"], {"-": GOLDEN_PLOTS}, ALWAYS))),
+    # A word passed over that names no file was meant as the value: say so.
+    *(Case(f"optional_value_{name}", prepare=golden_copies("a.csv"), args=args, exit=2, stderr=pattern)
+      for name, args, pattern in (
+          ("chart_word_not_a_file", ["a.csv", "--chart", "x.png"],
+           r"^wvad: x\.png: no such input file; --chart takes the next word as the chart's name only when it ends in "
+           r"\.svg, names a device or FIFO, or is '-' \(--chart=x\.png takes any name\)\n\Z"),
+          ("page_word_not_a_file", ["a.csv", "--html", "page.xhtml"],
+           r"^wvad: page\.xhtml: no such input file; --html takes the next word as the page's name only when it ends "
+           r"in \.html or \.htm, [^\n]*\(--html=page\.xhtml takes any name\)\n\Z"),
+          ("live_word_not_a_count", ["--live", "fast", "a.csv"],
+           r"^wvad: fast: no such input file; --live takes the next word as the ticks per bar only when it is a "
+           r"number\n\Z"))),
+    # No output is one of the run's inputs, by the same name or another.
+    *(Case(f"never_an_input_{name}", prepare=golden_and_its_links, args=args, exit=2, stderr=pattern,
+           check=outputs_hold({"in.csv": Path(GOLDEN)}))
+      for name, args, pattern in (
+          ("same_name", ["in.csv", "-o", "in.csv"],
+           r"^wvad: in\.csv: is also an input \(in\.csv\); the output would replace it\n\Z"),
+          ("spelled_otherwise", ["in.csv", "-o", "./in.csv"], r"^wvad: \./in\.csv: is also an input \(in\.csv\)"),
+          ("hard_link", ["in.csv", "-o", "hard.csv"], r"^wvad: hard\.csv: is also an input \(in\.csv\)"),
+          ("symbolic_link", ["in.csv", "-o", "sym.csv"], r"^wvad: sym\.csv: is also an input \(in\.csv\)"),
+          ("page", ["sym.csv", "--html=hard.csv"], r"^wvad: hard\.csv: is also an input \(sym\.csv\)"))),
+    # File names shown escaped: in messages of the reader, of the outputs and
+    # of the plan, and in the chart, the page and the report.
+    Case("names_escaped_in_a_reader_message", prepare=lambda run: shutil.copyfile(bad("bad-number.csv"),
+                                                                                  run.work / TERMINAL_NAME),
+         args=[TERMINAL_NAME], exit=2, stderr=rf"^wvad: {re.escape(TERMINAL_NAME_SHOWN)}:\d+: ",
+         check=lambda run: nothing_raw(run.result.stderr if run.result else b"", "standard error"), when=POSIX),
+    Case("names_escaped_in_an_output_message", prepare=golden_copies("a.csv"),
+         args=["a.csv", "--out", "no\x1b[2J/out.csv"], exit=2,
+         stderr=r"^wvad: no\\x1b\[2J/out\.csv: cannot write: the folder no\\x1b\[2J does not exist\n\Z",
+         when=POSIX),
+    Case("names_escaped_when_an_output_is_an_input", prepare=golden_copies(BACKWARDS_NAME),
+         args=[BACKWARDS_NAME, "--out", BACKWARDS_NAME], exit=2, env=UTF8,
+         stderr=rf"^wvad: {re.escape(BACKWARDS_NAME_SHOWN)}: is also an input \({re.escape(BACKWARDS_NAME_SHOWN)}\)",
+         check=lambda run: nothing_raw(run.result.stderr if run.result else b"", "standard error")),
+    Case("names_escaped_in_the_chart_page_and_report",
+         prepare=golden_copies(f"in/{TERMINAL_NAME}", f"in/{BACKWARDS_NAME}"),
+         args=["--html", "--chart", "--out-dir", "out", "in"], check=names_escaped_in_outputs, when=POSIX | PAGE),
+
     # What is refused before anything is written, on every platform.
     Case("two_outputs_one_file", args=[GOLDEN, "--out", "x.svg", "--chart", "x.svg"], exit=2,
          stderr=r"x\.svg: two outputs"),
-    Case("chart_not_svg", args=[GOLDEN, "--chart", "x.png"], exit=2, stderr=r"--chart x\.png: [^\n]*ending in \.svg"),
+    Case("chart_not_svg", args=[GOLDEN, "--chart=x.png"], exit=2, stderr=r"--chart x\.png: [^\n]*ending in \.svg"),
     Case("folder_without_out_dir", args=[str(DATA)], exit=2, stderr="is a directory; give --out-dir"),
     Case("many_one_bad_nothing_left", args=["--jobs", "2", "--chart", "--out-dir", "{work}/out", GOLDEN, SEMICOLON,
                                             bad("high-below-low.csv"), SAMPLE], exit=2,
@@ -1294,6 +1453,7 @@ CASES: list[Case] = [
     outputs_case(outputs.a_long_target_name_works),
     outputs_case(outputs.two_outputs_on_one_file_are_refused),
     outputs_case(outputs.the_file_behind_standard_input_is_refused),
+    outputs_case(outputs.standard_output_into_an_input_is_refused),
     outputs_case(outputs.a_chart_name_must_end_in_svg),
     outputs_case(outputs.a_folder_means_its_csv_files_in_name_order),
     outputs_case(outputs.threads_that_cannot_start_leave_the_work_to_the_others),
@@ -1308,6 +1468,7 @@ CASES: list[Case] = [
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),
+    Case("standard_output_into_an_input_under_cmd", procedure=standard_output_into_an_input_under_cmd, when=WINE),
     # One file on a case-blind file system: refused as on Linux for equal names.
     Case("error_same_output_name_in_other_case", args=["--out-dir", "{work}", GOLDEN, str(DATA / "GOLDEN-Bars.csv")],
          exit=2, stderr=r"both write GOLDEN-Bars\.wvad\.csv", when=WINDOWS),

@@ -646,9 +646,19 @@ def the_file_behind_standard_input_is_refused() -> None:
                                              "in.csv: is also standard input"))
 
 
+def standard_output_into_an_input_is_refused() -> None:
+    copy_golden("in.csv")
+    os.link(Env.work / "in.csv", Env.work / "hard.csv")
+    for named in ("in.csv", "hard.csv"):  # `wvad in.csv >> in.csv`, or by another name
+        with open(Env.work / "in.csv", "ab") as stdout:
+            unchanged_by(lambda: expect_exit(run(named, stdout=stdout), 2,
+                                             f"standard output: is also an input ({named}); the output would be "
+                                             "written into it"))
+
+
 def a_chart_name_must_end_in_svg() -> None:
     copy_golden("g.csv", "h.csv")
-    unchanged_by(lambda: expect_exit(run("g.csv", "--chart", "x.png"), 2, "ending in .svg"))
+    unchanged_by(lambda: expect_exit(run("g.csv", "--chart=x.png"), 2, "ending in .svg"))
     unchanged_by(lambda: expect_exit(run("--out-dir", "out", "--chart", "c.svg", "g.csv", "h.csv"), 2,
                                      "--chart c.svg draws one input"))
 
