@@ -18,7 +18,15 @@ import { viewOf } from './view.mjs';
 const data = JSON.parse(document.getElementById('wvad-bars').textContent);
 const bars = decodeBars(data);
 const count = bars.count;
-const roles = plotRoles(data.plots);
+// Plots the page cannot tell apart: said where the chart would be, not drawn wrong.
+const roles = (() => {
+  try {
+    return plotRoles(data.plots);
+  } catch (error) {
+    document.getElementById('loading').textContent = `This page cannot be drawn: ${error.message}.`;
+    throw error;
+  }
+})();
 
 // WVAD and WVAD Avg marked "byKernel" are computed here from the bars by the
 // kernel, which the program checked gives the very doubles it wrote.
@@ -34,7 +42,7 @@ if (data.plots.some((plot) => plot.byKernel)) {
 }
 function plotValues(plot) {
   if (!plot.byKernel) return shippedValues(plot, count);
-  const role = roleOf(plot.name);
+  const role = roleOf(plot);
   if (role !== 'wvad' && role !== 'average') throw new Error(`the page's kernel does not compute the plot "${plot.name}"`);
   if (!computed) return new Float64Array(count).fill(NaN);
   return role === 'wvad' ? computed.wvad : computed.avg;

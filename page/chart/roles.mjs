@@ -9,15 +9,16 @@ const ROLE_OF_NAME = new Map([
   ['\u96f6\u7ebf', 'zero'],
 ]);
 
-export const roleOf = (name) => ROLE_OF_NAME.get(name) ?? 'other';
+// A plot's role: its own where the data gives one, else its name's.
+export const roleOf = (plot) => plot.role ?? ROLE_OF_NAME.get(plot.name) ?? 'other';
 
-// The index of each role's plot in `plots` (their `name`s): wvad and
-// average, -1 where the data has none. A role named twice is a page the
+// The index of each role's plot in `plots` (the page data's): wvad,
+// average and zero, -1 where the data has none. A role named twice is a page the
 // program wrote wrong, and the page says so rather than guess.
 export function plotRoles(plots) {
   const roles = { wvad: -1, average: -1, zero: -1 };
   plots.forEach((plot, index) => {
-    const role = roleOf(plot.name);
+    const role = roleOf(plot);
     if (!(role in roles)) return;
     if (roles[role] !== -1) throw new Error(`the page's data has two plots of the role ${role} ("${plot.name}")`);
     roles[role] = index;
