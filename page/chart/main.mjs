@@ -1,6 +1,6 @@
 // The chart page: its data read, the chart drawn at once, the rest of the
 // page in place around it. Joined into one script with the modules it
-// imports when the program is built (page/bundle_page.cmake).
+// imports when the program is built (page/embed_page.cmake).
 
 import { RIGHT_OFFSET, chartOf } from './chart.mjs';
 import { intervalsOf, whenIdle } from './coarser.mjs';
