@@ -15,6 +15,7 @@ import { readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import puppeteer from 'puppeteer-core';
+import { PERIODS, periodOf } from '../chart/coarser.mjs';
 
 const { values: args } = parseArgs({
   options: {
@@ -56,9 +57,10 @@ const pairs = args.pair.map((text) => {
 });
 const own = plotsOf(args.own);
 
-// An interval's periods, as a trader's chart takes them: the bars of one
-// five minutes (one quarter hour, hour, ...) of the clock, weeks from Monday.
-const periodSeconds = { '5m': 300, '15m': 900, '1h': 3600, '4h': 14400, '1D': 86400, '1W': 604800 };
+// An interval's periods, as the page takes them (its own table and rule):
+// the bars of one five minutes (one quarter hour, hour, ...) of the clock,
+// weeks from Monday.
+const periodSeconds = Object.fromEntries(PERIODS.map(([seconds, name]) => [name, seconds]));
 // For each period of the interval `name`, its first bar and its last.
 function periodsOf(times, name) {
   const seconds = periodSeconds[name];
@@ -66,7 +68,7 @@ function periodsOf(times, name) {
   const periods = [];
   let before = NaN;
   times.forEach((t, i) => {
-    const period = Math.floor((t + (seconds === 604800 ? 259200 : 0)) / seconds);
+    const period = periodOf(t, 0, seconds);
     if (period !== before) periods.push({ first: i, last: i });
     periods[periods.length - 1].last = i;
     before = period;

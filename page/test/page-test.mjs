@@ -18,6 +18,7 @@ import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 import puppeteer from 'puppeteer-core';
+import { offsetName } from '../chart/time.mjs';
 
 const { values: args } = parseArgs({
   options: {
@@ -76,9 +77,6 @@ const plotNames = plotCsv.header.slice(1);
 const plotRow = (i) => plotCsv.rows[i].slice(1);
 const zoned = inputBars.some((bar) => bar.offset !== null);
 
-const two = (v) => String(v).padStart(2, '0');
-const offsetName = (s) => s === 0 ? 'UTC'
-  : 'UTC' + (s < 0 ? '\u2212' : '+') + two(Math.floor(Math.abs(s) / 3600)) + ':' + two(Math.abs(s) / 60 % 60);
 // The legend's time of bar `i`: a zoned file's own clock and offset, else UTC.
 function expectedTime(i, daily) {
   const bar = inputBars[i];

@@ -1,4 +1,4 @@
-// The bars and plots of the chart page, as the JSON block that page/page.js
+// The bars and plots of the chart page, as the JSON block that page/chart/decode.mjs
 // reads. Every double comes back bit for bit: a price as a whole number of
 // the file's decimal step where it is one (else as its shortest text), as
 // a varint of its step from the price before; a whole volume as a varint;
