@@ -145,7 +145,7 @@ AccessList ListOfReplacedFile(const OutputTarget& target) {
 }
 
 std::string ListText(acl_t list) {
-    char* text = acl_to_any_text(list, nullptr, ',', TEXT_ABBREVIATE);
+    char* text = acl_to_any_text(list, nullptr, ',', 0);
     if (text == nullptr) return "?";
     std::string copy(text);
     acl_free(text);
