@@ -13,7 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
+#else
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -256,6 +262,59 @@ TEST_F(OutputSetTest, AListThatCannotBeCopiedGivesTheGroupItsEntryNotTheMask) {
               std::string::npos)
         << told;
     EXPECT_NE(told.find("user:nobody:rw-"), std::string::npos) << told;
+}
+
+}  // namespace
+#endif
+
+#if defined(_WIN32)
+namespace {
+
+// A file's access list (DACL) in the system's text form; empty where it
+// cannot be read.
+std::wstring AccessListText(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(fs::path(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return {};
+    wchar_t* text = nullptr;
+    std::wstring copy;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        copy = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return copy;
+}
+
+// A rename alone would give the new file what its folder gives a new one.
+TEST_F(OutputSetTest, AReplacedFileKeepsItsAccessList) {
+    Put(Path("o.csv"), "old");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // Protected (inheriting nothing): everyone may do all, the users read.
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted));
+    std::wstring name = fs::path(Path("o.csv")).wstring();  // the call takes it writable
+    const DWORD set = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, list, nullptr);
+    LocalFree(descriptor);
+    const std::wstring before = AccessListText(Path("o.csv"));
+    // Wine takes the list and gives back one made from the mode.
+    if (set != ERROR_SUCCESS || before.find(L"D:P") == std::wstring::npos)
+        GTEST_SKIP() << "the system keeps no access list set on a file here: " << fs::path(before).string();
+    {
+        OutputSet outputs;
+        outputs.Write(outputs.Add(Path("o.csv")), "new");
+        EXPECT_TRUE(outputs.Commit().empty());
+    }
+    EXPECT_EQ(Read(Path("o.csv")), "new");
+    EXPECT_EQ(AccessListText(Path("o.csv")), before);
 }
 
 }  // namespace
