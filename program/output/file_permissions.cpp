@@ -2,14 +2,14 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <system_error>
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // After windows.h, which it needs.
 #include <aclapi.h>
+
+#include <system_error>
 #else
 #include <acl/libacl.h>
 #include <sys/acl.h>
@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
 
 #include "program/error_text.h"
 #endif
@@ -123,12 +125,12 @@ std::optional<acl_entry_t> FindEntry(acl_t list, acl_tag_t wanted) {
 // with `mode`: the owner, the others and the mask (the group's entry where
 // there is no mask) keep only what the mode allows.
 void MaskWithCreateMode(acl_t list, mode_t mode) {
-    if (const auto owner = FindEntry(list, ACL_USER_OBJ)) Narrow(*owner, mode >> 6 & 7);
+    if (const auto owner = FindEntry(list, ACL_USER_OBJ)) Narrow(*owner, (mode >> 6) & 7);
     if (const auto others = FindEntry(list, ACL_OTHER)) Narrow(*others, mode & 7);
     if (const auto mask = FindEntry(list, ACL_MASK))
-        Narrow(*mask, mode >> 3 & 7);
+        Narrow(*mask, (mode >> 3) & 7);
     else if (const auto group = FindEntry(list, ACL_GROUP_OBJ))
-        Narrow(*group, mode >> 3 & 7);
+        Narrow(*group, (mode >> 3) & 7);
 }
 
 // The replaced file's list, if it is still the file that was inspected;

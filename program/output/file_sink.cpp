@@ -128,12 +128,15 @@ std::optional<FileIdentity> FileSink::Identity() const { return IdentityOfOpenFi
 bool GiveFinalMode(const fs::path& temporary, const FileIdentity& made, std::intptr_t openHandle,
                    const OutputTarget& target, std::vector<std::string>& notes, std::string& reason) {
 #if defined(_WIN32)
+    // A new file has from its folder what a plain create there gives.
+    if (target.Kind != TargetKind::ReplacedFile) return true;
     // Held open, it shares nothing: only its own handle reaches it.
     HANDLE handle = AsHandle(openHandle);
     const bool reopened = openHandle == kNone;
     if (reopened)
-        handle = CreateFileW(temporary.c_str(), READ_CONTROL | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        handle = CreateFileW(temporary.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr);
     const auto failed = [&](DWORD code) {
         reason = std::system_category().message(static_cast<int>(code));
         if (reopened && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
