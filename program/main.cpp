@@ -130,7 +130,7 @@ int Run(int argc, char** argv) {
     // A message that did not reach its reader fails the run like any output.
     if (!std::cerr.flush()) return 2;
     if (report) WriteReport(jobs, *report, context.Settings, options.CrossedWithin, outputs);
-    outputs.Commit();
+    for (const std::string& note : outputs.Commit()) std::cerr << "wvad: " << note << '\n';
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "program/console.h"
+#include "program/output/file_permissions.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -27,17 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if !defined(_WIN32)
-// The process's file-creation mask, read once before main while no other
-// thread can be creating files: reading it means setting it.
-mode_t ReadCreationMask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-const mode_t kCreationMask = ReadCreationMask();
-#endif
-
 constexpr std::intptr_t kNone = -1;  // also INVALID_HANDLE_VALUE's value
 constexpr std::size_t kChunk = std::size_t{1} << 30;
 
@@ -53,9 +43,10 @@ FileSink::~FileSink() { Close(); }
 bool FileSink::CreateNew(const fs::path& path, bool& taken) {
 #if defined(_WIN32)
     // Sharing nothing, not even removal: while it is open no other run can
-    // take it for a leftover.
-    handle_ = FromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
+    // take it for a leftover. WRITE_DAC: it takes the access list of the
+    // file it replaces through this handle.
+    handle_ = FromHandle(CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     const DWORD error = GetLastError();
     taken = handle_ == kNone && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
 #else
@@ -134,15 +125,32 @@ bool FileSink::Write(std::string_view bytes) {
 
 std::optional<FileIdentity> FileSink::Identity() const { return IdentityOfOpenFile(handle_); }
 
-bool GiveFinalMode(const fs::path& temporary, const FileIdentity& made, const OutputTarget& target,
-                   std::string& reason) {
+bool GiveFinalMode(const fs::path& temporary, const FileIdentity& made, std::intptr_t openHandle,
+                   const OutputTarget& target, std::vector<std::string>& notes, std::string& reason) {
 #if defined(_WIN32)
-    (void)temporary;
-    (void)made;
-    (void)target;
-    (void)reason;
-    return true;
+    // A new file has from its folder what a plain create there gives.
+    if (target.Kind != TargetKind::ReplacedFile) return true;
+    // Held open, it shares nothing: only its own handle reaches it.
+    HANDLE handle = AsHandle(openHandle);
+    const bool reopened = openHandle == kNone;
+    if (reopened)
+        handle = CreateFileW(temporary.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr);
+    const auto failed = [&](DWORD code) {
+        reason = std::system_category().message(static_cast<int>(code));
+        if (reopened && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        return false;
+    };
+    if (handle == INVALID_HANDLE_VALUE) return failed(GetLastError());
+    const auto found = IdentityOfOpenFile(FromHandle(handle));
+    if (!found) return failed(GetLastError());
+    if (*found != made) return failed(ERROR_FILE_INVALID);
+    const bool given = GivePermissions(FromHandle(handle), target, notes, reason);
+    if (reopened) CloseHandle(handle);
+    return given;
 #else
+    (void)openHandle;  // write-only, and perhaps closed already: opened again
     const int handle = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const auto failed = [&](int code) {
         reason = ErrorText(code);
@@ -153,20 +161,9 @@ bool GiveFinalMode(const fs::path& temporary, const FileIdentity& made, const Ou
     const auto found = IdentityOfOpenFile(handle);
     if (!found) return failed(errno);
     if (*found != made) return failed(ESTALE);
-    if (target.Kind == TargetKind::ReplacedFile) {
-        // Where the system lets this user give the file that owner and group
-        // (root, or a group the user is in); otherwise the file is the user's.
-        if (target.Owner &&
-            fchown(handle, static_cast<uid_t>(target.Owner->User), static_cast<gid_t>(target.Owner->Group)) != 0 &&
-            errno != EPERM)
-            return failed(errno);
-        // The permission bits alone: setuid and setgid are dropped, as the
-        // kernel drops them when a file is written.
-        if (target.Permissions != fs::perms::unknown &&
-            fchmod(handle, static_cast<mode_t>(target.Permissions & fs::perms::all)) != 0)
-            return failed(errno);
-    } else if (fchmod(handle, static_cast<mode_t>(0666 & ~kCreationMask)) != 0) {
-        return failed(errno);
+    if (!GivePermissions(handle, target, notes, reason)) {
+        close(handle);
+        return false;
     }
     if (close(handle) != 0) {
         reason = ErrorText(errno);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/output/output_target.h"
 
@@ -66,12 +67,14 @@ void RemoveFile(const std::filesystem::path& path);
 void RemoveEmptyFolder(const std::filesystem::path& path);
 
 // A new file is made readable and writable by its owner alone (CreateNew).
-// Just before it takes its target's name it gets the owner, group and mode it
-// keeps: a replaced file's own, or what a file made now would get (0666 less
-// the umask). The file is opened again without following a link and must be
-// the very file `made` is. POSIX only; true elsewhere.
-bool GiveFinalMode(const std::filesystem::path& temporary, const FileIdentity& made, const OutputTarget& target,
-                   std::string& reason);
+// Just before it takes its target's name it gets the owner, group and
+// permissions it keeps (GivePermissions): a replaced file's own, or what a
+// file made now would get; `notes` tells what could not be kept. The file is
+// reached through `openHandle` where that is open (Windows: a file held open
+// shares nothing), else opened again without following a link, and must be
+// the very file `made` is.
+bool GiveFinalMode(const std::filesystem::path& temporary, const FileIdentity& made, std::intptr_t openHandle,
+                   const OutputTarget& target, std::vector<std::string>& notes, std::string& reason);
 
 // Gives the complete file `from` the name `to`, which was free when the run
 // was planned: never over a file that appeared there since (`appeared` then

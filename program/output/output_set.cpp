@@ -225,15 +225,16 @@ void OutputSet::ForgetTemporary(Output& output, bool remove) {
     hold.Leave(output.Temporary);
 }
 
-void OutputSet::Commit() {
+std::vector<std::string> OutputSet::Commit() {
     for (const auto& output : outputs_)
         if (!output->Written) throw OutputError("cannot write " + output->Target.Name + ": nothing was made for it");
     // Each temporary file is its owner's alone until now, with every output
     // complete; a failure here still leaves everything as it was.
+    std::vector<std::string> notes;
     for (const auto& output : outputs_) {
         std::string reason;
-        if (output->Temporary.Entered &&
-            !GiveFinalMode(output->Temporary.Path, *output->TemporaryIdentity, output->Target, reason))
+        if (output->Temporary.Entered && !GiveFinalMode(output->Temporary.Path, *output->TemporaryIdentity,
+                                                        output->Sink.Handle(), output->Target, notes, reason))
             throw OutputError("cannot write " + output->Target.Name + ": " + reason);
     }
     // Streams first: they cannot be taken back, and a failure there must
@@ -256,6 +257,7 @@ void OutputSet::Commit() {
     }
     RenameAll();
     committed_ = true;
+    return notes;
 }
 
 void OutputSet::RenameAll() {

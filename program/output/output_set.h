@@ -58,8 +58,9 @@ public:
     void WriteInPieces(std::size_t output, const std::function<std::string_view()>& next);
 
     // From the thread that made the set, once every output is written.
-    // Raises OutputError, leaving every target as it was.
-    void Commit();
+    // Raises OutputError, leaving every target as it was. Returns notes on
+    // what could not be kept (a replaced file's access list).
+    std::vector<std::string> Commit();
 
 private:
     struct Output {

@@ -345,6 +345,119 @@ def a_replaced_file_keeps_its_owner_and_group() -> None:
     no_temporaries()
 
 
+def access_lists(path: Path) -> str:
+    """A file's access-control lists as getfacl shows them, ids as numbers."""
+    return subprocess.run(["getfacl", "--omit-header", "--numeric", "--absolute-names", str(path)],
+                          check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
+
+
+def set_access_list(path: Path, *options: str) -> None:
+    """Runs setfacl with `options` on `path`; skips the case where the
+    system or its file system has no access-control lists."""
+    try:
+        result = subprocess.run(["setfacl", *options, str(path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
+    except FileNotFoundError:
+        raise Skip("no setfacl here")
+    if result.returncode != 0:
+        raise Skip(f"no access-control lists here: {result.stderr.strip()}")
+
+
+# The folder's default list ("" for none) and the replaced file's own list.
+REPLACED_LISTS = [
+    # The mode's group bits are the mask (rw-), wider than the group's entry.
+    ("", "user::rw-,user:nobody:rw-,group::r--,mask::rw-,other::r--"),
+    # A mask narrower than the group's entry.
+    ("", "user::rw-,group::rw-,group:nogroup:r--,mask::r--,other::---"),
+    # A file without a list of its own, in a folder whose default list gives
+    # more: the new file must not keep what the folder gave the temporary.
+    ("user::rwx,user:nobody:rwx,group::rwx,other::rwx", "user::rw-,group::r--,other::---"),
+]
+
+
+def a_replaced_file_keeps_its_access_control_list() -> None:
+    copy_golden("g.csv")
+    for number, (default, own) in enumerate(REPLACED_LISTS):
+        folder = Env.work / f"lists{number}"
+        folder.mkdir()
+        if default:
+            set_access_list(folder, "-d", "--set", default)
+        target = folder / "o.csv"
+        target.write_text("old")
+        set_access_list(target, "--set", own)
+        before = access_lists(target)
+        result = run("g.csv", "--out", str(target))
+        expect_exit(result, 0)
+        check("note" not in text(result.stderr), f"{own}: a note: {text(result.stderr)}")
+        check(target.read_bytes() == golden_plots(), f"{own}: o.csv does not hold the plots")
+        after = access_lists(target)
+        check(after == before, f"default {default!r}: the list was\n{before}now\n{after}")
+    no_temporaries()
+
+
+# The umask of the run and its folder's default list (None for none).
+PLAIN_CREATES = [
+    (0o027, None),
+    # The default list masked as for a file asked for with 0666, not 0600.
+    (0o022, "user::rwx,user:nobody:rwx,group::r-x,mask::rwx,other::r--"),
+    (0o022, "user::rw-,group:nogroup:rw-,group::---,mask::r--,other::---"),
+    # A default list sets the umask aside.
+    (0o077, "user::rwx,group::rwx,other::rwx"),
+]
+
+
+def a_new_output_gets_what_a_plain_create_gets() -> None:
+    """Each new output has the list and mode of a file made there with
+    open(O_CREAT, 0666) under the same umask."""
+    copy_golden("g.csv")
+    for number, (mask, default) in enumerate(PLAIN_CREATES):
+        folder = Env.work / f"made{number}"
+        folder.mkdir()
+        if default:
+            set_access_list(folder, "-d", "--set", default)
+        old_mask = os.umask(mask)
+        try:
+            os.close(os.open(folder / "plain", os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
+            result = run("g.csv", "--out", str(folder / "new.csv"), "--chart", str(folder / "new.svg"))
+        finally:
+            os.umask(old_mask)
+        expect_exit(result, 0)
+        plain = access_lists(folder / "plain")
+        for name in ("new.csv", "new.svg"):
+            made = access_lists(folder / name)
+            check(made == plain, f"umask {mask:03o}, default {default}: {name} has\n{made}a plain create\n{plain}")
+    no_temporaries()
+
+
+def a_file_system_without_access_lists_keeps_the_mode() -> None:
+    """On a ramfs (no access-control lists) in a mount namespace of its own,
+    a replaced file keeps its mode, a new one gets the umask's, no note."""
+    copy_golden("g.csv")
+    (Env.work / "ramfs").mkdir()
+    script = f"""
+        mount -t ramfs wvad-test ramfs || exit 99
+        cp g.csv ramfs/g.csv && printf old > ramfs/o.csv && chmod 0640 ramfs/o.csv
+        umask 027
+        {Env.wvad} ramfs/g.csv --out ramfs/o.csv --chart ramfs/n.svg; echo "run: $?"
+        stat -c '%n %a' ramfs/o.csv ramfs/n.svg
+        cmp -s ramfs/o.csv {golden().with_suffix('.wvad.csv')} && echo replaced
+    """
+    namespace = ["unshare", "--mount", "--propagation", "private"]
+    if not is_root():
+        namespace[1:1] = ["--user", "--map-root-user"]
+    try:
+        result = subprocess.run([*namespace, "sh", "-c", script], cwd=Env.work, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+    except FileNotFoundError:
+        raise Skip("no unshare here to make a mount namespace")
+    if result.returncode == 99 or b"run:" not in result.stdout:
+        raise Skip(f"no mount namespace with a ramfs here: {text(result.stderr).strip()}")
+    out = text(result.stdout)
+    for line in ("run: 0", "ramfs/o.csv 640", "ramfs/n.svg 640", "replaced"):
+        check(line in out.splitlines(), f"lacks {line!r}: {out}; stderr: {text(result.stderr)}")
+    check("note" not in text(result.stderr), f"a note: {text(result.stderr)}")
+
+
 def a_link_is_followed_to_the_file_it_names() -> None:
     copy_golden("g.csv")
     (Env.work / "real").mkdir()

@@ -1,9 +1,11 @@
 // The output set on its own: what the program's end-to-end cases cannot
-// reach, a rename that fails after others have succeeded.
+// reach, a rename that fails after others have succeeded, an access list
+// that cannot be copied.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <stdexcept>
@@ -11,6 +13,25 @@
 #include <string_view>
 #include <vector>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
+#else
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+#include "program/output/file_permissions.h"
 #include "program/output/file_sink.h"
 #include "program/output/leftover_files.h"
 #include "program/output/output_set.h"
@@ -182,6 +203,118 @@ TEST_F(OutputSetTest, ATemporaryFileIsNeverMadeThroughALink) {
     }
     EXPECT_EQ(Read(Path("elsewhere.csv")), "keep");
     EXPECT_FALSE(fs::exists(Path("nowhere.csv")));
+}
+
+// In a child process with a mount namespace of its own, a ramfs (which has
+// no access lists) at `folder`; what `step` returns there comes back, or
+// "skip: " and why.
+std::string OnRamfs(const fs::path& folder, const std::function<std::string()>& step) {
+    int ends[2];
+    if (pipe(ends) != 0) return "skip: no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::string told;
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("wvad-test", folder.c_str(), "ramfs", 0, nullptr) != 0)
+            told = "skip: no mount namespace with a ramfs here (needs root)";
+        else
+            told = step();
+        if (write(ends[1], told.data(), told.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string told;
+    char buffer[512];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<std::size_t>(got));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return told;
+}
+
+// The old file's list is on this file system, the new file on one without
+// lists: the new file's group gets the list's group entry, not the mask that
+// the old mode's group bits show, and a note tells what was lost.
+TEST_F(OutputSetTest, AListThatCannotBeCopiedGivesTheGroupItsEntryNotTheMask) {
+    Put(Path("o.csv"), "old");
+    const std::string list = "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---";
+    if (std::system(("setfacl --set " + list + " '" + Path("o.csv") + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no access-control lists here (setfacl failed)";
+    const OutputTarget target = InspectTarget(Path("o.csv"));
+    ASSERT_EQ(target.Permissions & fs::perms::group_all, fs::perms::group_read | fs::perms::group_write);
+    fs::create_directories(Path("ramfs"));
+    const std::string told = OnRamfs(Path("ramfs"), [&]() -> std::string {
+        const int made = open(Path("ramfs/new").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        std::vector<std::string> notes;
+        std::string reason;
+        struct stat info {};
+        if (made < 0 || !GivePermissions(made, target, notes, reason) || fstat(made, &info) != 0)
+            return "failed: " + reason;
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return std::string(mode) + (notes.empty() ? std::string() : "\n" + notes.front());
+    });
+    if (told.rfind("skip: ", 0) == 0) GTEST_SKIP() << told.substr(6);
+    EXPECT_EQ(told.substr(0, told.find('\n')), "0640") << told;
+    EXPECT_NE(told.find("note: " + Path("o.csv") + ": its access-control list could not be given to the new file"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("user:nobody:rw-"), std::string::npos) << told;
+}
+
+}  // namespace
+#endif
+
+#if defined(_WIN32)
+namespace {
+
+// A file's access list (DACL) in the system's text form; empty where it
+// cannot be read.
+std::wstring AccessListText(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(fs::path(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return {};
+    wchar_t* text = nullptr;
+    std::wstring copy;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        copy = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return copy;
+}
+
+// A rename alone would give the new file what its folder gives a new one.
+TEST_F(OutputSetTest, AReplacedFileKeepsItsAccessList) {
+    Put(Path("o.csv"), "old");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // Protected (inheriting nothing): everyone may do all, the users read.
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted));
+    std::wstring name = fs::path(Path("o.csv")).wstring();  // the call takes it writable
+    const DWORD set = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, list, nullptr);
+    LocalFree(descriptor);
+    const std::wstring before = AccessListText(Path("o.csv"));
+    // Wine takes the list and gives back one made from the mode.
+    if (set != ERROR_SUCCESS || before.find(L"D:P") == std::wstring::npos)
+        GTEST_SKIP() << "the system keeps no access list set on a file here: " << fs::path(before).string();
+    {
+        OutputSet outputs;
+        outputs.Write(outputs.Add(Path("o.csv")), "new");
+        EXPECT_TRUE(outputs.Commit().empty());
+    }
+    EXPECT_EQ(Read(Path("o.csv")), "new");
+    EXPECT_EQ(AccessListText(Path("o.csv")), before);
 }
 
 }  // namespace
