@@ -38,8 +38,11 @@ std::string HowRead(const BarLines& lines, const FileLayout& layout, const Decim
         out += "; no header";
     if (!layout.TitleLines.empty()) out += " (line " + layout.TitleLines + " skipped)";
     out += "; time " + Shown(times.Label()) + " as " + DescribeTimeShape(times.FirstShape(), times.Order());
-    for (std::size_t k = 0; k < kBarValues; ++k)
+    if (!layout.TimeChoice.empty()) out += " (" + layout.TimeChoice + ")";
+    for (std::size_t k = 0; k < kBarValues; ++k) {
         out += std::string(", ") + kValueWords[k] + " " + Shown(layout.ValueLabel(static_cast<BarValue>(k)));
+        if (!layout.ValueChoice[k].empty()) out += " (" + layout.ValueChoice[k] + ")";
+    }
     if (!layout.TickVolumeIgnored.empty()) out += " (not " + Shown(layout.TickVolumeIgnored) + ")";
     out += "; " + Plural(file.Bars.size(), "bar", "bars") + " from line " + std::to_string(span.FirstLine) + " to " +
            std::to_string(span.LastLine) + (span.NewestFirst ? " (newest first)" : "") + ", " +

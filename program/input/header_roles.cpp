@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include "program/input/candidate_rules.h"
+#include "program/input/name_meaning.h"
 #include "program/input/shown_text.h"
 
 namespace wvad {
@@ -18,9 +20,28 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const std::vector<ColumnChoice>& choices) {
+std::string ColumnsOptionFor(std::string_view role, std::string_view field) {
+    std::string_view name = Trim(field);
+    for (bool stripped = true; stripped && name.size() >= 2;) {
+        stripped = (name.front() == '"' && name.back() == '"') || (name.front() == '\'' && name.back() == '\'') ||
+                   (name.front() == '<' && name.back() == '>');
+        if (stripped) name = Trim(name.substr(1, name.size() - 2));
+    }
+    const std::string option = std::string(role) + "=" + std::string(name);
+    const bool plain = std::all_of(option.begin(), option.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               (c >= '0' && c <= '9') || std::string_view("=._/+-:%@,").find(c) != std::string_view::npos;
+    });
+    if (plain) return "--columns " + option;
+    if (option.find('\'') == std::string::npos) return "--columns '" + option + "'";
+    return "--columns \"" + option + "\"";
+}
+
+HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const std::vector<ColumnChoice>& choices,
+                             const std::vector<std::string_view>& firstRow) {
     HeaderMapping map;
     map.Column.fill(kNoColumn);
+    map.Chosen.fill(NameSense::Plain);
     std::vector<std::string> names;
     names.reserve(fields.size());
     for (const auto field : fields) names.push_back(NormalColumnName(field));
@@ -53,18 +74,39 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
         return map;
     }
 
+    // The volume and the whole time go to the rules that choose among candidates.
+    std::vector<Candidate> volumes, namedTimes;
+    std::vector<std::size_t> genericTimes;
+    std::size_t symbolColumn = kNoColumn;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (claimed[i]) continue;
-        const auto role = RoleOfName(names[i]);
-        if (!role) continue;
-        const bool timeRole = *role == Role::Time || *role == Role::Date || *role == Role::Clock;
+        if (IsSymbolName(names[i])) symbolColumn = i;
+        const auto meaning = MeaningOfName(fields[i]);
+        if (!meaning) continue;
+        const Role role = meaning->Of;
+        const bool timeRole = role == Role::Time || role == Role::Date || role == Role::Clock;
         if (timeRole && explicitTime) continue;
-        if (timeRole && explicitDate && *role != Role::Clock) continue;
-        if ((*role == Role::Close || *role == Role::Price) && explicitClose) continue;
-        if ((*role == Role::Volume || *role == Role::TickVolume) && explicitVolume) continue;
-        auto& slot = map.Column[static_cast<std::size_t>(*role)];
-        // The role's own name ("volume") wins over a shorter one ("vol.").
-        const std::string_view word = RoleWord(*role);
+        if (timeRole && explicitDate && role != Role::Clock) continue;
+        if ((role == Role::Close || role == Role::Price) && explicitClose) continue;
+        if ((role == Role::Volume || role == Role::TickVolume) && explicitVolume) continue;
+        if (meaning->Sense == NameSense::Derived) {
+            map.Passed[static_cast<std::size_t>(role)].push_back({i, NameSense::Derived});
+            continue;
+        }
+        if (role == Role::Volume) {
+            volumes.push_back({i, meaning->Sense, meaning->Currency});
+            ++map.Recognised;
+            continue;
+        }
+        if (role == Role::Time) {
+            if (meaning->Sense == NameSense::Plain) genericTimes.push_back(i);
+            else namedTimes.push_back({i, meaning->Sense, {}});
+            ++map.Recognised;
+            continue;
+        }
+        auto& slot = map.Column[static_cast<std::size_t>(role)];
+        // The role's own name ("close") wins over another ("schluss").
+        const std::string_view word = RoleWord(role);
         if (slot != kNoColumn && !claimed[slot] && (names[i] == word) != (names[slot] == word)) {
             const std::size_t exact = names[i] == word ? i : slot;
             map.ExactOverOther.emplace_back(exact, exact == i ? slot : i);
@@ -79,6 +121,25 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
         }
         slot = i;
         ++map.Recognised;
+    }
+    const auto adopt = [&](Role role, CandidateChoice choice) {
+        const auto k = static_cast<std::size_t>(role);
+        if (map.Fault.empty()) map.Fault = std::move(choice.Fault);
+        if (choice.Column != kNoColumn) map.Column[k] = choice.Column;
+        map.ExactOverOther.insert(map.ExactOverOther.end(), choice.ExactOverOther.begin(), choice.ExactOverOther.end());
+        map.Passed[k].insert(map.Passed[k].begin(), choice.Passed.begin(), choice.Passed.end());
+        if (!map.Passed[k].empty()) map.Chosen[k] = choice.Sense;
+        if (!choice.Remark.empty()) map.Remark = std::move(choice.Remark);
+    };
+    if (!explicitTime && !explicitDate) {
+        const std::size_t date = map.Column[static_cast<std::size_t>(
+            map.Column[static_cast<std::size_t>(Role::Date)] != kNoColumn ? Role::Date : Role::Clock)];
+        adopt(Role::Time, ChooseTime(genericTimes, namedTimes, fields, date));
+    }
+    if (!explicitVolume) {
+        const std::string_view symbol =
+            symbolColumn < firstRow.size() ? Trim(firstRow[symbolColumn]) : std::string_view();
+        adopt(Role::Volume, ChooseVolume(volumes, fields, names, symbol));
     }
 
     const auto has = [&](Role role) { return map.Column[static_cast<std::size_t>(role)] != kNoColumn; };
@@ -100,10 +161,21 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
         if (!has(role)) lacks(label, word);
     if (!has(Role::Close) && !has(Role::Price)) lacks("Close", "close");
     if (!has(Role::Volume) && !has(Role::TickVolume)) lacks("Volume", "volume");
-    // The one column left over is the one missing role's, most likely.
+    else map.Remark.clear();
+    // The one column left over is the one missing role's, most likely;
+    // never one whose name says it is turnover or derived.
+    const auto passedOver = [&](std::size_t i) {
+        for (const auto& passed : map.Passed)
+            for (const PassedOver& p : passed)
+                if (p.Column == i && (p.Sense == NameSense::Derived || p.Sense == NameSense::Turnover)) return true;
+        for (const Candidate& volume : volumes)
+            if (volume.Column == i && volume.Sense == NameSense::Turnover) return true;
+        return false;
+    };
     std::vector<std::size_t> unplaced;
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (!Trim(fields[i]).empty() && std::find(map.Column.begin(), map.Column.end(), i) == map.Column.end())
+        if (!Trim(fields[i]).empty() && std::find(map.Column.begin(), map.Column.end(), i) == map.Column.end() &&
+            !passedOver(i))
             unplaced.push_back(i);
     for (const char* word : missingRoles) {
         const bool named = missingRoles.size() == 1 && unplaced.size() == 1;

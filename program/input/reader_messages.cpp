@@ -42,9 +42,10 @@ void ReaderMessages::NamedColumnMissing(std::size_t line, std::string_view missi
 }
 
 void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
-                                 bool headerless, std::string_view suggestion) const {
+                                 bool headerless, std::string_view suggestion, std::string_view remark) const {
     Fail(line, "header lacks the column(s)" + std::string(missing) +
                    " (needs Date or Time, Open, High, Low, Close and Volume; found " + Shown(header) +
+                   (remark.empty() ? "" : "; " + std::string(remark)) +
                    (headerless ? "); without a header, give the columns' positions, e.g. --columns "
                                  "time=1,open=2,high=3,low=4,close=5,volume=6"
                                : "); name other columns with --columns, e.g. --columns " + std::string(suggestion)));

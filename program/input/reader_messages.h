@@ -38,9 +38,10 @@ public:
     [[noreturn]] void NoRows() const;
     [[noreturn]] void NamedColumnMissing(std::size_t line, std::string_view missing, std::string_view header) const;
     // `headerless`: the line starts with a time, so it is a bar; else
-    // `suggestion` is the --columns to try ("time=When").
+    // `suggestion` is the --columns to try ("time=When"); `remark` why a
+    // column that looks the part is not it ("\"Amount\" is turnover").
     [[noreturn]] void HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
-                                  bool headerless, std::string_view suggestion) const;
+                                  bool headerless, std::string_view suggestion, std::string_view remark = {}) const;
 
     // One row.
     [[noreturn]] void FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
