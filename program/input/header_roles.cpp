@@ -27,14 +27,18 @@ std::string ColumnsOptionFor(std::string_view role, std::string_view field) {
                    (name.front() == '<' && name.back() == '>');
         if (stripped) name = Trim(name.substr(1, name.size() - 2));
     }
-    const std::string option = std::string(role) + "=" + std::string(name);
+    return "--columns " + ShellWord(std::string(role) + "=" + std::string(name));
+}
+
+std::string ShellWord(const std::string& option) {
     const bool plain = std::all_of(option.begin(), option.end(), [](char c) {
         return static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                (c >= '0' && c <= '9') || std::string_view("=._/+-:%@,").find(c) != std::string_view::npos;
     });
-    if (plain) return "--columns " + option;
-    if (option.find('\'') == std::string::npos) return "--columns '" + option + "'";
-    return "--columns \"" + option + "\"";
+    if (plain) return option;
+    // Double quotes mean the same to a POSIX shell and to Windows' command line.
+    if (option.find_first_of("\"$`\\!") == std::string::npos) return "\"" + option + "\"";
+    return "'" + option + "'";
 }
 
 HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const std::vector<ColumnChoice>& choices,
@@ -148,7 +152,7 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
         const std::size_t other = has(Role::Date) ? at(Role::Date) : at(Role::Clock);
         map.Fault =
             "columns " + Shown(fields[other]) + " and " + Shown(fields[at(Role::Time)]) +
-            " could both be the time; choose one with --columns time=" + std::string(Trim(fields[at(Role::Time)]));
+            " could both be the time; choose one with " + ColumnsOptionFor("time", fields[at(Role::Time)]);
     }
     std::vector<const char*> missingRoles;  // as --columns names them
     const auto lacks = [&](const char* label, const char* word) {
@@ -182,6 +186,7 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
         map.Suggestion += std::string(map.Suggestion.empty() ? "" : ",") + word + "=" +
                           (named ? std::string(Trim(fields[unplaced[0]])) : "NAME");
     }
+    map.Suggestion = ShellWord(map.Suggestion);
     return map;
 }
 

@@ -51,6 +51,8 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
 // "--columns volume=Stuecke", quoted for a shell where the name needs it:
 // the option that names `field` for `role` ("volume", "time").
 std::string ColumnsOptionFor(std::string_view role, std::string_view field);
+// `option` quoted for a shell where it holds a blank or a character a shell reads.
+std::string ShellWord(const std::string& option);
 
 // --columns by position, for lines of `width` fields; Fault says what is amiss.
 HeaderMapping MapPositions(const std::vector<ColumnChoice>& choices, std::size_t width);

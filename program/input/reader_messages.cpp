@@ -14,12 +14,19 @@ std::string ReaderMessages::At(std::size_t line) const {
     return std::string(name_) + ":" + std::to_string(line) + ": ";
 }
 
-void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what); }
+void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what, line); }
 
-void ReaderMessages::FailRow(std::size_t line, const std::string& what) const { throw UnreadableRow(At(line) + what); }
+void ReaderMessages::FailRow(std::size_t line, const std::string& what, bool value) const {
+    throw UnreadableRow(At(line) + what, line, value);
+}
 
-void ReaderMessages::RefuseBadRow(const UnreadableRow& row) {
-    throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)");
+void ReaderMessages::RefuseBadRow(const UnreadableRow& row, char mark, bool skipping) {
+    if (mark != 0)
+        throw CsvError(std::string(row.what()) + " (with --decimal " + mark + " the row reads: '" + mark +
+                           "' is the decimal mark)",
+                       row.Line);
+    if (skipping) throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)", row.Line);
+    throw CsvError(row.what(), row.Line);
 }
 
 void ReaderMessages::FailFile(const std::string& what) const { throw CsvError(std::string(name_) + ": " + what); }
@@ -72,9 +79,12 @@ void ReaderMessages::NegativeVolume(std::size_t line, std::string_view label, st
 
 void ReaderMessages::ValueMissing(std::size_t line, std::string_view label, std::string_view text) const {
     if (text.empty())
-        FailRow(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row");
-    FailRow(line, std::string(label) + ": no value (" + Shown(text) +
-                   ") while the row has other values; fill it in or delete the row");
+        FailRow(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row",
+                true);
+    FailRow(line,
+            std::string(label) + ": no value (" + Shown(text) +
+                ") while the row has other values; fill it in or delete the row",
+            true);
 }
 
 void ReaderMessages::OutOfRange(std::size_t line, std::string_view label, std::string_view text) const {
@@ -96,7 +106,7 @@ void ReaderMessages::AmbiguousDecimalMark(std::size_t line, std::string_view lab
 }
 
 void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::string_view text) const {
-    FailRow(line, std::string(label) + ": not a number: " + Shown(text));
+    FailRow(line, std::string(label) + ": not a number: " + Shown(text), true);
 }
 
 // --- Times ------------------------------------------------------------------

@@ -25,10 +25,13 @@ public:
 
     // "name:line: what", as a fault found elsewhere words it.
     [[noreturn]] void Fail(std::size_t line, const std::string& what) const;
-    // The same for a row that cannot be read: raises UnreadableRow.
-    [[noreturn]] void FailRow(std::size_t line, const std::string& what) const;
-    // An UnreadableRow's message, and what --skip-bad-rows would do.
-    [[noreturn]] static void RefuseBadRow(const UnreadableRow& row);
+    // The same for a row that cannot be read: raises UnreadableRow
+    // (`value`: a value of the row is no number).
+    [[noreturn]] void FailRow(std::size_t line, const std::string& what, bool value = false) const;
+    // An UnreadableRow's message, with the option that reads past the row:
+    // another decimal mark (`mark`), or else --skip-bad-rows (`skipping`);
+    // neither where none does.
+    [[noreturn]] static void RefuseBadRow(const UnreadableRow& row, char mark, bool skipping);
 
     // The text and its lines.
     [[noreturn]] void LineTooLong(std::size_t line) const;
