@@ -28,10 +28,11 @@ std::string Listed(const std::vector<std::string_view>& fields, const std::vecto
 
 // `dateColumn`, if among `columns`, is named as the date rather than the time.
 std::string Refusal(std::string_view role, const std::vector<std::string_view>& fields,
-                    const std::vector<std::size_t>& columns, std::string_view why, std::size_t dateColumn = kNoColumn) {
+                    const std::vector<std::size_t>& columns, std::string_view why, std::size_t dateColumn = kNoColumn,
+                    std::string_view dateRole = {}) {
     std::string options;
     for (std::size_t k = 0; k < columns.size(); ++k)
-        options += (k == 0 ? "" : " or ") + ColumnsOptionFor(columns[k] == dateColumn ? "date" : role, fields[columns[k]]);
+        options += (k == 0 ? "" : " or ") + ColumnsOptionFor(columns[k] == dateColumn ? dateRole : role, fields[columns[k]]);
     return "columns " + Listed(fields, columns) + " could each be the " + std::string(role) + " (" + std::string(why) +
            "); choose one: " + options;
 }
@@ -98,7 +99,8 @@ CandidateChoice ChooseVolume(const std::vector<Candidate>& candidates, const std
 }
 
 CandidateChoice ChooseTime(const std::vector<std::size_t>& generic, const std::vector<Candidate>& named,
-                           const std::vector<std::string_view>& fields, std::size_t dateColumn) {
+                           const std::vector<std::string_view>& fields, std::size_t dateColumn,
+                           std::string_view dateRole) {
     CandidateChoice choice;
     std::vector<std::size_t> open;
     for (const Candidate& candidate : named)
@@ -125,7 +127,8 @@ CandidateChoice ChooseTime(const std::vector<std::size_t>& generic, const std::v
         if (dateColumn != kNoColumn) all.push_back(dateColumn);
         for (const Candidate& candidate : named) all.push_back(candidate.Column);
         choice.Fault =
-            Refusal("time", fields, all, "no open time among them, and a generic name may be any of them", dateColumn);
+            Refusal("time", fields, all, "no open time among them, and a generic name may be any of them", dateColumn,
+                    dateRole);
         return choice;
     }
     if (generic.size() == 1) choice.Column = generic[0];

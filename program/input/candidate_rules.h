@@ -37,8 +37,10 @@ CandidateChoice ChooseVolume(const std::vector<Candidate>& candidates, const std
 
 // Among the whole times: `generic` those named plainly ("Timestamp"),
 // `named` those named for one of the bar's times ("timeOpen", "Close Time");
-// `dateColumn` a date (or time of day) that may be the time as well.
+// `dateColumn` a date (or a time of day alone) that may be the time as
+// well, which --columns names as `dateRole` ("date", "time").
 CandidateChoice ChooseTime(const std::vector<std::size_t>& generic, const std::vector<Candidate>& named,
-                           const std::vector<std::string_view>& fields, std::size_t dateColumn);
+                           const std::vector<std::string_view>& fields, std::size_t dateColumn,
+                           std::string_view dateRole);
 
 }  // namespace wvad

@@ -136,9 +136,9 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
         if (!choice.Remark.empty()) map.Remark = std::move(choice.Remark);
     };
     if (!explicitTime && !explicitDate) {
-        const std::size_t date = map.Column[static_cast<std::size_t>(
-            map.Column[static_cast<std::size_t>(Role::Date)] != kNoColumn ? Role::Date : Role::Clock)];
-        adopt(Role::Time, ChooseTime(genericTimes, namedTimes, fields, date));
+        const bool dated = map.Column[static_cast<std::size_t>(Role::Date)] != kNoColumn;
+        const std::size_t date = map.Column[static_cast<std::size_t>(dated ? Role::Date : Role::Clock)];
+        adopt(Role::Time, ChooseTime(genericTimes, namedTimes, fields, date, dated ? "date" : "time"));
     }
     if (!explicitVolume) {
         const std::string_view symbol =

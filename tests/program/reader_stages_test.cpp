@@ -56,6 +56,82 @@ TEST(FileLayout, HeaderOrFirstBar) {
     }
 }
 
+// Where several columns could be the time or the volume, a rule that is
+// certain chooses; where none is, the refusal gives each candidate's
+// --columns, and each of those, given, reads the column it names.
+TEST(FileLayout, CandidatesChosenByARuleOrRefused) {
+    struct Case {
+        const char* header;
+        const char* row;
+        const char* time;    // the time's label, or the refusal's words
+        const char* volume;  // the volume's label; nullptr where refused
+    };
+    const Case cases[] = {
+        {"Datum;Eroeffnung;Hoch;Tief;Schluss;Stuecke;Volumen", "02.01.2024;1;2;1;1;5;5", "Datum", "Stuecke"},
+        {"Date,Open,High,Low,Close,Volume,Shares,Turnover", "2024-01-02,1,2,1,1,5,5,5", "Date", "Shares"},
+        {"time,high,low,open,volumefrom,volumeto,close", "1704153600,2,1,1,5,5,1", "time", "volumefrom"},
+        {"Data;Abertura;M\xC3\xA1xima;M\xC3\xADnima;\xC3\x9Altimo;Qt Total;Vol Tot", "02/01/2024;1;2;1;1;5;5", "Data",
+         "Qt Total"},
+        {"Date,Open,High,Low,Close,Volume MA,Volume", "2024-01-02,1,2,1,1,5,5", "Date", "Volume"},
+        {"Date,Open,High,Low,Close,Amount,Volume", "2024-01-02,1,2,1,1,5,5", "Date", "Volume"},
+        {"\xE6\x97\xA5\xE6\x9C\x9F,\xE5\xBC\x80\xE7\x9B\x98,\xE6\x9C\x80\xE9\xAB\x98,\xE6\x9C\x80\xE4\xBD\x8E,"
+         "\xE6\x94\xB6\xE7\x9B\x98,\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F,\xE6\x88\x90\xE4\xBA\xA4\xE9\xA2\x9D",
+         "2024-01-02,1,2,1,1,5,5", "\xE6\x97\xA5\xE6\x9C\x9F", "\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F"},  // 成交量 beside 成交额
+        {"timeOpen;timeClose;timeHigh;timeLow;open;high;low;close;volume;timestamp",
+         "2024-01-02T00:00Z;2024-01-02T23:59Z;2024-01-02T15:00Z;2024-01-02T02:00Z;1;2;1;1;5;2024-01-09T23:59Z", "timeOpen",
+         "volume"},
+        {"Close time,Open,High,Low,Close,Volume,Open time", "2,1,2,1,1,5,1", "Open time", "Volume"},
+        {"date,symbol,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,BTCUSDT,1,2,1,1,5,5", "date", "Volume BTC"},
+        {"date,pair,open,high,low,close,volume_BTC,ETH volume", "2024-01-02,BINANCE:ETH-BTC,1,2,1,1,5,5", "date",
+         "ETH volume"},
+        // Refused: no rule is certain.
+        {"date,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,1,2,1,1,5,5", "could each be the volume", nullptr},
+        {"date,symbol,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,XRPEUR,1,2,1,1,5,5",
+         "names neither currency", nullptr},
+        {"Date,Open,High,Low,Close,Volume,Volume USD", "2024-01-02,1,2,1,1,5,5", "could each be the volume", nullptr},
+        {"Date,Open,High,Low,Close,Volume USD", "2024-01-02,1,2,1,1,5", "if it counts units", nullptr},
+        {"Date,Open,High,Low,Close,Vol,Volumen", "2024-01-02,1,2,1,1,5,5", "each a generic volume name", nullptr},
+        {"Date,Open,High,Low,Close,Shares,Contracts", "2024-01-02,1,2,1,1,5,5", "each names units", nullptr},
+        {"Date,Open,High,Low,Close,Amount", "2024-01-02,1,2,1,1,5", "\"Amount\" is turnover", nullptr},
+        {"Timestamp,Open,High,Low,Close,Volume,Close Time", "2024-01-02,1,2,1,1,5,2", "no open time", nullptr},
+        {"Date,Time,Open,High,Low,Close,Volume,Updated", "2024-01-02,10:00,1,2,1,1,5,2", "no open time", nullptr},
+        {"Timestamp,Datetime,Open,High,Low,Close,Volume", "2024-01-02,2024-01-02,1,2,1,1,5", "each a generic name", nullptr},
+    };
+    const auto layoutOf = [](const std::string& text, const ReaderSettings& settings) {
+        BarLines lines(text, kMessages);
+        return FindLayout(lines, settings, kMessages);
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(c.header) + "\n" + c.row + "\n";
+        if (c.volume) {
+            const FileLayout layout = layoutOf(text, {});
+            EXPECT_EQ(layout.TimeLabel(), c.time) << c.header;
+            EXPECT_EQ(layout.ValueLabel(kVolume), c.volume) << c.header;
+            continue;
+        }
+        std::string message;
+        try {
+            layoutOf(text, {});
+        } catch (const CsvError& refusal) {
+            message = refusal.what();
+        }
+        EXPECT_NE(message.find(c.time), std::string::npos) << c.header << ": " << message;
+        // Each --columns the refusal gives reads the column it names.
+        for (std::size_t at = message.find("--columns "); at != std::string::npos;
+             at = message.find("--columns ", at + 1)) {
+            std::string option = message.substr(at + 10);
+            option = option[0] == '"' ? option.substr(1, option.find('"', 1) - 1) : option.substr(0, option.find_first_of(" ;)"));
+            if (option.find("NAME") != std::string::npos) continue;
+            ReaderSettings settings;
+            settings.Columns = ParseColumnsOption(option);
+            const std::string role = option.substr(0, option.find('=')), named = option.substr(option.find('=') + 1);
+            const FileLayout layout = layoutOf(text, settings);
+            EXPECT_EQ(role == "volume" ? layout.ValueLabel(kVolume) : layout.Labels[layout.TimeColumns[0]], named)
+                << c.header << ": " << option;
+        }
+    }
+}
+
 TEST(Columns, NamesInAnyLetterCaseAndTheCloseBeforeAPriceLikeName) {
     const std::pair<const char*, Role> names[] = {
         {"\"ÚLTIMO\"", Role::Price}, {"Цена", Role::Price},       {"ZAMKNIĘCIE", Role::Close},
