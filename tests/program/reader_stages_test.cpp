@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "program/input/csv_bars.h"
 #include "program/input/decimal_mark.h"
 #include "program/input/file_layout.h"
+#include "program/input/name_meaning.h"
 #include "program/input/pasted_lines.h"
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
@@ -141,6 +143,54 @@ TEST(Columns, NamesInAnyLetterCaseAndTheCloseBeforeAPriceLikeName) {
     for (const auto& [name, role] : names) EXPECT_EQ(RoleOfName(NormalColumnName(name)), role) << name;
     BarLines lines("Data;\xC3\x9Altimo;Abertura;M\xC3\xA1xima;M\xC3\xADnima;Close;Vol.\n", kMessages);
     EXPECT_EQ(FindLayout(lines, {}, kMessages).ValueLabel(kClose), "Close");
+}
+
+TEST(Columns, WhatANameSaysBeyondItsRole) {
+    struct Case {
+        const char* name;
+        Role role;
+        NameSense sense;
+        const char* currency;
+    };
+    const Case cases[] = {
+        {"Stuecke", Role::Volume, NameSense::Units, ""},
+        {"St\xC3\x9C" "CKE", Role::Volume, NameSense::Units, ""},  // STÜCKE
+        {"volumefrom", Role::Volume, NameSense::Units, ""},
+        {"\"Qt Total\"", Role::Volume, NameSense::Units, ""},
+        {"volumeto", Role::Volume, NameSense::Turnover, ""},
+        {"quote_asset_volume", Role::Volume, NameSense::Turnover, ""},
+        {"\xE6\x88\x90\xE4\xBA\xA4\xE9\xA2\x9D", Role::Volume, NameSense::Turnover, ""},  // 成交额
+        {"Volumen", Role::Volume, NameSense::Plain, ""},
+        {"timeOpen", Role::Time, NameSense::OpenTime, ""},
+        {"open_time", Role::Time, NameSense::OpenTime, ""},
+        {"Close Time", Role::Time, NameSense::CloseTime, ""},
+        {"timeLow", Role::Time, NameSense::LowTime, ""},
+        {"Last-Updated", Role::Time, NameSense::UpdateTime, ""},
+        {"Timestamp", Role::Time, NameSense::Plain, ""},
+        {"Volume BTC", Role::Volume, NameSense::Currency, "BTC"},
+        {"volumeUSDT", Role::Volume, NameSense::Currency, "USDT"},
+        {"ETH Vol", Role::Volume, NameSense::Currency, "ETH"},
+        {"Volume MA", Role::Volume, NameSense::Derived, ""},
+        {"volume_sma_20", Role::Volume, NameSense::Derived, ""},
+        {"EMA(9) Close", Role::Close, NameSense::Derived, ""},
+    };
+    for (const Case& c : cases) {
+        const auto meaning = MeaningOfName(c.name);
+        ASSERT_TRUE(meaning) << c.name;
+        EXPECT_EQ(meaning->Of, c.role) << c.name;
+        EXPECT_EQ(meaning->Sense, c.sense) << c.name;
+        EXPECT_EQ(meaning->Currency, c.currency) << c.name;
+    }
+    // Names that say nothing the reader can be sure of: ignored.
+    for (const char* name : {"Volume Delta", "volume btc", "Volume 24H", "MA(20)", "Volume Total USD", "Adj Close"})
+        EXPECT_FALSE(MeaningOfName(name)) << name;
+
+    const std::tuple<const char*, const char*, NameSense> sides[] = {
+        {"BTCUSDT", "BTC", NameSense::Units},          {"BTC/USDT", "USDT", NameSense::Turnover},
+        {"BINANCE:eth-btc", "BTC", NameSense::Turnover}, {"\"ETH_BTC\"", "ETH", NameSense::Units},
+        {"XRPEUR", "BTC", NameSense::Currency},        {"BTC", "BTC", NameSense::Currency},
+    };
+    for (const auto& [symbol, currency, side] : sides) EXPECT_EQ(CurrencySide(symbol, currency), side) << symbol;
 }
 
 TEST(DecimalMark, TheFirstPriceThatShowsItDecides) {
