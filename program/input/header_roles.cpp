@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include "program/input/bar_number.h"
+#include "program/input/bar_time.h"
 #include "program/input/candidate_rules.h"
 #include "program/input/name_meaning.h"
 #include "program/input/shown_text.h"
@@ -16,6 +18,25 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
+}
+
+// The first row's text in `column` reads as the role `word` names: a time,
+// or a number (or no value); true where there is no first row to tell.
+bool FirstRowReadsAs(std::string_view word, const std::vector<std::string_view>& firstRow, std::size_t column) {
+    if (column >= firstRow.size()) return firstRow.empty();
+    const std::string_view text = Trim(firstRow[column]);
+    if (word == "time") {
+        for (const DateOrder order : {DateOrder::Undecided, DateOrder::DayFirst, DateOrder::MonthFirst})
+            if (ParseBarTime(text, order)) return true;
+        return false;
+    }
+    double ignored = 0;
+    const bool volume = word == "volume";
+    for (const NumberMarks marks : {NumberMarks{'.', ','}, NumberMarks{',', '.'}}) {
+        const NumberResult result = ParseBarNumber(text, marks, volume, ignored);
+        if (result == NumberResult::Ok || result == NumberResult::Missing) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -182,7 +203,9 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
             !passedOver(i))
             unplaced.push_back(i);
     for (const char* word : missingRoles) {
-        const bool named = missingRoles.size() == 1 && unplaced.size() == 1;
+        // Only where its first value reads as the role's would: the option then gets past the header.
+        const bool named = missingRoles.size() == 1 && unplaced.size() == 1 &&
+                           FirstRowReadsAs(word, firstRow, unplaced[0]);
         map.Suggestion += std::string(map.Suggestion.empty() ? "" : ",") + word + "=" +
                           (named ? std::string(Trim(fields[unplaced[0]])) : "NAME");
     }

@@ -1132,8 +1132,11 @@ CASES: list[Case] = [
            r"name, none saying what it counts\); choose one: --columns volume=Vol or --columns volume=Volumen"),
           ("bad_row_read_by_the_other_decimal_mark", [bad("dotted-volume.csv")],
            r'dotted-volume\.csv:2: Volume: not a number: "1\.870\.906" \(with --decimal , the row reads'),
-          # --columns time=Week is what the header's refusal suggests; skipping
-          # every row would leave no bars, so it is not suggested.
+          # No row's "Week" reads as a time: the header's refusal does not
+          # suggest it, and once it is named, skipping every row would leave
+          # no bars, so --skip-bad-rows is not suggested either.
+          ("header_suggests_no_column_that_cannot_be_the_role", [bad("week-numbers.csv")],
+           r"week-numbers\.csv:1: header lacks the column\(s\) Date [^\n]* e\.g\. --columns time=NAME$"),
           ("bad_row_where_skipping_leaves_none", ["--columns", "time=Week", bad("week-numbers.csv")],
            r'week-numbers\.csv:2: Week: not a time \([^\n]*\): "2024-W01"$'),
           ("bad_row_names_the_option", [shape("bad-rows.csv")],
