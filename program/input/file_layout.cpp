@@ -39,23 +39,30 @@ void AdoptColumns(FileLayout& layout, const RoleColumns& column) {
     }
 }
 
-// What a rule chose for `role` and what it passed over, for --verbose.
-std::string ChoiceText(const HeaderMapping& map, Role role, const std::vector<std::string>& labels) {
-    const auto k = static_cast<std::size_t>(role);
-    if (map.Passed[k].empty()) return {};
-    std::string out = map.Chosen[k] == NameSense::Plain ? "" : std::string(SenseWord(map.Chosen[k])) + "; ";
-    out += "passed over ";
-    for (std::size_t i = 0; i < map.Passed[k].size(); ++i)
-        out += (i == 0 ? "" : ", ") + Shown(labels[map.Passed[k][i].Column]) + " (" +
-               SenseWord(map.Passed[k][i].Sense) + ")";
-    return out;
-}
-
+// What the rules chose for each role and what they passed over, for
+// --verbose: "units; passed over \"Volumen\" (generic)".
 void AdoptChoices(FileLayout& layout, const HeaderMapping& map) {
-    layout.TimeChoice = ChoiceText(map, Role::Time, layout.Labels);
+    std::array<std::string, kRoles> passed;
+    const auto pass = [&](std::size_t role, std::size_t column, std::string_view why) {
+        passed[role] += (passed[role].empty() ? "" : ", ") + Shown(layout.Labels[column]) + " (" + std::string(why) + ")";
+    };
+    for (std::size_t k = 0; k < kRoles; ++k)
+        for (const PassedOver& other : map.Passed[k]) pass(k, other.Column, SenseWord(other.Sense));
+    for (const auto& [exact, other] : map.ExactOverOther)
+        for (std::size_t k = 0; k < kRoles; ++k)
+            if (map.Column[k] == exact) pass(k, other, "not named exactly");
+    const auto close = static_cast<std::size_t>(Role::Close), price = static_cast<std::size_t>(Role::Price);
+    if (map.Column[close] != kNone && map.Column[price] != kNone) pass(close, map.Column[price], "price-like, beside a close");
+    const auto text = [&](Role role) {
+        const auto k = static_cast<std::size_t>(role);
+        if (passed[k].empty()) return std::string();
+        return (map.Chosen[k] == NameSense::Plain ? "" : std::string(SenseWord(map.Chosen[k])) + "; ") + "passed over " +
+               passed[k];
+    };
+    layout.TimeChoice = text(Role::Time);
     for (auto [value, role] : {std::pair{kOpen, Role::Open}, {kHigh, Role::High}, {kLow, Role::Low},
                                {kClose, Role::Close}, {kVolume, Role::Volume}})
-        layout.ValueChoice[value] = ChoiceText(map, role, layout.Labels);
+        layout.ValueChoice[value] = text(role);
 }
 
 // The fields of the first line below the header that is not blank; none
