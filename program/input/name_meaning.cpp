@@ -9,9 +9,11 @@ namespace wvad {
 
 namespace {
 
-// Words that mark a column computed from others: moving averages and means.
-constexpr std::string_view kDerivedWords[] = {"ma",  "sma",  "ema",  "wma",     "hma",  "vwma",  "smma",
-                                              "rma", "dema", "tema", "average", "mean", "moving", "avg"};
+// Words that mark a column computed from others: moving averages, means and
+// the indicators charts draw from volume.
+constexpr std::string_view kDerivedWords[] = {"ma",   "sma",  "ema",  "wma",     "hma",  "vwma",   "smma", "rma",
+                                              "dema", "tema", "avg",  "average", "mean", "moving", "obv",  "vwap",
+                                              "cvd",  "mfi",  "cmf",  "adl",     "rsi",  "macd",   "roc",  "osc"};
 constexpr std::string_view kSymbolNames[] = {"symbol", "ticker", "pair", "instrument", "market"};
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -90,9 +92,11 @@ std::optional<NameMeaning> MeaningOfName(std::string_view field) {
         }
         return std::nullopt;
     }
+    // A code in capitals beside "Volume" or "volume"; in a name all in
+    // capitals ("VOLUME DELTA") the capitals say nothing.
     if (words.size() == 2) {
         for (std::size_t v = 0; v < 2; ++v)
-            if (IsVolumeWord(lower[v]) && IsCurrencyCode(words[1 - v]))
+            if (IsVolumeWord(lower[v]) && !IsCurrencyCode(words[v]) && IsCurrencyCode(words[1 - v]))
                 return NameMeaning{Role::Volume, NameSense::Currency, words[1 - v]};
     }
     return std::nullopt;

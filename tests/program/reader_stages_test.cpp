@@ -171,6 +171,7 @@ TEST(Columns, WhatANameSaysBeyondItsRole) {
         {"volumeUSDT", Role::Volume, NameSense::Currency, "USDT"},
         {"ETH Vol", Role::Volume, NameSense::Currency, "ETH"},
         {"Volume MA", Role::Volume, NameSense::Derived, ""},
+        {"Volume OBV", Role::Volume, NameSense::Derived, ""},
         {"volume_sma_20", Role::Volume, NameSense::Derived, ""},
         {"EMA(9) Close", Role::Close, NameSense::Derived, ""},
     };
@@ -182,7 +183,7 @@ TEST(Columns, WhatANameSaysBeyondItsRole) {
         EXPECT_EQ(meaning->Currency, c.currency) << c.name;
     }
     // Names that say nothing the reader can be sure of: ignored.
-    for (const char* name : {"Volume Delta", "volume btc", "Volume 24H", "MA(20)", "Volume Total USD", "Adj Close"})
+    for (const char* name : {"Volume Delta", "volume btc", "Volume 24H", "MA(20)", "Volume Total USD", "Adj Close", "VOLUME DELTA"})
         EXPECT_FALSE(MeaningOfName(name)) << name;
 
     const std::tuple<const char*, const char*, NameSense> sides[] = {
