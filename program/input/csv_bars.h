@@ -21,7 +21,9 @@ namespace wvad {
 class CsvError : public std::runtime_error {
 public:
     explicit CsvError(const std::string& what, std::size_t line = 0) : std::runtime_error(what), Line(line) {}
-    std::size_t Line;  // the line the message names; 0 where it names none
+    // The line a refusal stopped at, every line before it read; 0 where the
+    // file is refused as a whole.
+    std::size_t Line;
 };
 
 // A row that cannot be read as a bar (too few fields, no time, a value that

@@ -154,12 +154,13 @@ void ReaderMessages::AmbiguousDateOrder(std::size_t line, std::string_view label
 
 void ReaderMessages::NoBars() const { FailFile("no bars after the header"); }
 
+// These two refuse the file as a whole, at the first line they name.
 void ReaderMessages::OnlyRowsWithoutValues(std::size_t firstLine) const {
-    Fail(firstLine, "no bars: every row after the header lacks prices and volume");
+    throw CsvError(At(firstLine) + "no bars: every row after the header lacks prices and volume");
 }
 
 void ReaderMessages::NoVolume(std::size_t line, std::string_view label, std::string_view text) const {
-    Fail(line, std::string(label) + ": " + Shown(text) +
+    throw CsvError(At(line) + std::string(label) + ": " + Shown(text) +
                    " here and empty or \"-\" on every row: WVAD needs a volume; this file has none "
                    "(export the bars with their volume, or name the volume column with --columns volume=NAME)");
 }

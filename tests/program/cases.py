@@ -1139,6 +1139,8 @@ CASES: list[Case] = [
            r"week-numbers\.csv:1: header lacks the column\(s\) Date [^\n]* e\.g\. --columns time=NAME$"),
           ("bad_row_where_skipping_leaves_none", ["--columns", "time=Week", bad("week-numbers.csv")],
            r'week-numbers\.csv:2: Week: not a time \([^\n]*\): "2024-W01"$'),
+          ("bad_row_where_skipping_leaves_a_row_without_values", [bad("short-row-and-no-values.csv")],
+           r'short-row-and-no-values\.csv:2: expected 6 fields as in the header, found 5: "2024-01-02,10,12,8,11"$'),
           ("bad_row_names_the_option", [shape("bad-rows.csv")],
            r'bad-rows\.csv:5: expected 6 fields as in the header, found 1: "16:00" \(--skip-bad-rows skips the rows '
            r"that cannot be read\)"),
