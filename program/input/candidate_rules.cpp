@@ -32,7 +32,8 @@ std::string Refusal(std::string_view role, const std::vector<std::string_view>& 
                     std::string_view dateRole = {}) {
     std::string options;
     for (std::size_t k = 0; k < columns.size(); ++k)
-        options += (k == 0 ? "" : " or ") + ColumnsOptionFor(columns[k] == dateColumn ? dateRole : role, fields[columns[k]]);
+        options +=
+            (k == 0 ? "" : " or ") + ColumnsOptionFor(columns[k] == dateColumn ? dateRole : role, fields[columns[k]]);
     return "columns " + Listed(fields, columns) + " could each be the " + std::string(role) + " (" + std::string(why) +
            "); choose one: " + options;
 }
@@ -72,18 +73,19 @@ CandidateChoice ChooseVolume(const std::vector<Candidate>& candidates, const std
         if (Rank(candidate.Sense) == best) top.push_back(candidate.Column);
     if (best == 1) {
         // Turnover alone: no volume, and the message says why.
-        choice.Remark = Listed(fields, top) + (top.size() == 1 ? " is turnover" : " are turnover") +
-                        ", not a volume of units";
+        choice.Remark =
+            Listed(fields, top) + (top.size() == 1 ? " is turnover" : " are turnover") + ", not a volume of units";
         return choice;
     }
     if (top.size() > 1) {
         // The role's own name ("volume") before another generic one, as ever.
-        const auto exact = std::find_if(top.begin(), top.end(), [&](std::size_t i) { return normalNames[i] == "volume"; });
-        const bool one = best == 2 && exact != top.end() &&
-                         std::count_if(top.begin(), top.end(), [&](std::size_t i) { return normalNames[i] == "volume"; }) == 1;
+        const auto named = [&](std::size_t i) { return normalNames[i] == "volume"; };
+        const auto exact = std::find_if(top.begin(), top.end(), named);
+        const bool one = best == 2 && std::count_if(top.begin(), top.end(), named) == 1;
         if (!one) {
-            choice.Fault = Refusal("volume", fields, top,
-                                   best == 3 ? "each names units" : "each a generic volume name, none saying what it counts");
+            choice.Fault =
+                Refusal("volume", fields, top,
+                        best == 3 ? "each names units" : "each a generic volume name, none saying what it counts");
             return choice;
         }
         for (const std::size_t other : top)
@@ -92,8 +94,10 @@ CandidateChoice ChooseVolume(const std::vector<Candidate>& candidates, const std
     }
     choice.Column = top.front();
     for (const Candidate& candidate : sided) {
-        if (candidate.Column == choice.Column) choice.Sense = candidate.Sense;
-        else if (Rank(candidate.Sense) < best) choice.Passed.push_back({candidate.Column, candidate.Sense});
+        if (candidate.Column == choice.Column)
+            choice.Sense = candidate.Sense;
+        else if (Rank(candidate.Sense) < best)
+            choice.Passed.push_back({candidate.Column, candidate.Sense});
     }
     return choice;
 }
@@ -126,9 +130,8 @@ CandidateChoice ChooseTime(const std::vector<std::size_t>& generic, const std::v
         std::vector<std::size_t> all = generic;
         if (dateColumn != kNoColumn) all.push_back(dateColumn);
         for (const Candidate& candidate : named) all.push_back(candidate.Column);
-        choice.Fault =
-            Refusal("time", fields, all, "no open time among them, and a generic name may be any of them", dateColumn,
-                    dateRole);
+        choice.Fault = Refusal("time", fields, all, "no open time among them, and a generic name may be any of them",
+                               dateColumn, dateRole);
         return choice;
     }
     if (generic.size() == 1) choice.Column = generic[0];

@@ -44,7 +44,8 @@ void AdoptColumns(FileLayout& layout, const RoleColumns& column) {
 void AdoptChoices(FileLayout& layout, const HeaderMapping& map) {
     std::array<std::string, kRoles> passed;
     const auto pass = [&](std::size_t role, std::size_t column, std::string_view why) {
-        passed[role] += (passed[role].empty() ? "" : ", ") + Shown(layout.Labels[column]) + " (" + std::string(why) + ")";
+        passed[role] +=
+            (passed[role].empty() ? "" : ", ") + Shown(layout.Labels[column]) + " (" + std::string(why) + ")";
     };
     for (std::size_t k = 0; k < kRoles; ++k)
         for (const PassedOver& other : map.Passed[k]) pass(k, other.Column, SenseWord(other.Sense));
@@ -52,12 +53,13 @@ void AdoptChoices(FileLayout& layout, const HeaderMapping& map) {
         for (std::size_t k = 0; k < kRoles; ++k)
             if (map.Column[k] == exact) pass(k, other, "not named exactly");
     const auto close = static_cast<std::size_t>(Role::Close), price = static_cast<std::size_t>(Role::Price);
-    if (map.Column[close] != kNone && map.Column[price] != kNone) pass(close, map.Column[price], "price-like, beside a close");
+    if (map.Column[close] != kNone && map.Column[price] != kNone)
+        pass(close, map.Column[price], "price-like, beside a close");
     const auto text = [&](Role role) {
         const auto k = static_cast<std::size_t>(role);
         if (passed[k].empty()) return std::string();
-        return (map.Chosen[k] == NameSense::Plain ? "" : std::string(SenseWord(map.Chosen[k])) + "; ") + "passed over " +
-               passed[k];
+        return (map.Chosen[k] == NameSense::Plain ? "" : std::string(SenseWord(map.Chosen[k])) + "; ") +
+               "passed over " + passed[k];
     };
     layout.TimeChoice = text(Role::Time);
     for (auto [value, role] : {std::pair{kOpen, Role::Open}, {kHigh, Role::High}, {kLow, Role::Low},

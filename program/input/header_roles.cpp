@@ -124,8 +124,10 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
             continue;
         }
         if (role == Role::Time) {
-            if (meaning->Sense == NameSense::Plain) genericTimes.push_back(i);
-            else namedTimes.push_back({i, meaning->Sense, {}});
+            if (meaning->Sense == NameSense::Plain)
+                genericTimes.push_back(i);
+            else
+                namedTimes.push_back({i, meaning->Sense, {}});
             ++map.Recognised;
             continue;
         }
@@ -171,9 +173,8 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
     const auto at = [&](Role role) { return map.Column[static_cast<std::size_t>(role)]; };
     if (has(Role::Time) && (has(Role::Date) || has(Role::Clock)) && map.Fault.empty()) {
         const std::size_t other = has(Role::Date) ? at(Role::Date) : at(Role::Clock);
-        map.Fault =
-            "columns " + Shown(fields[other]) + " and " + Shown(fields[at(Role::Time)]) +
-            " could both be the time; choose one with " + ColumnsOptionFor("time", fields[at(Role::Time)]);
+        map.Fault = "columns " + Shown(fields[other]) + " and " + Shown(fields[at(Role::Time)]) +
+                    " could both be the time; choose one with " + ColumnsOptionFor("time", fields[at(Role::Time)]);
     }
     std::vector<const char*> missingRoles;  // as --columns names them
     const auto lacks = [&](const char* label, const char* word) {
@@ -186,7 +187,8 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
         if (!has(role)) lacks(label, word);
     if (!has(Role::Close) && !has(Role::Price)) lacks("Close", "close");
     if (!has(Role::Volume) && !has(Role::TickVolume)) lacks("Volume", "volume");
-    else map.Remark.clear();
+    else
+        map.Remark.clear();
     // The one column left over is the one missing role's, most likely;
     // never one whose name says it is turnover or derived.
     const auto passedOver = [&](std::size_t i) {
@@ -204,8 +206,8 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
             unplaced.push_back(i);
     for (const char* word : missingRoles) {
         // Only where its first value reads as the role's would: the option then gets past the header.
-        const bool named = missingRoles.size() == 1 && unplaced.size() == 1 &&
-                           FirstRowReadsAs(word, firstRow, unplaced[0]);
+        const bool named =
+            missingRoles.size() == 1 && unplaced.size() == 1 && FirstRowReadsAs(word, firstRow, unplaced[0]);
         map.Suggestion += std::string(map.Suggestion.empty() ? "" : ",") + word + "=" +
                           (named ? std::string(Trim(fields[unplaced[0]])) : "NAME");
     }

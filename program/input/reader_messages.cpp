@@ -25,7 +25,8 @@ void ReaderMessages::RefuseBadRow(const UnreadableRow& row, char mark, bool skip
         throw CsvError(std::string(row.what()) + " (with --decimal " + mark + " the row reads: '" + mark +
                            "' is the decimal mark)",
                        row.Line);
-    if (skipping) throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)", row.Line);
+    if (skipping)
+        throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)", row.Line);
     throw CsvError(row.what(), row.Line);
 }
 
@@ -48,8 +49,8 @@ void ReaderMessages::NamedColumnMissing(std::size_t line, std::string_view missi
          std::string(missing) + " in the header " + Shown(header) + "; name the header's columns as they are written");
 }
 
-void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
-                                 bool headerless, std::string_view suggestion, std::string_view remark) const {
+void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std::string_view header, bool headerless,
+                                 std::string_view suggestion, std::string_view remark) const {
     Fail(line, "header lacks the column(s)" + std::string(missing) +
                    " (needs Date or Time, Open, High, Low, Close and Volume; found " + Shown(header) +
                    (remark.empty() ? "" : "; " + std::string(remark)) +

@@ -78,16 +78,19 @@ TEST(FileLayout, CandidatesChosenByARuleOrRefused) {
         {"Date,Open,High,Low,Close,Amount,Volume", "2024-01-02,1,2,1,1,5,5", "Date", "Volume"},
         {"\xE6\x97\xA5\xE6\x9C\x9F,\xE5\xBC\x80\xE7\x9B\x98,\xE6\x9C\x80\xE9\xAB\x98,\xE6\x9C\x80\xE4\xBD\x8E,"
          "\xE6\x94\xB6\xE7\x9B\x98,\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F,\xE6\x88\x90\xE4\xBA\xA4\xE9\xA2\x9D",
-         "2024-01-02,1,2,1,1,5,5", "\xE6\x97\xA5\xE6\x9C\x9F", "\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F"},  // 成交量 beside 成交额
+         "2024-01-02,1,2,1,1,5,5", "\xE6\x97\xA5\xE6\x9C\x9F",
+         "\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F"},  // 成交量 beside 成交额
         {"timeOpen;timeClose;timeHigh;timeLow;open;high;low;close;volume;timestamp",
-         "2024-01-02T00:00Z;2024-01-02T23:59Z;2024-01-02T15:00Z;2024-01-02T02:00Z;1;2;1;1;5;2024-01-09T23:59Z", "timeOpen",
-         "volume"},
+         "2024-01-02T00:00Z;2024-01-02T23:59Z;2024-01-02T15:00Z;2024-01-02T02:00Z;1;2;1;1;5;2024-01-09T23:59Z",
+         "timeOpen", "volume"},
         {"Close time,Open,High,Low,Close,Volume,Open time", "2,1,2,1,1,5,1", "Open time", "Volume"},
-        {"date,symbol,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,BTCUSDT,1,2,1,1,5,5", "date", "Volume BTC"},
+        {"date,symbol,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,BTCUSDT,1,2,1,1,5,5", "date",
+         "Volume BTC"},
         {"date,pair,open,high,low,close,volume_BTC,ETH volume", "2024-01-02,BINANCE:ETH-BTC,1,2,1,1,5,5", "date",
          "ETH volume"},
         // Refused: no rule is certain.
-        {"date,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,1,2,1,1,5,5", "could each be the volume", nullptr},
+        {"date,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,1,2,1,1,5,5", "could each be the volume",
+         nullptr},
         {"date,symbol,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,XRPEUR,1,2,1,1,5,5",
          "names neither currency", nullptr},
         {"Date,Open,High,Low,Close,Volume,Volume USD", "2024-01-02,1,2,1,1,5,5", "could each be the volume", nullptr},
@@ -97,7 +100,8 @@ TEST(FileLayout, CandidatesChosenByARuleOrRefused) {
         {"Date,Open,High,Low,Close,Amount", "2024-01-02,1,2,1,1,5", "\"Amount\" is turnover", nullptr},
         {"Timestamp,Open,High,Low,Close,Volume,Close Time", "2024-01-02,1,2,1,1,5,2", "no open time", nullptr},
         {"Date,Time,Open,High,Low,Close,Volume,Updated", "2024-01-02,10:00,1,2,1,1,5,2", "no open time", nullptr},
-        {"Timestamp,Datetime,Open,High,Low,Close,Volume", "2024-01-02,2024-01-02,1,2,1,1,5", "each a generic name", nullptr},
+        {"Timestamp,Datetime,Open,High,Low,Close,Volume", "2024-01-02,2024-01-02,1,2,1,1,5", "each a generic name",
+         nullptr},
     };
     const auto layoutOf = [](const std::string& text, const ReaderSettings& settings) {
         BarLines lines(text, kMessages);
@@ -122,7 +126,8 @@ TEST(FileLayout, CandidatesChosenByARuleOrRefused) {
         for (std::size_t at = message.find("--columns "); at != std::string::npos;
              at = message.find("--columns ", at + 1)) {
             std::string option = message.substr(at + 10);
-            option = option[0] == '"' ? option.substr(1, option.find('"', 1) - 1) : option.substr(0, option.find_first_of(" ;)"));
+            option = option[0] == '"' ? option.substr(1, option.find('"', 1) - 1)
+                                      : option.substr(0, option.find_first_of(" ;)"));
             if (option.find("NAME") != std::string::npos) continue;
             ReaderSettings settings;
             settings.Columns = ParseColumnsOption(option);
@@ -154,7 +159,7 @@ TEST(Columns, WhatANameSaysBeyondItsRole) {
     };
     const Case cases[] = {
         {"Stuecke", Role::Volume, NameSense::Units, ""},
-        {"St\xC3\x9C" "CKE", Role::Volume, NameSense::Units, ""},  // STÜCKE
+        {"ST\xC3\x9C\x43KE", Role::Volume, NameSense::Units, ""},  // STÜCKE
         {"volumefrom", Role::Volume, NameSense::Units, ""},
         {"\"Qt Total\"", Role::Volume, NameSense::Units, ""},
         {"volumeto", Role::Volume, NameSense::Turnover, ""},
@@ -183,13 +188,17 @@ TEST(Columns, WhatANameSaysBeyondItsRole) {
         EXPECT_EQ(meaning->Currency, c.currency) << c.name;
     }
     // Names that say nothing the reader can be sure of: ignored.
-    for (const char* name : {"Volume Delta", "volume btc", "Volume 24H", "MA(20)", "Volume Total USD", "Adj Close", "VOLUME DELTA"})
+    for (const char* name :
+         {"Volume Delta", "volume btc", "Volume 24H", "MA(20)", "Volume Total USD", "Adj Close", "VOLUME DELTA"})
         EXPECT_FALSE(MeaningOfName(name)) << name;
 
     const std::tuple<const char*, const char*, NameSense> sides[] = {
-        {"BTCUSDT", "BTC", NameSense::Units},          {"BTC/USDT", "USDT", NameSense::Turnover},
-        {"BINANCE:eth-btc", "BTC", NameSense::Turnover}, {"\"ETH_BTC\"", "ETH", NameSense::Units},
-        {"XRPEUR", "BTC", NameSense::Currency},        {"BTC", "BTC", NameSense::Currency},
+        {"BTCUSDT", "BTC", NameSense::Units},
+        {"BTC/USDT", "USDT", NameSense::Turnover},
+        {"BINANCE:eth-btc", "BTC", NameSense::Turnover},
+        {"\"ETH_BTC\"", "ETH", NameSense::Units},
+        {"XRPEUR", "BTC", NameSense::Currency},
+        {"BTC", "BTC", NameSense::Currency},
     };
     for (const auto& [symbol, currency, side] : sides) EXPECT_EQ(CurrencySide(symbol, currency), side) << symbol;
 }
