@@ -141,6 +141,15 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
             continue;
         }
         if (slot != kNoColumn) {
+            // Two names of one price (or tick volume), neither its own: no rule says which.
+            const bool price = role == Role::Open || role == Role::High || role == Role::Low || role == Role::Close ||
+                               role == Role::Price;
+            const char* option = price ? (role == Role::Price ? "close" : RoleWord(role))
+                                       : role == Role::TickVolume ? "volume" : nullptr;
+            if (map.Fault.empty() && names[i] != names[slot] && option)
+                map.Fault = "columns " + Shown(fields[slot]) + " and " + Shown(fields[i]) + " could each be the " +
+                            option + " (two names of it, neither \"" + option + "\" itself); choose one: " +
+                            ColumnsOptionFor(option, fields[slot]) + " or " + ColumnsOptionFor(option, fields[i]);
             if (map.Fault.empty())
                 map.Fault = "column " + Shown(fields[i]) + " appears twice (columns " + std::to_string(slot + 1) +
                             " and " + std::to_string(i + 1) + ")";

@@ -102,6 +102,10 @@ TEST(FileLayout, CandidatesChosenByARuleOrRefused) {
         {"Date,Time,Open,High,Low,Close,Volume,Updated", "2024-01-02,10:00,1,2,1,1,5,2", "no open time", nullptr},
         {"Timestamp,Datetime,Open,High,Low,Close,Volume", "2024-01-02,2024-01-02,1,2,1,1,5", "each a generic name",
          nullptr},
+        {"Datum;Eroeffnung;Hoch;Tief;Schluss;Schlusskurs;Volumen", "02.01.2024;1;2;1;1;1;5", "could each be the close",
+         nullptr},
+        {"Date,Open,High,Low,Price,Ultimo,Volume", "2024-01-02,1,2,1,1,1,5", "could each be the close", nullptr},
+        {"Date,Open,High,Low,Close,TickVol,Tick Volume", "2024-01-02,1,2,1,1,5,5", "could each be the volume", nullptr},
     };
     const auto layoutOf = [](const std::string& text, const ReaderSettings& settings) {
         BarLines lines(text, kMessages);
@@ -133,8 +137,10 @@ TEST(FileLayout, CandidatesChosenByARuleOrRefused) {
             settings.Columns = ParseColumnsOption(option);
             const std::string role = option.substr(0, option.find('=')), named = option.substr(option.find('=') + 1);
             const FileLayout layout = layoutOf(text, settings);
-            EXPECT_EQ(role == "volume" ? layout.ValueLabel(kVolume) : layout.Labels[layout.TimeColumns[0]], named)
-                << c.header << ": " << option;
+            const std::string taken = role == "volume"  ? layout.ValueLabel(kVolume)
+                                      : role == "close" ? layout.ValueLabel(kClose)
+                                                        : layout.Labels[layout.TimeColumns[0]];
+            EXPECT_EQ(taken, named) << c.header << ": " << option;
         }
     }
 }
