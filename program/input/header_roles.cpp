@@ -183,7 +183,8 @@ HeaderMapping MapHeaderNames(const std::vector<std::string_view>& fields, const 
     if (has(Role::Time) && (has(Role::Date) || has(Role::Clock)) && map.Fault.empty()) {
         const std::size_t other = has(Role::Date) ? at(Role::Date) : at(Role::Clock);
         map.Fault = "columns " + Shown(fields[other]) + " and " + Shown(fields[at(Role::Time)]) +
-                    " could both be the time; choose one with " + ColumnsOptionFor("time", fields[at(Role::Time)]);
+                    " could both be the time; choose one with " + ColumnsOptionFor("time", fields[at(Role::Time)]) +
+                    (has(Role::Date) ? " or " + ColumnsOptionFor("date", fields[other]) : "");
     }
     std::vector<const char*> missingRoles;  // as --columns names them
     const auto lacks = [&](const char* label, const char* word) {
