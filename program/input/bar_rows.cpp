@@ -62,7 +62,7 @@ void BarRows::ReadAll(BarLines& lines) {
         try {
             Read(lines);
         } catch (const UnreadableRow& row) {
-            if (!skipBadRows_) ReaderMessages::RefuseBadRow(row);
+            if (!skipBadRows_) throw;
             if (badCount_++ < kBadLinesListed) badLines_.push_back(lines.Number());
         }
     }

@@ -41,7 +41,8 @@ public:
             BarFile& file, bool skipBadRows = false);
 
     // Every row from `lines` on. Raises CsvError at the first bad row (but
-    // for rows that cannot be read, with skipBadRows), or when no row is a bar.
+    // for rows that cannot be read, with skipBadRows; without it, such a row
+    // is raised as UnreadableRow), or when no row is a bar.
     void ReadAll(BarLines& lines);
 
     // Room for `bars` bars with `timeBytes` of time texts, before Join.

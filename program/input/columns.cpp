@@ -64,8 +64,8 @@ std::string NormalColumnName(std::string_view name) {
 }
 
 std::optional<Role> RoleOfName(std::string_view normalName) {
-    for (const auto& [name, role] : kHeaderNames)
-        if (name == normalName) return role;
+    for (const HeaderName& known : kHeaderNames)
+        if (known.Name == normalName) return known.Of;
     return std::nullopt;
 }
 

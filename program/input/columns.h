@@ -14,6 +14,22 @@ namespace wvad {
 // together as "date time".
 enum class Role { Time, Date, Clock, Open, High, Low, Close, Price, Volume, TickVolume, kCount };
 
+// What a name says beyond its role: what a volume counts (units such as
+// shares, or money), which of a bar's times a time is, a currency's volume
+// ("Volume BTC"), or a column derived from others ("Volume MA").
+enum class NameSense {
+    Plain,
+    Units,
+    Turnover,
+    Currency,
+    OpenTime,
+    CloseTime,
+    HighTime,
+    LowTime,
+    UpdateTime,
+    Derived,
+};
+
 // One ROLE=NAME or ROLE=N of --columns.
 struct ColumnChoice {
     Role Of = Role::Time;      // Time for "time", Date for "date", ...

@@ -38,8 +38,11 @@ std::string HowRead(const BarLines& lines, const FileLayout& layout, const Decim
         out += "; no header";
     if (!layout.TitleLines.empty()) out += " (line " + layout.TitleLines + " skipped)";
     out += "; time " + Shown(times.Label()) + " as " + DescribeTimeShape(times.FirstShape(), times.Order());
-    for (std::size_t k = 0; k < kBarValues; ++k)
+    if (!layout.TimeChoice.empty()) out += " (" + layout.TimeChoice + ")";
+    for (std::size_t k = 0; k < kBarValues; ++k) {
         out += std::string(", ") + kValueWords[k] + " " + Shown(layout.ValueLabel(static_cast<BarValue>(k)));
+        if (!layout.ValueChoice[k].empty()) out += " (" + layout.ValueChoice[k] + ")";
+    }
     if (!layout.TickVolumeIgnored.empty()) out += " (not " + Shown(layout.TickVolumeIgnored) + ")";
     out += "; " + Plural(file.Bars.size(), "bar", "bars") + " from line " + std::to_string(span.FirstLine) + " to " +
            std::to_string(span.LastLine) + (span.NewestFirst ? " (newest first)" : "") + ", " +
@@ -64,9 +67,9 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     return file;
 }
 
-}  // namespace
-
-BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSettings& settings) {
+// The bars as `settings` read them; a row that cannot be read is raised as
+// UnreadableRow.
+BarFile ParseAsSet(std::string_view text, std::string_view name, const ReaderSettings& settings) {
     const ReaderMessages messages(name);
     const std::optional<std::string> pasted = UnwrapPastedLines(text);
     if (pasted) text = *pasted;
@@ -81,6 +84,36 @@ BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSe
     layout.TickVolumeIgnored = real;
     layout.Notes.push_back(messages.TickVolumeNote(real, layout.ValueLabel(kVolume)));
     return *ReadRows(lines, layout, mark, settings, messages, false);
+}
+
+// True when `trial` reads the file, or reads it past `row`.
+bool ReadsPast(std::string_view text, std::string_view name, const ReaderSettings& trial, const UnreadableRow& row) {
+    try {
+        ParseAsSet(text, name, trial);
+        return true;
+    } catch (const CsvError& fault) {
+        return fault.Line > row.Line;
+    }
+}
+
+}  // namespace
+
+BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSettings& settings) {
+    try {
+        return ParseAsSet(text, name, settings);
+    } catch (const UnreadableRow& row) {
+        // A refusal names only an option that, given, reads past the row:
+        // tried here, on the file as it is.
+        ReaderSettings trial = settings;
+        char mark = 0;
+        for (const char other : {',', '.'}) {
+            trial.Decimal = other;
+            if (mark == 0 && row.Value && settings.Decimal == 0 && ReadsPast(text, name, trial, row)) mark = other;
+        }
+        trial = settings;
+        trial.SkipBadRows = true;
+        ReaderMessages::RefuseBadRow(row, mark, mark == 0 && ReadsPast(text, name, trial, row));
+    }
 }
 
 }  // namespace wvad

@@ -20,14 +20,18 @@ namespace wvad {
 
 class CsvError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit CsvError(const std::string& what, std::size_t line = 0) : std::runtime_error(what), Line(line) {}
+    // The line a refusal stopped at, every line before it read; 0 where the
+    // file is refused as a whole.
+    std::size_t Line;
 };
 
 // A row that cannot be read as a bar (too few fields, no time, a value that
 // is no number): what --skip-bad-rows skips.
 class UnreadableRow : public CsvError {
 public:
-    using CsvError::CsvError;
+    UnreadableRow(const std::string& what, std::size_t line, bool value) : CsvError(what, line), Value(value) {}
+    bool Value;  // a value is no number (rather than the row's fields or time)
 };
 
 struct BarFile {

@@ -7,6 +7,8 @@
 #include "program/input/bar_number.h"
 #include "program/input/bar_time.h"
 #include "program/input/header_roles.h"
+#include "program/input/name_meaning.h"
+#include "program/input/shown_text.h"
 
 namespace wvad {
 
@@ -35,6 +37,47 @@ void AdoptColumns(FileLayout& layout, const RoleColumns& column) {
         layout.TickVolumeIgnored = layout.Labels[at(Role::TickVolume)];
         layout.TickVolumeColumn = at(Role::TickVolume);
     }
+}
+
+// What the rules chose for each role and what they passed over, for
+// --verbose: "units; passed over \"Volumen\" (generic)".
+void AdoptChoices(FileLayout& layout, const HeaderMapping& map) {
+    std::array<std::string, kRoles> passed;
+    const auto pass = [&](std::size_t role, std::size_t column, std::string_view why) {
+        passed[role] +=
+            (passed[role].empty() ? "" : ", ") + Shown(layout.Labels[column]) + " (" + std::string(why) + ")";
+    };
+    for (std::size_t k = 0; k < kRoles; ++k)
+        for (const PassedOver& other : map.Passed[k]) pass(k, other.Column, SenseWord(other.Sense));
+    for (const auto& [exact, other] : map.ExactOverOther)
+        for (std::size_t k = 0; k < kRoles; ++k)
+            if (map.Column[k] == exact) pass(k, other, "not named exactly");
+    const auto close = static_cast<std::size_t>(Role::Close), price = static_cast<std::size_t>(Role::Price);
+    if (map.Column[close] != kNone && map.Column[price] != kNone)
+        pass(close, map.Column[price], "price-like, beside a close");
+    const auto text = [&](Role role) {
+        const auto k = static_cast<std::size_t>(role);
+        if (passed[k].empty()) return std::string();
+        return (map.Chosen[k] == NameSense::Plain ? "" : std::string(SenseWord(map.Chosen[k])) + "; ") +
+               "passed over " + passed[k];
+    };
+    layout.TimeChoice = text(Role::Time);
+    for (auto [value, role] : {std::pair{kOpen, Role::Open}, {kHigh, Role::High}, {kLow, Role::Low},
+                               {kClose, Role::Close}, {kVolume, Role::Volume}})
+        layout.ValueChoice[value] = text(role);
+}
+
+// The fields of the first line below the header that is not blank; none
+// where it does not split.
+std::vector<std::string_view> FirstRowBelow(BarLines lines, FieldSplitter splitter) {
+    std::vector<std::string_view> fields;
+    std::string fault;
+    while (lines.Next())
+        if (!IsBlankLine(lines.Line())) {
+            if (!splitter.Split(lines.Line(), fields, fault)) fields.clear();
+            break;
+        }
+    return fields;
 }
 
 // A market-data library's saved download: field names on the first row
@@ -81,7 +124,7 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
             skipped.push_back(lines.Number());
             continue;
         }
-        HeaderMapping map = MapHeaderNames(fields, settings.Columns);
+        HeaderMapping map = MapHeaderNames(fields, settings.Columns, FirstRowBelow(lines, splitter));
         if (!map.Fault.empty() && map.Recognised >= 2) messages.Fail(lines.Number(), map.Fault);
         const std::size_t lineNumber = lines.Number();
         std::optional<std::string> ticker;
@@ -104,6 +147,7 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
                 layout.Notes.push_back(messages.TickerRowsNote(layout.HeaderLine, *ticker));
             }
             AdoptColumns(layout, map.Column);
+            AdoptChoices(layout, map);
             for (const auto& [exact, other] : map.ExactOverOther)
                 layout.Notes.push_back(messages.ExactNameNote(lineNumber, layout.Labels[exact], layout.Labels[other]));
             for (const std::size_t title : skipped)
@@ -124,7 +168,7 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
     FieldSplitter splitter(ChooseSeparator(bestText));
     const bool headerless =
         splitter.Split(bestText, fields, fault) && !fields.empty() && ParseBarTime(fields[0]).has_value();
-    messages.HeaderLacks(bestLine, best->Missing, bestText, headerless, best->Suggestion);
+    messages.HeaderLacks(bestLine, best->Missing, bestText, headerless, best->Suggestion, best->Remark);
 }
 
 // --columns by position: the first line is a bar when its values are all

@@ -31,6 +31,10 @@ struct FileLayout {
     std::string TickVolumeIgnored;                // a tick-volume column beside the volume
     std::size_t TickVolumeColumn = kNoColumn;     // that column
     std::vector<std::string> Notes;               // what the header's shape tells the person
+    // Where a rule chose among candidates, for --verbose: "units; passed
+    // over \"Volumen\" (generic)" and the like, for the time and each value.
+    std::string TimeChoice;
+    std::array<std::string, kBarValues> ValueChoice;
 
     // "Date", or "Date/Time" for a date and a time of day.
     std::string TimeLabel() const;

@@ -1,17 +1,24 @@
 // The header names the reader knows by itself, each with the role it means:
 // English, Chinese, and the names of data sites' and terminals' exports in
 // other languages. A Price-like name (Price, Último, Цена, ...) is the close
-// only where no Close-role column exists.
+// only where no Close-role column exists. A volume name may say what it
+// counts (units or money), a time name which of a bar's times it is: the
+// rules that choose among candidates read that.
 #pragma once
 
 #include <string_view>
-#include <utility>
 
 #include "program/input/columns.h"
 
 namespace wvad {
 
-inline constexpr std::pair<std::string_view, Role> kHeaderNames[] = {
+struct HeaderName {
+    std::string_view Name;  // small letters, as NormalColumnName makes them
+    Role Of;
+    NameSense Sense = NameSense::Plain;
+};
+
+inline constexpr HeaderName kHeaderNames[] = {
     {"datetime", Role::Time},
     {"date/time", Role::Time},
     {"date time", Role::Time},
@@ -101,6 +108,41 @@ inline constexpr std::pair<std::string_view, Role> kHeaderNames[] = {
     {"tick volume", Role::TickVolume},
     {"tick_volume", Role::TickVolume},
     {"tickvolume", Role::TickVolume},
+    // Names that say what they count, or which time they are. These compare
+    // also without their blanks, '_' and '-' ("timeOpen", "time_open").
+    {"shares", Role::Volume, NameSense::Units},
+    {"st\xC3\xBC" "ck", Role::Volume, NameSense::Units},   // stück
+    {"st\xC3\xBC" "cke", Role::Volume, NameSense::Units},  // stücke
+    {"stueck", Role::Volume, NameSense::Units},
+    {"stuecke", Role::Volume, NameSense::Units},
+    {"lots", Role::Volume, NameSense::Units},
+    {"contracts", Role::Volume, NameSense::Units},
+    {"volumefrom", Role::Volume, NameSense::Units},
+    {"qt total", Role::Volume, NameSense::Units},
+    {"quantidade", Role::Volume, NameSense::Units},
+    {"amount", Role::Volume, NameSense::Turnover},
+    {"turnover", Role::Volume, NameSense::Turnover},
+    {"umsatz", Role::Volume, NameSense::Turnover},
+    {"money", Role::Volume, NameSense::Turnover},
+    {"\xE6\x88\x90\xE4\xBA\xA4\xE9\xA2\x9D", Role::Volume, NameSense::Turnover},              // 成交额
+    {"\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x91\xE9\xA2\x9D", Role::Volume, NameSense::Turnover},  // 成交金额
+    {"volumeto", Role::Volume, NameSense::Turnover},
+    {"quote volume", Role::Volume, NameSense::Turnover},
+    {"quote asset volume", Role::Volume, NameSense::Turnover},
+    {"vol tot", Role::Volume, NameSense::Turnover},
+    {"volume financeiro", Role::Volume, NameSense::Turnover},
+    {"open time", Role::Time, NameSense::OpenTime},
+    {"time open", Role::Time, NameSense::OpenTime},
+    {"close time", Role::Time, NameSense::CloseTime},
+    {"time close", Role::Time, NameSense::CloseTime},
+    {"high time", Role::Time, NameSense::HighTime},
+    {"time high", Role::Time, NameSense::HighTime},
+    {"low time", Role::Time, NameSense::LowTime},
+    {"time low", Role::Time, NameSense::LowTime},
+    {"updated", Role::Time, NameSense::UpdateTime},
+    {"last updated", Role::Time, NameSense::UpdateTime},
+    {"update time", Role::Time, NameSense::UpdateTime},
+    {"updated at", Role::Time, NameSense::UpdateTime},
 };
 
 }  // namespace wvad

@@ -14,12 +14,20 @@ std::string ReaderMessages::At(std::size_t line) const {
     return std::string(name_) + ":" + std::to_string(line) + ": ";
 }
 
-void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what); }
+void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what, line); }
 
-void ReaderMessages::FailRow(std::size_t line, const std::string& what) const { throw UnreadableRow(At(line) + what); }
+void ReaderMessages::FailRow(std::size_t line, const std::string& what, bool value) const {
+    throw UnreadableRow(At(line) + what, line, value);
+}
 
-void ReaderMessages::RefuseBadRow(const UnreadableRow& row) {
-    throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)");
+void ReaderMessages::RefuseBadRow(const UnreadableRow& row, char mark, bool skipping) {
+    if (mark != 0)
+        throw CsvError(std::string(row.what()) + " (with --decimal " + mark + " the row reads: '" + mark +
+                           "' is the decimal mark)",
+                       row.Line);
+    if (skipping)
+        throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)", row.Line);
+    throw CsvError(row.what(), row.Line);
 }
 
 void ReaderMessages::FailFile(const std::string& what) const { throw CsvError(std::string(name_) + ": " + what); }
@@ -41,10 +49,11 @@ void ReaderMessages::NamedColumnMissing(std::size_t line, std::string_view missi
          std::string(missing) + " in the header " + Shown(header) + "; name the header's columns as they are written");
 }
 
-void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
-                                 bool headerless, std::string_view suggestion) const {
+void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std::string_view header, bool headerless,
+                                 std::string_view suggestion, std::string_view remark) const {
     Fail(line, "header lacks the column(s)" + std::string(missing) +
                    " (needs Date or Time, Open, High, Low, Close and Volume; found " + Shown(header) +
+                   (remark.empty() ? "" : "; " + std::string(remark)) +
                    (headerless ? "); without a header, give the columns' positions, e.g. --columns "
                                  "time=1,open=2,high=3,low=4,close=5,volume=6"
                                : "); name other columns with --columns, e.g. --columns " + std::string(suggestion)));
@@ -71,9 +80,12 @@ void ReaderMessages::NegativeVolume(std::size_t line, std::string_view label, st
 
 void ReaderMessages::ValueMissing(std::size_t line, std::string_view label, std::string_view text) const {
     if (text.empty())
-        FailRow(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row");
-    FailRow(line, std::string(label) + ": no value (" + Shown(text) +
-                   ") while the row has other values; fill it in or delete the row");
+        FailRow(line, std::string(label) + ": empty, while the row has other values; fill it in or delete the row",
+                true);
+    FailRow(line,
+            std::string(label) + ": no value (" + Shown(text) +
+                ") while the row has other values; fill it in or delete the row",
+            true);
 }
 
 void ReaderMessages::OutOfRange(std::size_t line, std::string_view label, std::string_view text) const {
@@ -95,7 +107,7 @@ void ReaderMessages::AmbiguousDecimalMark(std::size_t line, std::string_view lab
 }
 
 void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::string_view text) const {
-    FailRow(line, std::string(label) + ": not a number: " + Shown(text));
+    FailRow(line, std::string(label) + ": not a number: " + Shown(text), true);
 }
 
 // --- Times ------------------------------------------------------------------
@@ -143,12 +155,13 @@ void ReaderMessages::AmbiguousDateOrder(std::size_t line, std::string_view label
 
 void ReaderMessages::NoBars() const { FailFile("no bars after the header"); }
 
+// These two refuse the file as a whole, at the first line they name.
 void ReaderMessages::OnlyRowsWithoutValues(std::size_t firstLine) const {
-    Fail(firstLine, "no bars: every row after the header lacks prices and volume");
+    throw CsvError(At(firstLine) + "no bars: every row after the header lacks prices and volume");
 }
 
 void ReaderMessages::NoVolume(std::size_t line, std::string_view label, std::string_view text) const {
-    Fail(line, std::string(label) + ": " + Shown(text) +
+    throw CsvError(At(line) + std::string(label) + ": " + Shown(text) +
                    " here and empty or \"-\" on every row: WVAD needs a volume; this file has none "
                    "(export the bars with their volume, or name the volume column with --columns volume=NAME)");
 }

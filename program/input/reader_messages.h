@@ -25,10 +25,13 @@ public:
 
     // "name:line: what", as a fault found elsewhere words it.
     [[noreturn]] void Fail(std::size_t line, const std::string& what) const;
-    // The same for a row that cannot be read: raises UnreadableRow.
-    [[noreturn]] void FailRow(std::size_t line, const std::string& what) const;
-    // An UnreadableRow's message, and what --skip-bad-rows would do.
-    [[noreturn]] static void RefuseBadRow(const UnreadableRow& row);
+    // The same for a row that cannot be read: raises UnreadableRow
+    // (`value`: a value of the row is no number).
+    [[noreturn]] void FailRow(std::size_t line, const std::string& what, bool value = false) const;
+    // An UnreadableRow's message, with the option that reads past the row:
+    // another decimal mark (`mark`), or else --skip-bad-rows (`skipping`);
+    // neither where none does.
+    [[noreturn]] static void RefuseBadRow(const UnreadableRow& row, char mark, bool skipping);
 
     // The text and its lines.
     [[noreturn]] void LineTooLong(std::size_t line) const;
@@ -38,9 +41,10 @@ public:
     [[noreturn]] void NoRows() const;
     [[noreturn]] void NamedColumnMissing(std::size_t line, std::string_view missing, std::string_view header) const;
     // `headerless`: the line starts with a time, so it is a bar; else
-    // `suggestion` is the --columns to try ("time=When").
+    // `suggestion` is the --columns to try ("time=When"); `remark` why a
+    // column that looks the part is not it ("\"Amount\" is turnover").
     [[noreturn]] void HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
-                                  bool headerless, std::string_view suggestion) const;
+                                  bool headerless, std::string_view suggestion, std::string_view remark = {}) const;
 
     // One row.
     [[noreturn]] void FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,

@@ -32,6 +32,7 @@ OPTIONS = {
     "date-and-datetime.csv": ["--columns", "time=Datetime"],
     "year-first-two-digit.csv": ["--date-order", "ymd"],
     "bad-rows.csv": ["--skip-bad-rows"],
+    "two-currencies.csv": ["--columns", "volume=Volume BTC"],
 }
 TWINS = {
     "datasite-empty-volume.csv": "plain-volume-0.csv",

@@ -1139,6 +1139,19 @@ CASES: list[Case] = [
     Case("shape_three_row_header", args=[shape("three-row-header.csv")], plain=PLAIN,
          stderr=r'^wvad: [^\n]*three-row-header\.csv:1: note: lines 2 and 3 \(Ticker "XMPL", Date\) are part of '
                 r"the header; the first column is the date\n\Z"),
+    # Several columns that could be the volume or the time, one chosen by a
+    # rule that is certain, quietly: units before a generic volume name before
+    # turnover, a derived column never, the bar's open time before its others.
+    *(Case(f"shape_candidates_{name}", args=[shape(file)], plain=PLAIN, stderr=SILENT)
+      for name, file in (("shares_before_euros", "german-shares-and-euros.csv"),
+                         ("volumefrom_before_volumeto", "volumefrom-volumeto.csv"),
+                         ("qt_total_before_vol_tot", "qt-total-vol-tot.csv"),
+                         ("volume_not_its_average", "volume-ma.csv"),
+                         ("open_time_before_the_others", "bar-times.csv"),
+                         ("base_currency_by_the_symbol", "base-and-quote.csv"))),
+    # The refusal's --columns line, applied, reads the file.
+    Case("shape_candidates_named_by_the_refusals_option", args=["--columns", "volume=Volume BTC", shape("two-currencies.csv")],
+         plain=PLAIN, stderr=SILENT),
 
     # Standard input is read when no file is named and bars are piped in.
     Case("no_file_reads_piped_bars", stdin=GOLDEN, stdout=GOLDEN_PLOTS, stderr=SILENT),
@@ -1147,6 +1160,11 @@ CASES: list[Case] = [
          stderr=r'terminal-tdx\.txt: GBK [^\n]*separator tab[^\n]*header on line 2 \(line 1 skipped\); '
                 r'time "日期" as YYYY/MM/DD[^\n]*12 bars[^\n]*\n'
                 r"wvad: [^\n]*evaluated 12 bars in 1 call of Execute; warm-up: the first values read up to 23 bars"),
+    Case("verbose_names_the_candidates_passed_over", args=["--verbose", shape("german-shares-and-euros.csv")],
+         stderr=r'volume "Stuecke" \(units; passed over "Volumen" \(generic\)\); 12 bars'),
+    Case("verbose_names_the_times_passed_over", args=["--verbose", shape("bar-times.csv")],
+         stderr=r'time "timeOpen" as [^(]*\(open time; passed over "timestamp" \(generic\), "timeClose" \(close time\), '
+                r'"timeHigh" \(high\'s time\), "timeLow" \(low\'s time\)\), open "open"'),
     # Warnings: the run goes on, and says what to look at.
     Case("warn_odd_parameter", args=["--sum", "0.5", GOLDEN, "--out", "{work}/out.csv"],
          stderr=r"^wvad: warning: --sum 0\.5: [^\n]*not meaningful"),
@@ -1197,6 +1215,23 @@ CASES: list[Case] = [
           ("decimal_mark_undecided", [bad("ambiguous-decimal.csv")],
            r'ambiguous-decimal\.csv:2: Open: "141\.100" could have ' r"'\.' as its decimal mark or as a thousands "
            r"separator, and no price of the file decides; give --decimal \. or --decimal ,"),
+          ("two_currency_volumes_without_a_symbol", [shape("two-currencies.csv")],
+           r'two-currencies\.csv:1: columns "Volume BTC" and "Volume USDT" could each be the volume \(no symbol column '
+           r"names the pair[^\n]*\); choose one: --columns \"volume=Volume BTC\" or --columns \"volume=Volume USDT\""),
+          ("two_generic_volume_names", [bad("two-generic-volumes.csv")],
+           r'two-generic-volumes\.csv:1: columns "Vol" and "Volumen" could each be the volume \(each a generic volume '
+           r"name, none saying what it counts\); choose one: --columns volume=Vol or --columns volume=Volumen"),
+          ("bad_row_read_by_the_other_decimal_mark", [bad("dotted-volume.csv")],
+           r'dotted-volume\.csv:2: Volume: not a number: "1\.870\.906" \(with --decimal , the row reads'),
+          # No row's "Week" reads as a time: the header's refusal does not
+          # suggest it, and once it is named, skipping every row would leave
+          # no bars, so --skip-bad-rows is not suggested either.
+          ("header_suggests_no_column_that_cannot_be_the_role", [bad("week-numbers.csv")],
+           r"week-numbers\.csv:1: header lacks the column\(s\) Date [^\n]* e\.g\. --columns time=NAME$"),
+          ("bad_row_where_skipping_leaves_none", ["--columns", "time=Week", bad("week-numbers.csv")],
+           r'week-numbers\.csv:2: Week: not a time \([^\n]*\): "2024-W01"$'),
+          ("bad_row_where_skipping_leaves_a_row_without_values", [bad("short-row-and-no-values.csv")],
+           r'short-row-and-no-values\.csv:2: expected 6 fields as in the header, found 5: "2024-01-02,10,12,8,11"$'),
           ("bad_row_names_the_option", [shape("bad-rows.csv")],
            r'bad-rows\.csv:5: expected 6 fields as in the header, found 1: "16:00" \(--skip-bad-rows skips the rows '
            r"that cannot be read\)"),
@@ -1223,6 +1258,7 @@ CASES: list[Case] = [
            r"--avg 2e\+07: too long; the warm-up would read that many bars for every bar"),
           ("sample_with_file", ["--sample", str(PLAIN)],
            r"--sample evaluates the bundled sample; give it without input files"))),
+    Case("option_a_refusal_suggests_reads_the_row", args=["--decimal", ",", bad("dotted-volume.csv")], stderr=SILENT),
     # Reading is checked as the bytes arrive: an endless stream of zero bytes is
     # refused at once, a read error is an error.
     Case("refuse_endless_binary", args=["/dev/zero", "--out", "{work}/out.csv"], exit=2, when=UNEMULATED,

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "program/input/csv_bars.h"
 #include "program/input/decimal_mark.h"
 #include "program/input/file_layout.h"
+#include "program/input/name_meaning.h"
 #include "program/input/pasted_lines.h"
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
@@ -56,6 +58,97 @@ TEST(FileLayout, HeaderOrFirstBar) {
     }
 }
 
+// Where several columns could be the time or the volume, a rule that is
+// certain chooses; where none is, the refusal gives each candidate's
+// --columns, and each of those, given, reads the column it names.
+TEST(FileLayout, CandidatesChosenByARuleOrRefused) {
+    struct Case {
+        const char* header;
+        const char* row;
+        const char* time;    // the time's label, or the refusal's words
+        const char* volume;  // the volume's label; nullptr where refused
+    };
+    const Case cases[] = {
+        {"Datum;Eroeffnung;Hoch;Tief;Schluss;Stuecke;Volumen", "02.01.2024;1;2;1;1;5;5", "Datum", "Stuecke"},
+        {"Date,Open,High,Low,Close,Volume,Shares,Turnover", "2024-01-02,1,2,1,1,5,5,5", "Date", "Shares"},
+        {"time,high,low,open,volumefrom,volumeto,close", "1704153600,2,1,1,5,5,1", "time", "volumefrom"},
+        {"Data;Abertura;M\xC3\xA1xima;M\xC3\xADnima;\xC3\x9Altimo;Qt Total;Vol Tot", "02/01/2024;1;2;1;1;5;5", "Data",
+         "Qt Total"},
+        {"Date,Open,High,Low,Close,Volume MA,Volume", "2024-01-02,1,2,1,1,5,5", "Date", "Volume"},
+        {"Date,Open,High,Low,Close,Amount,Volume", "2024-01-02,1,2,1,1,5,5", "Date", "Volume"},
+        {"\xE6\x97\xA5\xE6\x9C\x9F,\xE5\xBC\x80\xE7\x9B\x98,\xE6\x9C\x80\xE9\xAB\x98,\xE6\x9C\x80\xE4\xBD\x8E,"
+         "\xE6\x94\xB6\xE7\x9B\x98,\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F,\xE6\x88\x90\xE4\xBA\xA4\xE9\xA2\x9D",
+         "2024-01-02,1,2,1,1,5,5", "\xE6\x97\xA5\xE6\x9C\x9F",
+         "\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F"},  // 成交量 beside 成交额
+        {"timeOpen;timeClose;timeHigh;timeLow;open;high;low;close;volume;timestamp",
+         "2024-01-02T00:00Z;2024-01-02T23:59Z;2024-01-02T15:00Z;2024-01-02T02:00Z;1;2;1;1;5;2024-01-09T23:59Z",
+         "timeOpen", "volume"},
+        {"Close time,Open,High,Low,Close,Volume,Open time", "2,1,2,1,1,5,1", "Open time", "Volume"},
+        {"date,symbol,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,BTCUSDT,1,2,1,1,5,5", "date",
+         "Volume BTC"},
+        {"date,pair,open,high,low,close,volume_BTC,ETH volume", "2024-01-02,BINANCE:ETH-BTC,1,2,1,1,5,5", "date",
+         "ETH volume"},
+        // Refused: no rule is certain.
+        {"date,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,1,2,1,1,5,5", "could each be the volume",
+         nullptr},
+        {"date,symbol,open,high,low,close,Volume BTC,Volume USDT", "2024-01-02,XRPEUR,1,2,1,1,5,5",
+         "names neither currency", nullptr},
+        {"Date,Open,High,Low,Close,Volume,Volume USD", "2024-01-02,1,2,1,1,5,5", "could each be the volume", nullptr},
+        {"Date,Open,High,Low,Close,Volume USD", "2024-01-02,1,2,1,1,5", "if it counts units", nullptr},
+        {"Date,Open,High,Low,Close,Vol,Volumen", "2024-01-02,1,2,1,1,5,5", "each a generic volume name", nullptr},
+        {"Date,Open,High,Low,Close,Shares,Contracts", "2024-01-02,1,2,1,1,5,5", "each names units", nullptr},
+        {"Date,Open,High,Low,Close,Amount", "2024-01-02,1,2,1,1,5", "\"Amount\" is turnover", nullptr},
+        {"Timestamp,Open,High,Low,Close,Volume,Close Time", "2024-01-02,1,2,1,1,5,2", "no open time", nullptr},
+        {"Date,Time,Open,High,Low,Close,Volume,Updated", "2024-01-02,10:00,1,2,1,1,5,2", "no open time", nullptr},
+        {"Timestamp,Datetime,Open,High,Low,Close,Volume", "2024-01-02,2024-01-02,1,2,1,1,5", "each a generic name",
+         nullptr},
+        {"Date,Datetime,Open,High,Low,Close,Volume", "2024-01-02,2024-01-02 10:00,1,2,1,1,5", "could both be the time",
+         nullptr},
+        {"Date,Open,High,Low,Close,Volume,timeOpen", "2024-01-02,1,2,1,1,5,2024-01-02", "could both be the time",
+         nullptr},
+        {"Datum;Eroeffnung;Hoch;Tief;Schluss;Schlusskurs;Volumen", "02.01.2024;1;2;1;1;1;5", "could each be the close",
+         nullptr},
+        {"Date,Open,High,Low,Price,Ultimo,Volume", "2024-01-02,1,2,1,1,1,5", "could each be the close", nullptr},
+        {"Date,Open,High,Low,Close,TickVol,Tick Volume", "2024-01-02,1,2,1,1,5,5", "could each be the volume", nullptr},
+    };
+    const auto layoutOf = [](const std::string& text, const ReaderSettings& settings) {
+        BarLines lines(text, kMessages);
+        return FindLayout(lines, settings, kMessages);
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(c.header) + "\n" + c.row + "\n";
+        if (c.volume) {
+            const FileLayout layout = layoutOf(text, {});
+            EXPECT_EQ(layout.TimeLabel(), c.time) << c.header;
+            EXPECT_EQ(layout.ValueLabel(kVolume), c.volume) << c.header;
+            continue;
+        }
+        std::string message;
+        try {
+            layoutOf(text, {});
+        } catch (const CsvError& refusal) {
+            message = refusal.what();
+        }
+        EXPECT_NE(message.find(c.time), std::string::npos) << c.header << ": " << message;
+        // Each --columns the refusal gives reads the column it names.
+        for (std::size_t at = message.find("--columns "); at != std::string::npos;
+             at = message.find("--columns ", at + 1)) {
+            std::string option = message.substr(at + 10);
+            option = option[0] == '"' ? option.substr(1, option.find('"', 1) - 1)
+                                      : option.substr(0, option.find_first_of(" ;)"));
+            if (option.find("NAME") != std::string::npos) continue;
+            ReaderSettings settings;
+            settings.Columns = ParseColumnsOption(option);
+            const std::string role = option.substr(0, option.find('=')), named = option.substr(option.find('=') + 1);
+            const FileLayout layout = layoutOf(text, settings);
+            const std::string taken = role == "volume"  ? layout.ValueLabel(kVolume)
+                                      : role == "close" ? layout.ValueLabel(kClose)
+                                                        : layout.Labels[layout.TimeColumns[0]];
+            EXPECT_EQ(taken, named) << c.header << ": " << option;
+        }
+    }
+}
+
 TEST(Columns, NamesInAnyLetterCaseAndTheCloseBeforeAPriceLikeName) {
     const std::pair<const char*, Role> names[] = {
         {"\"ÚLTIMO\"", Role::Price}, {"Цена", Role::Price},       {"ZAMKNIĘCIE", Role::Close},
@@ -65,6 +158,59 @@ TEST(Columns, NamesInAnyLetterCaseAndTheCloseBeforeAPriceLikeName) {
     for (const auto& [name, role] : names) EXPECT_EQ(RoleOfName(NormalColumnName(name)), role) << name;
     BarLines lines("Data;\xC3\x9Altimo;Abertura;M\xC3\xA1xima;M\xC3\xADnima;Close;Vol.\n", kMessages);
     EXPECT_EQ(FindLayout(lines, {}, kMessages).ValueLabel(kClose), "Close");
+}
+
+TEST(Columns, WhatANameSaysBeyondItsRole) {
+    struct Case {
+        const char* name;
+        Role role;
+        NameSense sense;
+        const char* currency;
+    };
+    const Case cases[] = {
+        {"Stuecke", Role::Volume, NameSense::Units, ""},
+        {"ST\xC3\x9C\x43KE", Role::Volume, NameSense::Units, ""},  // STÜCKE
+        {"volumefrom", Role::Volume, NameSense::Units, ""},
+        {"\"Qt Total\"", Role::Volume, NameSense::Units, ""},
+        {"volumeto", Role::Volume, NameSense::Turnover, ""},
+        {"quote_asset_volume", Role::Volume, NameSense::Turnover, ""},
+        {"\xE6\x88\x90\xE4\xBA\xA4\xE9\xA2\x9D", Role::Volume, NameSense::Turnover, ""},  // 成交额
+        {"Volumen", Role::Volume, NameSense::Plain, ""},
+        {"timeOpen", Role::Time, NameSense::OpenTime, ""},
+        {"open_time", Role::Time, NameSense::OpenTime, ""},
+        {"Close Time", Role::Time, NameSense::CloseTime, ""},
+        {"timeLow", Role::Time, NameSense::LowTime, ""},
+        {"Last-Updated", Role::Time, NameSense::UpdateTime, ""},
+        {"Timestamp", Role::Time, NameSense::Plain, ""},
+        {"Volume BTC", Role::Volume, NameSense::Currency, "BTC"},
+        {"volumeUSDT", Role::Volume, NameSense::Currency, "USDT"},
+        {"ETH Vol", Role::Volume, NameSense::Currency, "ETH"},
+        {"Volume MA", Role::Volume, NameSense::Derived, ""},
+        {"Volume OBV", Role::Volume, NameSense::Derived, ""},
+        {"volume_sma_20", Role::Volume, NameSense::Derived, ""},
+        {"EMA(9) Close", Role::Close, NameSense::Derived, ""},
+    };
+    for (const Case& c : cases) {
+        const auto meaning = MeaningOfName(c.name);
+        ASSERT_TRUE(meaning) << c.name;
+        EXPECT_EQ(meaning->Of, c.role) << c.name;
+        EXPECT_EQ(meaning->Sense, c.sense) << c.name;
+        EXPECT_EQ(meaning->Currency, c.currency) << c.name;
+    }
+    // Names that say nothing the reader can be sure of: ignored.
+    for (const char* name :
+         {"Volume Delta", "volume btc", "Volume 24H", "MA(20)", "Volume Total USD", "Adj Close", "VOLUME DELTA"})
+        EXPECT_FALSE(MeaningOfName(name)) << name;
+
+    const std::tuple<const char*, const char*, NameSense> sides[] = {
+        {"BTCUSDT", "BTC", NameSense::Units},
+        {"BTC/USDT", "USDT", NameSense::Turnover},
+        {"BINANCE:eth-btc", "BTC", NameSense::Turnover},
+        {"\"ETH_BTC\"", "ETH", NameSense::Units},
+        {"XRPEUR", "BTC", NameSense::Currency},
+        {"BTC", "BTC", NameSense::Currency},
+    };
+    for (const auto& [symbol, currency, side] : sides) EXPECT_EQ(CurrencySide(symbol, currency), side) << symbol;
 }
 
 TEST(DecimalMark, TheFirstPriceThatShowsItDecides) {

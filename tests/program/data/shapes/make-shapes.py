@@ -257,3 +257,35 @@ write("bad-rows.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(plain_rows[:
 # Bars fractions of a second apart, several in one second: in order.
 write("fractions.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(
     f"2024-01-02 09:30:0{i // 5}.{i % 5 * 2}00,{o},{h},{l},{c},{v}\n" for i, (o, h, l, c, v) in enumerate(BARS)))
+
+# Several columns that could be the volume or the time, one chosen by a rule:
+# units before a generic volume name before turnover (a German portal's
+# shares and euros, a crypto site's volumefrom and volumeto, a Brazilian
+# Qt Total and Vol Tot, a pair's base and quote currencies), a moving
+# average never, the bar's open time before its close, high, low and update
+# times.
+def money(v, c):
+    return f"{v * float(c):.2f}"
+
+
+write("german-shares-and-euros.csv", "Datum;Eroeffnung;Hoch;Tief;Schluss;Stuecke;Volumen\n" + "".join(
+    f"{d:%d.%m.%Y};{comma_decimal(o)};{comma_decimal(h)};{comma_decimal(l)};{comma_decimal(c)};{v};"
+    f"{comma_decimal(money(v, c))}\n" for d, (o, h, l, c, v) in rows))
+write("volumefrom-volumeto.csv", "time,high,low,open,volumefrom,volumeto,close,conversionType\n" + "".join(
+    f"{int(d.replace(tzinfo=timezone.utc).timestamp())},{h},{l},{o},{v},{money(v, c)},{c},direct\n"
+    for d, (o, h, l, c, v) in rows))
+write("qt-total-vol-tot.csv", "Data;Abertura;Máxima;Mínima;Último;Qt Total;Vol Tot\n" + "".join(
+    f"{d:%d/%m/%Y};{comma_decimal(o)};{comma_decimal(h)};{comma_decimal(l)};{comma_decimal(c)};{v};"
+    f"{comma_decimal(money(v, c))}\n" for d, (o, h, l, c, v) in rows))
+write("volume-ma.csv", "time,open,high,low,close,Volume,Volume MA\n" + "".join(
+    f"{d:%Y-%m-%d},{o},{h},{l},{c},{v},{sum(b[4] for b in BARS[max(0, i - 2):i + 1]) / len(BARS[max(0, i - 2):i + 1]):.1f}\n"
+    for i, (d, (o, h, l, c, v)) in enumerate(rows)))
+write("bar-times.csv", "timeOpen;timeClose;timeHigh;timeLow;name;open;high;low;close;volume;marketCap;timestamp\n" + "".join(
+    f'"{d:%Y-%m-%d}T00:00:00.000Z";"{d:%Y-%m-%d}T23:59:59.999Z";"{d:%Y-%m-%d}T15:00:00.000Z";'
+    f'"{d:%Y-%m-%d}T02:00:00.000Z";"Example";{o};{h};{l};{c};{v};{money(v * 1000, c)};"2024-01-18T23:59:59.999Z"\n'
+    for d, (o, h, l, c, v) in rows))
+pair = "".join(f"{int(d.replace(tzinfo=timezone.utc).timestamp())},{d:%Y-%m-%d},{{symbol}}{o},{h},{l},{c},{v},{money(v, c)},7\n"
+               for d, (o, h, l, c, v) in rows)
+write("base-and-quote.csv", "unix,date,symbol,open,high,low,close,Volume BTC,Volume USDT,tradecount\n" +
+      pair.replace("{symbol}", "BTC/USDT,"))
+write("two-currencies.csv", "unix,date,open,high,low,close,Volume BTC,Volume USDT,tradecount\n" + pair.replace("{symbol}", ""))
