@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "program/input/currency.h"
 #include "program/input/header_roles.h"
 #include "program/input/on_threads.h"
 
@@ -122,6 +123,10 @@ void BarRows::Join(BarRows& part, std::size_t lines) {
         if (badLines_.size() < kBadLinesListed) badLines_.push_back(line + lines);
     badCount_ += part.badCount_;
     allZeroVolume_ &= part.allZeroVolume_;
+    if (currency_.Sign.empty() && !part.currency_.Sign.empty()) {
+        currency_ = part.currency_;
+        currency_.Line += lines;
+    }
 }
 
 void BarRows::Read(const BarLines& lines) {
@@ -179,6 +184,12 @@ void BarRows::Read(const BarLines& lines) {
 bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, double& value) {
     const std::string_view text = fields_[value_[k]];
     const std::string& label = layout_.Labels[value_[k]];
+    std::string_view sign;
+    if (result == NumberResult::NotANumber) result = ParseCurrency(text, marks_, k == kVolume, value, sign);
+    if (result == NumberResult::Ok) {
+        TakeCurrency(sign, k, line);
+        return false;
+    }
     if (result == NumberResult::Missing) {
         bool none = true;
         for (std::size_t j = 0; j < kBarValues; ++j) none &= IsMissingValue(fields_[value_[j]]);
@@ -198,11 +209,22 @@ bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, 
     // A price that reads with the marks the other way round: the file mixes them.
     double ignored = 0;
     const NumberMarks other = {marks_.Group, marks_.Decimal};
+    const std::string_view number = SplitCurrency(text).Number;
     if (mark_.DecidingLine != 0 && k != kVolume && text != mark_.DecidingText &&
-        text.find(other.Decimal) != std::string_view::npos &&
-        ParseBarNumber(text, other, false, ignored) == NumberResult::Ok)
+        number.find(other.Decimal) != std::string_view::npos &&
+        ParseBarNumber(number, other, false, ignored) == NumberResult::Ok)
         messages_.MixedDecimalMarks(line, label, text, other.Decimal, mark_.DecidingLine, mark_.DecidingText);
     messages_.NotANumber(line, label, text);
+}
+
+void BarRows::TakeCurrency(std::string_view sign, std::size_t k, std::size_t line) {
+    if (currency_.Sign.empty()) {
+        currency_.Sign = sign;
+        currency_.Line = line;
+        currency_.Text = std::string(fields_[value_[k]]);
+    } else if (sign != currency_.Sign) {
+        messages_.MixedCurrencies(line, layout_.Labels[value_[k]], fields_[value_[k]], currency_.Line, currency_.Text);
+    }
 }
 
 bool BarRows::SameTime(std::size_t i, std::size_t j) const {

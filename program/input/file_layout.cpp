@@ -1,11 +1,15 @@
 #include "program/input/file_layout.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "program/input/bar_number.h"
 #include "program/input/bar_time.h"
+#include "program/input/currency.h"
 #include "program/input/header_roles.h"
 
 namespace wvad {
@@ -35,6 +39,79 @@ void AdoptColumns(FileLayout& layout, const RoleColumns& column) {
         layout.TickVolumeIgnored = layout.Labels[at(Role::TickVolume)];
         layout.TickVolumeColumn = at(Role::TickVolume);
     }
+}
+
+// `text` as a price or volume in either decimal mark, with or without a
+// currency sign.
+bool ReadsAsNumber(std::string_view text, bool volume, double& value) {
+    std::string_view sign;
+    for (const NumberMarks marks : {NumberMarks{'.', ','}, NumberMarks{',', '.'}})
+        if (ParseBarNumber(text, marks, volume, value) == NumberResult::Ok ||
+            ParseCurrency(text, marks, volume, value, sign) == NumberResult::Ok)
+            return true;
+    return false;
+}
+
+// The open, high, low and close of a row at these columns read as prices,
+// High the highest and Low the lowest: the columns are likely the prices.
+bool PricesAgree(const std::vector<std::string_view>& fields, const std::array<std::size_t, 4>& columns) {
+    double price[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        if (columns[k] >= fields.size() || !ReadsAsNumber(fields[columns[k]], false, price[k])) return false;
+    const auto [open, high, low, close] = price;
+    return high >= std::max({open, low, close}) && low <= std::min({open, high, close});
+}
+
+// The field after the date at `date` is its time of day: "09:30" beside a
+// date alone, or "0930" and "093000" where the prices read right only with
+// it as a time (`pricesAfter`), not as the first price (`pricesAsIs`).
+bool TimeOfDayAfter(const std::vector<std::string_view>& fields, std::size_t date, DateOrder order,
+                    bool pricesAfter, bool pricesAsIs) {
+    if (date + 1 >= fields.size()) return false;
+    const auto alone = ParseBarTime(fields[date], order);
+    if (!alone || alone->Shape.HasClock || alone->Shape.Style >= DateStyle::UnixSeconds) return false;
+    const std::string joined = std::string(fields[date]) + " " + std::string(fields[date + 1]);
+    const auto both = ParseBarTime(joined, order, true);
+    if (!both || !both->Shape.HasClock) return false;
+    return fields[date + 1].find(':') != std::string_view::npos || (pricesAfter && !pricesAsIs);
+}
+
+// The --columns positions for a file whose first line `fields` is a bar:
+// the time first, or the date and then its time of day; empty when the line
+// does not begin with a time.
+std::string PositionsExample(const std::vector<std::string_view>& fields, DateOrder order) {
+    if (fields.empty() || !ParseBarTime(fields[0], order)) return "";
+    if (TimeOfDayAfter(fields, 0, order, PricesAgree(fields, {2, 3, 4, 5}), PricesAgree(fields, {1, 2, 3, 4})))
+        return "date=1,time=2,open=3,high=4,low=5,close=6,volume=7";
+    return "time=1,open=2,high=3,low=4,close=5,volume=6";
+}
+
+// A header one name short of its rows, whose rows hold the time of day
+// after the date (a library's dump that names the date alone): the field
+// after the date is read as its time of day, and the columns after it move
+// one on, with a note. `lines` stands before the first row.
+void TakeTimeOfDayAfterDate(const BarLines& lines, FileLayout& layout, DateOrder order,
+                            const ReaderMessages& messages) {
+    if (layout.TimeColumns.size() != 1) return;
+    BarLines ahead = lines;
+    do {
+        if (!ahead.Next()) return;
+    } while (IsBlankLine(ahead.Line()));
+    FieldSplitter splitter = layout.Splitter;
+    std::vector<std::string_view> fields;
+    std::string fault;
+    if (!splitter.Split(ahead.Line(), fields, fault) || fields.size() != layout.Width + 1) return;
+    const std::size_t date = layout.TimeColumns[0];
+    const auto moved = [&](std::size_t column) { return column != kNone && column > date ? column + 1 : column; };
+    std::array<std::size_t, 4> named{}, after{};
+    for (std::size_t k = kOpen; k <= kClose; ++k) named[k] = layout.Value[k], after[k] = moved(layout.Value[k]);
+    if (!TimeOfDayAfter(fields, date, order, PricesAgree(fields, after), PricesAgree(fields, named))) return;
+    for (std::size_t& column : layout.Value) column = moved(column);
+    layout.TickVolumeColumn = moved(layout.TickVolumeColumn);
+    layout.TimeColumns.push_back(date + 1);
+    layout.Labels.insert(layout.Labels.begin() + static_cast<std::ptrdiff_t>(date) + 1, "time of day");
+    layout.Notes.push_back(messages.TimeOfDayAddedNote(layout.HeaderLine, layout.Labels[date], layout.Width));
+    ++layout.Width;
 }
 
 // A market-data library's saved download: field names on the first row
@@ -108,6 +185,7 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
                 layout.Notes.push_back(messages.ExactNameNote(lineNumber, layout.Labels[exact], layout.Labels[other]));
             for (const std::size_t title : skipped)
                 layout.TitleLines += (layout.TitleLines.empty() ? "" : ", ") + std::to_string(title);
+            TakeTimeOfDayAfterDate(lines, layout, settings.Order, messages);
             return layout;
         }
         if (!best || map.Recognised > best->Recognised) {
@@ -122,13 +200,15 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
     if (best->NamedColumnMissing) messages.NamedColumnMissing(bestLine, best->Missing, bestText);
     // A first line that starts with a time is a bar: the file has no header.
     FieldSplitter splitter(ChooseSeparator(bestText));
-    const bool headerless =
-        splitter.Split(bestText, fields, fault) && !fields.empty() && ParseBarTime(fields[0]).has_value();
-    messages.HeaderLacks(bestLine, best->Missing, bestText, headerless, best->Suggestion);
+    std::string positions;
+    if (splitter.Split(bestText, fields, fault)) positions = PositionsExample(fields, settings.Order);
+    messages.HeaderLacks(bestLine, best->Missing, bestText, positions, best->Suggestion);
 }
 
 // --columns by position: the first line is a bar when its values are all
-// numbers, else a header that gives the columns their labels.
+// numbers, else a header, skipped, whose names label the columns when its
+// rows are as wide as it is. The rows give the width, so that positions
+// reach past a header that names fewer columns than its rows hold.
 FileLayout ByPosition(BarLines& lines, const ReaderSettings& settings, const ReaderMessages& messages) {
     do {
         if (!lines.Next()) messages.NoRows();
@@ -139,29 +219,40 @@ FileLayout ByPosition(BarLines& lines, const ReaderSettings& settings, const Rea
     std::string fault;
     layout.Splitter = FieldSplitter(ChooseSeparator(lines.Line()));
     if (!layout.Splitter.Split(lines.Line(), fields, fault)) messages.Fail(lines.Number(), fault);
+
+    // The values the first line holds at the positions given.
+    bool numbers = true;
+    for (const ColumnChoice& choice : settings.Columns) {
+        const bool price = choice.Of == Role::Open || choice.Of == Role::High || choice.Of == Role::Low ||
+                           choice.Of == Role::Close;
+        double ignored = 0;
+        if ((price || choice.Of == Role::Volume) && choice.Position <= fields.size())
+            numbers &= ReadsAsNumber(fields[choice.Position - 1], choice.Of == Role::Volume, ignored);
+    }
+    std::vector<std::string> names;
+    std::size_t widthLine = lines.Number();
     layout.Width = fields.size();
+    if (!numbers) {
+        layout.HeaderLine = lines.Number();
+        for (const std::string_view name : fields) names.emplace_back(TrimBlanks(name));
+        BarLines ahead = lines;
+        while (ahead.Next()) {
+            if (IsBlankLine(ahead.Line())) continue;
+            FieldSplitter splitter = layout.Splitter;
+            if (splitter.Split(ahead.Line(), fields, fault)) layout.Width = fields.size(), widthLine = ahead.Number();
+            break;
+        }
+    }
 
     const HeaderMapping map = MapPositions(settings.Columns, layout.Width);
-    if (!map.Fault.empty()) messages.Fail(lines.Number(), map.Fault);
-    const RoleColumns& column = map.Column;
-
-    bool numbers = true;
-    for (Role role : {Role::Open, Role::High, Role::Low, Role::Close, Role::Volume}) {
-        double ignored = 0;
-        const auto text = fields[column[static_cast<std::size_t>(role)]];
-        numbers &= ParseBarNumber(text, {'.', ','}, role == Role::Volume, ignored) == NumberResult::Ok ||
-                   ParseBarNumber(text, {',', '.'}, role == Role::Volume, ignored) == NumberResult::Ok;
-    }
+    if (!map.Fault.empty()) messages.Fail(widthLine, map.Fault);
     for (std::size_t i = 0; i < layout.Width; ++i) {
         std::string label = "column " + std::to_string(i + 1);
-        if (!numbers && !TrimBlanks(fields[i]).empty()) label += " (" + std::string(TrimBlanks(fields[i])) + ")";
+        if (names.size() == layout.Width && !names[i].empty()) label += " (" + names[i] + ")";
         layout.Labels.push_back(std::move(label));
     }
-    AdoptColumns(layout, column);
-    if (numbers)
-        lines.Back();
-    else
-        layout.HeaderLine = lines.Number();
+    AdoptColumns(layout, map.Column);
+    if (numbers) lines.Back();
     return layout;
 }
 
