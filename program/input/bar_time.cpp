@@ -161,8 +161,7 @@ bool ReadMonthNameFirst(Cursor& c, TimeShape& shape, unsigned& y, unsigned& m, u
     if (!ReadMonthName(c, m, point) || TakeSeparators(c, false) == 0) return false;
     if (!c.Number(1, 2, d) || IsDigit(c.Peek())) return false;
     if (TakeSeparators(c, true) == 0 || !ReadNamedDateYear(c, shape, y)) return false;
-    shape.Style = DateStyle::MonthName;
-    shape.MonthNameFirst = true;
+    shape.Style = DateStyle::MonthNameFirst;
     shape.DateSeparator = ' ';
     return true;
 }
@@ -172,13 +171,9 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
     TimeShape& shape = time.Shape;
     const Cursor start = c;
     unsigned first = 0;
-    unsigned y = 0, m = 0, d = 0;
-    if (!c.Number(1, 8, first)) {
-        if (!ReadMonthNameFirst(c, shape, y, m, d) || !ValidDate(y, m, d)) return false;
-        days = DaysFromCivil(y, m, d);
-        return true;
-    }
+    if (!c.Number(1, 8, first)) return false;
     const auto width = c.at - start.at;
+    unsigned y = 0, m = 0, d = 0;
     if (width == 8 || width == 6) {
         shape.Style = DateStyle::Compact;
         shape.TwoDigitYear = width == 6;
@@ -192,22 +187,11 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
         shape.DateSeparator = separator;
         y = first;
     } else if (width <= 2) {
-        const Cursor afterDay = c;
         const char separator = c.Peek();
+        if (separator != '-' && separator != '/' && separator != '.') return false;
+        ++c.at;
         unsigned second = 0;
-        bool numbers = separator == '-' || separator == '/' || separator == '.';
-        if (numbers) {
-            ++c.at;
-            numbers = c.Number(1, 2, second);
-        }
-        if (!numbers) {
-            // A month by name: "31-Dec-10", "31 Dec 2010".
-            c = afterDay;
-            if (!ReadMonthNameAfterDay(c, shape, y, m) || !ValidDate(y, m, first)) return false;
-            days = DaysFromCivil(y, m, first);
-            return true;
-        }
-        if (!c.Take(separator)) return false;
+        if (!c.Number(1, 2, second) || !c.Take(separator)) return false;
         const Cursor last = c;
         if (!c.Number(1, 4, y)) return false;
         const auto lastWidth = c.at - last.at;
@@ -234,6 +218,21 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
             m = dayFirst ? second : first;
         }
     } else {
+        return false;
+    }
+    if (!ValidDate(y, m, d)) return false;
+    days = DaysFromCivil(y, m, d);
+    return true;
+}
+
+// A date with its month by name, the day first or the month first; as
+// ReadDate reads, where it has read no date. Out of line: the row loop's
+// usual dates never come here.
+[[gnu::noinline]] bool ReadNamedDate(Cursor& c, TimeShape& shape, std::int64_t& days) {
+    unsigned y = 0, m = 0, d = 0;
+    if (IsDigit(c.Peek())) {
+        if (!c.Number(1, 2, d) || IsDigit(c.Peek()) || !ReadMonthNameAfterDay(c, shape, y, m)) return false;
+    } else if (!ReadMonthNameFirst(c, shape, y, m, d)) {
         return false;
     }
     if (!ValidDate(y, m, d)) return false;
@@ -386,7 +385,11 @@ std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order, bool
     BarTime time;
     Cursor c{text.data(), text.data() + text.size()};
     std::int64_t days = 0;
-    if (!ReadDate(c, order, time, days)) return std::nullopt;
+    if (!ReadDate(c, order, time, days)) {
+        c = Cursor{text.data(), text.data() + text.size()};
+        time.Shape = TimeShape();
+        if (!ReadNamedDate(c, time.Shape, days)) return std::nullopt;
+    }
     time.Seconds = days * 86400;
     if (c.Done()) return time;
     if (!c.Take('T')) {
@@ -419,9 +422,10 @@ std::string DescribeTimeShape(const TimeShape& shape, DateOrder order) {
             out = "YYYYMMDD";
             break;
         case DateStyle::YearFirst: out = (shape.TwoDigitYear ? "YY" : "YYYY") + separator + "MM" + separator + "DD"; break;
-        case DateStyle::MonthName: {
+        case DateStyle::MonthName:
+        case DateStyle::MonthNameFirst: {
             const std::string year = shape.TwoDigitYear ? "YY" : "YYYY";
-            if (shape.MonthNameFirst)
+            if (shape.Style == DateStyle::MonthNameFirst)
                 out = "Mon DD, " + year;
             else if (shape.DateSeparator == '.')
                 out = "DD. Mon. " + year;

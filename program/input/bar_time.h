@@ -16,7 +16,8 @@ enum class DateStyle : std::uint8_t {
     YearFirst,  // YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD
     Compact,    // YYYYMMDD, YYYYMMDDHHMM, YYYYMMDDHHMMSS, YYMMDD
     YearLast,   // DD.MM.YYYY or MM/DD/YYYY, DD.MM.YY or MM/DD/YY
-    MonthName,  // 31-Dec-10, 31 Dec 2010, Dec 31, 2010, 31. Dez. 2010, 31 dicembre 2010
+    MonthName,  // 31-Dec-10, 31 Dec 2010, 31. Dez. 2010, 31 dicembre 2010
+    MonthNameFirst,  // Dec 31, 2010, December 31 2010
     UnixSeconds,  // the Unix units, coarsest first
     UnixMillis,
     UnixMicros,
@@ -29,7 +30,6 @@ struct TimeShape {
     char DateSeparator = '-';
     bool HasClock = false, HasSeconds = false, HasFraction = false, TwelveHour = false, HasZone = false;
     bool CompactClock = false;  // HHMM or HHMMSS
-    bool MonthNameFirst = false;  // "Dec 31, 2010" rather than "31 Dec 2010"
     // The year in two digits: 00-68 are 2000-2068, 69-99 1969-1999 (as POSIX
     // strptime reads %y).
     bool TwoDigitYear = false;

@@ -247,7 +247,8 @@ TEST(BarTime, MonthsByNameInEachLanguage) {
         const auto time = ParseBarTime(text);
         ASSERT_TRUE(time) << text;
         EXPECT_EQ(time->Seconds, seconds) << text;
-        EXPECT_EQ(time->Shape.Style, DateStyle::MonthName) << text;
+        EXPECT_TRUE(time->Shape.Style == DateStyle::MonthName || time->Shape.Style == DateStyle::MonthNameFirst)
+            << text;
     }
     // Each month of each language, abbreviated as its sites write it.
     const char* const months[][12] = {
