@@ -51,6 +51,7 @@ BarRows::BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& ti
       value_(layout.Value),
       timeColumn_(layout.TimeColumns[0]),
       clockColumn_(layout.TimeColumns.size() == 2 ? layout.TimeColumns[1] : kNoColumn),
+      timeJoiner_(layout.TimeJoiner),
       marks_(mark.Marks),
       skipBadRows_(skipBadRows) {}
 
@@ -147,7 +148,7 @@ void BarRows::Read(const BarLines& lines) {
     std::string_view timeText = fields_[timeColumn_];
     if (clockColumn_ != kNoColumn) {
         joinedTime_.assign(timeText);
-        joinedTime_ += ' ';
+        joinedTime_ += timeJoiner_;
         joinedTime_ += fields_[clockColumn_];
         timeText = joinedTime_;
     }

@@ -96,6 +96,7 @@ private:
     std::size_t width_;
     std::array<std::size_t, kBarValues> value_;
     std::size_t timeColumn_, clockColumn_;  // clockColumn_ kNoColumn but for a date and a time of day
+    std::string_view timeJoiner_;          // between them
     NumberMarks marks_;
 
     std::vector<std::string_view> fields_;

@@ -86,12 +86,21 @@ std::string PositionsExample(const std::vector<std::string_view>& fields, DateOr
     return "time=1,open=2,high=3,low=4,close=5,volume=6";
 }
 
+// "Dec 31" and "2010": a date with the month first that its comma split,
+// written unquoted in a ',' file.
+bool SplitAtItsComma(const std::vector<std::string_view>& fields, std::size_t date, const FieldSplitter& splitter,
+                     DateOrder order) {
+    if (splitter.Separator() != ',' || date + 1 >= fields.size() || ParseBarTime(fields[date], order)) return false;
+    const auto joined = ParseBarTime(std::string(fields[date]) + ", " + std::string(fields[date + 1]), order);
+    return joined && joined->Shape.Style == DateStyle::MonthNameFirst;
+}
+
 // A header one name short of its rows, whose rows hold the time of day
-// after the date (a library's dump that names the date alone): the field
-// after the date is read as its time of day, and the columns after it move
-// one on, with a note. `lines` stands before the first row.
-void TakeTimeOfDayAfterDate(const BarLines& lines, FileLayout& layout, DateOrder order,
-                            const ReaderMessages& messages) {
+// after the date (a library's dump that names the date alone), or a date
+// that its comma split: the field after the date is read as its time of
+// day, or as the rest of the date, and the columns after it move one on,
+// with a note. `lines` stands before the first row.
+void TakeFieldAfterDate(const BarLines& lines, FileLayout& layout, DateOrder order, const ReaderMessages& messages) {
     if (layout.TimeColumns.size() != 1) return;
     BarLines ahead = lines;
     do {
@@ -105,12 +114,22 @@ void TakeTimeOfDayAfterDate(const BarLines& lines, FileLayout& layout, DateOrder
     const auto moved = [&](std::size_t column) { return column != kNone && column > date ? column + 1 : column; };
     std::array<std::size_t, 4> named{}, after{};
     for (std::size_t k = kOpen; k <= kClose; ++k) named[k] = layout.Value[k], after[k] = moved(layout.Value[k]);
-    if (!TimeOfDayAfter(fields, date, order, PricesAgree(fields, after), PricesAgree(fields, named))) return;
+    const bool splitDate = SplitAtItsComma(fields, date, splitter, order);
+    if (!splitDate && !TimeOfDayAfter(fields, date, order, PricesAgree(fields, after), PricesAgree(fields, named)))
+        return;
     for (std::size_t& column : layout.Value) column = moved(column);
     layout.TickVolumeColumn = moved(layout.TickVolumeColumn);
     layout.TimeColumns.push_back(date + 1);
-    layout.Labels.insert(layout.Labels.begin() + static_cast<std::ptrdiff_t>(date) + 1, "time of day");
-    layout.Notes.push_back(messages.TimeOfDayAddedNote(layout.HeaderLine, layout.Labels[date], layout.Width));
+    const std::string dateLabel = layout.Labels[date];
+    layout.Labels.insert(layout.Labels.begin() + static_cast<std::ptrdiff_t>(date) + 1,
+                         splitDate ? dateLabel + " (after its comma)" : "time of day");
+    if (splitDate) {
+        layout.TimeJoiner = ", ";
+        layout.Notes.push_back(messages.SplitDateNote(ahead.Number(), dateLabel,
+                                                      std::string(fields[date]) + ", " + std::string(fields[date + 1])));
+    } else {
+        layout.Notes.push_back(messages.TimeOfDayAddedNote(layout.HeaderLine, dateLabel, layout.Width));
+    }
     ++layout.Width;
 }
 
@@ -185,7 +204,7 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
                 layout.Notes.push_back(messages.ExactNameNote(lineNumber, layout.Labels[exact], layout.Labels[other]));
             for (const std::size_t title : skipped)
                 layout.TitleLines += (layout.TitleLines.empty() ? "" : ", ") + std::to_string(title);
-            TakeTimeOfDayAfterDate(lines, layout, settings.Order, messages);
+            TakeFieldAfterDate(lines, layout, settings.Order, messages);
             return layout;
         }
         if (!best || map.Recognised > best->Recognised) {
@@ -260,7 +279,7 @@ FileLayout ByPosition(BarLines& lines, const ReaderSettings& settings, const Rea
 
 std::string FileLayout::TimeLabel() const {
     std::string label = Labels[TimeColumns[0]];
-    if (TimeColumns.size() == 2) label += "/" + Labels[TimeColumns[1]];
+    if (TimeColumns.size() == 2 && TimeJoiner == " ") label += "/" + Labels[TimeColumns[1]];
     return label;
 }
 

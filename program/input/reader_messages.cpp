@@ -192,6 +192,12 @@ std::string ReaderMessages::TimeOfDayAddedNote(std::size_t line, std::string_vie
            " is read as the time of day";
 }
 
+std::string ReaderMessages::SplitDateNote(std::size_t line, std::string_view dateLabel,
+                                          std::string_view split) const {
+    return At(line) + "note: the " + Shown(dateLabel) + " dates hold the separator ',' unquoted (" + Shown(split) +
+           "): each is read as one date";
+}
+
 std::string ReaderMessages::PastedLinesNote() const {
     return std::string(name_) +
            ": note: every line is one quoted field of tab-separated values (a spreadsheet's paste); read unwrapped";

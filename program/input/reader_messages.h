@@ -97,6 +97,8 @@ public:
     // The header on `line` names one column fewer than its rows hold: the
     // field after `dateLabel`'s is its time of day.
     std::string TimeOfDayAddedNote(std::size_t line, std::string_view dateLabel, std::size_t headerWidth) const;
+    // `dateLabel`'s dates hold the separator unquoted: `split` ("Dec 31, 2010") on `line` reads as one.
+    std::string SplitDateNote(std::size_t line, std::string_view dateLabel, std::string_view split) const;
     std::string PastedLinesNote() const;
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;

@@ -1089,6 +1089,9 @@ CASES: list[Case] = [
     *(Case(f"shape_months_by_name_{language.replace('-', '_')}", args=[shape(f"months-{language}.csv")],
            plain=PLAIN, stderr=SILENT)
       for language in ("en", "en-us", "de", "fr", "es", "pt", "it")),
+    Case("shape_months_by_name_unquoted_comma", args=[shape("months-en-unquoted.csv")], plain=PLAIN,
+         stderr=r'^wvad: [^\n]*months-en-unquoted\.csv:2: note: the "Date" dates hold the separator \',\' unquoted '
+                r'\("Jan 28, 2023"\): each is read as one date\n\Z'),
 
     # Standard input is read when no file is named and bars are piped in.
     Case("no_file_reads_piped_bars", stdin=GOLDEN, stdout=GOLDEN_PLOTS, stderr=SILENT),

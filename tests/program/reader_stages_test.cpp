@@ -65,9 +65,9 @@ TEST(FileLayout, HeaderOrFirstBar) {
 
 // Rows one field wider than their header, the extra one after the date: a
 // time of day (with its colons, or digits where only it makes the prices
-// read right) is taken as such, and anything else is left for the rows to
-// refuse.
-TEST(FileLayout, TimeOfDayBeyondAShortHeader) {
+// read right) is taken as such, and so is the rest of a date that its comma
+// split in a ',' file; anything else is left for the rows to refuse.
+TEST(FileLayout, FieldAfterTheDateBeyondAShortHeader) {
     struct Case {
         const char* text;
         const char* timeLabel;
@@ -86,6 +86,9 @@ TEST(FileLayout, TimeOfDayBeyondAShortHeader) {
         {"Date,Open,High,Low,Close,Volume\n2024-01-02 09:30,09:31,10,12,8,11,1000\n", "Date", 1, false},
         {"Date,Time,Open,High,Low,Close,Volume\n2024-01-02,09:30,10,12,8,11,1000\n", "Date/Time", 2, false},
         {"Date,Open,High,Low,Close,Volume\n2024-01-02,x,10,12,8,11,1000\n", "Date", 1, false},
+        {"Date,Open,High,Low,Close,Volume\nDec 31, 2010,10,12,8,11,1000\n", "Date", 2, true},
+        {"Date,Open,High,Low,Close,Volume\nDec 31, 2010 09:30,10,12,8,11,1000\n", "Date", 2, true},
+        {"Date;Open;High;Low;Close;Volume\nDec 31;2010;10;12;8;11;1000\n", "Date", 1, false},
     };
     for (const Case& c : cases) {
         BarLines lines(c.text, kMessages);

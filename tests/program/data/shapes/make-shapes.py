@@ -297,8 +297,8 @@ MONTHS = {
 }
 
 
-def month_rows(date, separator, decimal=lambda price: price):
-    """The bars a month apart, each date as `date` writes it from the day and the month's name."""
+def month_rows(names, date, separator, decimal=lambda price: price):
+    """The bars a month apart, each date as `date` writes it from the day and the month's name in `names`."""
     return "".join(separator.join([date(d, names[d.month - 1]), *map(decimal, (o, h, l, c)), str(v)]) + "\n"
                    for d, (o, h, l, c, v) in zip(monthly, BARS))
 
@@ -316,4 +316,9 @@ for language, names, header, separator, date, decimal in (
          comma_decimal),
         ("it", MONTHS["it"], "Data;Apertura;Massimo;Minimo;Ultimo;Vol.", ";", lambda d, m: f"{d:%d} {m} {d.year}",
          comma_decimal)):
-    write(f"months-{language}.csv", header + "\n" + month_rows(date, separator, decimal))
+    write(f"months-{language}.csv", header + "\n" + month_rows(names, date, separator, decimal))
+
+# The same month-first dates left unquoted, as some tools write them: each
+# date's comma splits it into two fields, one more than the header names.
+write("months-en-unquoted.csv", "Date,Open,High,Low,Close,Volume\n" +
+      month_rows(MONTHS["en"], lambda d, m: f"{m} {d.day}, {d.year}", ",", str))
