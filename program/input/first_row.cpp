@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "program/input/bar_number.h"
 #include "program/input/bar_time.h"
@@ -92,8 +93,13 @@ void TakeFieldAfterDate(const BarLines& lines, FileLayout& layout, DateOrder ord
     layout.TickVolumeColumn = moved(layout.TickVolumeColumn);
     layout.TimeColumns.push_back(date + 1);
     const std::string dateLabel = layout.Labels[date];
-    layout.Labels.insert(layout.Labels.begin() + static_cast<std::ptrdiff_t>(date) + 1,
-                         splitDate ? dateLabel + " (after its comma)" : "time of day");
+    std::vector<std::string> labels;
+    labels.reserve(layout.Labels.size() + 1);
+    for (std::size_t i = 0; i < layout.Labels.size(); ++i) {
+        labels.push_back(std::move(layout.Labels[i]));
+        if (i == date) labels.push_back(splitDate ? dateLabel + " (after its comma)" : "time of day");
+    }
+    layout.Labels = std::move(labels);
     if (splitDate) {
         layout.TimeJoiner = ", ";
         layout.Notes.push_back(messages.SplitDateNote(ahead.Number(), dateLabel,
