@@ -140,7 +140,7 @@ void BarRows::Read(const BarLines& lines) {
             file_.Notes.push_back(messages_.LastLineNote(number, line));
             return;
         }
-        messages_.FieldCount(number, width_, fields_.size(), line, lines.Unterminated());
+        messages_.FieldCount(number, width_, fields_.size(), line, lines.Unterminated(), layout_.WiderThanHeader);
     }
     if (file_.Bars.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1))
         messages_.TooManyBars(number);

@@ -165,6 +165,7 @@ FileLayout ByPosition(BarLines& lines, const ReaderSettings& settings, const Rea
         }
     }
 
+    layout.WiderThanHeader = !names.empty() && names.size() < layout.Width;
     const HeaderMapping map = MapPositions(settings.Columns, layout.Width);
     if (!map.Fault.empty()) messages.Fail(widthLine, map.Fault);
     for (std::size_t i = 0; i < layout.Width; ++i) {

@@ -24,6 +24,7 @@ struct FileLayout {
     FieldSplitter Splitter;                       // the file's separator
     std::size_t Width = 0;                        // fields in each row
     std::size_t HeaderLine = 0;                   // 0: no header, the bars begin on the first line
+    bool WiderThanHeader = false;                 // the rows hold more fields than the header names
     std::string TitleLines;                       // "1, 2": lines above the header, skipped
     std::vector<std::string> Labels;              // each column's: "High", or "column 3 (High)" by position
     std::vector<std::size_t> TimeColumns;         // the time, or the date and the time of day

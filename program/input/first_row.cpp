@@ -108,6 +108,7 @@ void TakeFieldAfterDate(const BarLines& lines, FileLayout& layout, DateOrder ord
         layout.Notes.push_back(messages.TimeOfDayAddedNote(layout.HeaderLine, dateLabel, layout.Width));
     }
     ++layout.Width;
+    layout.WiderThanHeader = true;
 }
 
 }  // namespace wvad

@@ -53,8 +53,9 @@ void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std
 // --- One row ----------------------------------------------------------------
 
 void ReaderMessages::FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
-                                bool unterminated) const {
-    FailRow(line, "expected " + std::to_string(width) + " fields as in the header, found " + std::to_string(found) + ": " +
+                                bool unterminated, bool widerThanHeader) const {
+    FailRow(line, "expected " + std::to_string(width) + " fields as in " +
+                   (widerThanHeader ? "the first row" : "the header") + ", found " + std::to_string(found) + ": " +
                    Shown(row) + (unterminated ? "; the file ends in this line without a newline: truncated?" : ""));
 }
 

@@ -44,8 +44,9 @@ public:
                                   std::string_view positions, std::string_view suggestion) const;
 
     // One row.
+    // `widerThanHeader`: `width` is the first row's, not the header's.
     [[noreturn]] void FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
-                                 bool unterminated) const;
+                                 bool unterminated, bool widerThanHeader = false) const;
     [[noreturn]] void TooManyBars(std::size_t line) const;
     [[noreturn]] void HighBelowLow(std::size_t line, std::string_view highLabel, std::string_view high,
                                    std::string_view lowLabel, std::string_view low) const;

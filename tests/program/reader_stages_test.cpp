@@ -98,6 +98,14 @@ TEST(FileLayout, FieldAfterTheDateBeyondAShortHeader) {
         EXPECT_EQ(layout.Notes.size(), c.noted ? 1u : 0u) << c.text;
         EXPECT_EQ(layout.Width, layout.Labels.size()) << c.text;
     }
+    // A later row as wide as the header is refused by the first row's width.
+    try {
+        ParseBarCsv("Date,Open,High,Low,Close,Volume\n2024-01-02,09:30,10,12,8,11,5\n2024-01-03,10,12,8,11,5\n", "t.csv");
+        ADD_FAILURE() << "a row of the header's width read";
+    } catch (const CsvError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("t.csv:3: expected 7 fields as in the first row, found 6", 0), 0u)
+            << error.what();
+    }
 }
 
 // A file whose first line is a bar is refused with the positions that read
