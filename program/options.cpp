@@ -61,11 +61,14 @@ other columns are ignored. --columns names other headers, or gives 1-based
 positions for a file without one. Separator ',', ';' or tab. A decimal comma
 (1.234,5) is read in ';' and tab files and in quoted prices; a price with both
 marks has the last as its decimal mark (--decimal where no price decides).
-Volumes may be "1,870,906" or 3.46M (K, M, B); an empty volume is 0. Encoding
-UTF-8, UTF-16 with a byte-order mark, or GBK, detected. Times: YYYY-MM-DD,
-YYYY/MM/DD, YYYY.MM.DD, YYYYMMDD, DD.MM.YYYY or MM/DD/YYYY, each optionally
-with HH:MM[:SS[.fff]] (AM/PM, Z, +HH:MM or GMT-0500 too), YYYYMMDDHHMM[SS], or
-Unix seconds, milliseconds, microseconds or nanoseconds.
+Volumes may be "1,870,906" or 3.46M (K, M, B); an empty volume is 0. A
+currency sign before or after a value ($191.49, 191,49 €, US$ 1.5) is taken
+off; one file, one sign. Encoding UTF-8, UTF-16 with a byte-order mark, or
+GBK, detected. Times: YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD, YYYYMMDD, DD.MM.YYYY
+or MM/DD/YYYY, each optionally with HH:MM[:SS[.fff]] (AM/PM, Z, +HH:MM or
+GMT-0500 too), YYYYMMDDHHMM[SS], YYYYMMDD HHMM[SS], months by name in six
+languages (31-Dec-10; Dec 31, 2010; 31. Dez. 2010; 31 dicembre 2010), or Unix
+seconds, milliseconds, microseconds or nanoseconds.
 Rows oldest first or newest first; rows whose every value is empty, null, NaN
 or - are skipped, and exact repeats dropped, with a note.
 

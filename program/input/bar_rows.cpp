@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "program/input/currency.h"
 #include "program/input/header_roles.h"
 #include "program/input/on_threads.h"
 
@@ -50,6 +51,7 @@ BarRows::BarRows(const FileLayout& layout, const DecimalMark& mark, TimeForm& ti
       value_(layout.Value),
       timeColumn_(layout.TimeColumns[0]),
       clockColumn_(layout.TimeColumns.size() == 2 ? layout.TimeColumns[1] : kNoColumn),
+      timeJoiner_(layout.TimeJoiner),
       marks_(mark.Marks),
       skipBadRows_(skipBadRows) {}
 
@@ -122,6 +124,10 @@ void BarRows::Join(BarRows& part, std::size_t lines) {
         if (badLines_.size() < kBadLinesListed) badLines_.push_back(line + lines);
     badCount_ += part.badCount_;
     allZeroVolume_ &= part.allZeroVolume_;
+    if (currency_.Sign.empty() && !part.currency_.Sign.empty()) {
+        currency_ = part.currency_;
+        currency_.Line += lines;
+    }
 }
 
 void BarRows::Read(const BarLines& lines) {
@@ -134,7 +140,7 @@ void BarRows::Read(const BarLines& lines) {
             file_.Notes.push_back(messages_.LastLineNote(number, line));
             return;
         }
-        messages_.FieldCount(number, width_, fields_.size(), line, lines.Unterminated());
+        messages_.FieldCount(number, width_, fields_.size(), line, lines.Unterminated(), layout_.WiderThanHeader);
     }
     if (file_.Bars.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1))
         messages_.TooManyBars(number);
@@ -142,7 +148,7 @@ void BarRows::Read(const BarLines& lines) {
     std::string_view timeText = fields_[timeColumn_];
     if (clockColumn_ != kNoColumn) {
         joinedTime_.assign(timeText);
-        joinedTime_ += ' ';
+        joinedTime_ += timeJoiner_;
         joinedTime_ += fields_[clockColumn_];
         timeText = joinedTime_;
     }
@@ -179,6 +185,12 @@ void BarRows::Read(const BarLines& lines) {
 bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, double& value) {
     const std::string_view text = fields_[value_[k]];
     const std::string& label = layout_.Labels[value_[k]];
+    std::string_view sign;
+    if (result == NumberResult::NotANumber) result = ParseCurrency(text, marks_, k == kVolume, value, sign);
+    if (result == NumberResult::Ok) {
+        TakeCurrency(sign, k, line);
+        return false;
+    }
     if (result == NumberResult::Missing) {
         bool none = true;
         for (std::size_t j = 0; j < kBarValues; ++j) none &= IsMissingValue(fields_[value_[j]]);
@@ -198,11 +210,22 @@ bool BarRows::NumberFault(std::size_t k, NumberResult result, std::size_t line, 
     // A price that reads with the marks the other way round: the file mixes them.
     double ignored = 0;
     const NumberMarks other = {marks_.Group, marks_.Decimal};
+    const std::string_view number = SplitCurrency(text).Number;
     if (mark_.DecidingLine != 0 && k != kVolume && text != mark_.DecidingText &&
-        text.find(other.Decimal) != std::string_view::npos &&
-        ParseBarNumber(text, other, false, ignored) == NumberResult::Ok)
+        number.find(other.Decimal) != std::string_view::npos &&
+        ParseBarNumber(number, other, false, ignored) == NumberResult::Ok)
         messages_.MixedDecimalMarks(line, label, text, other.Decimal, mark_.DecidingLine, mark_.DecidingText);
     messages_.NotANumber(line, label, text);
+}
+
+void BarRows::TakeCurrency(std::string_view sign, std::size_t k, std::size_t line) {
+    if (currency_.Sign.empty()) {
+        currency_.Sign = sign;
+        currency_.Line = line;
+        currency_.Text = std::string(fields_[value_[k]]);
+    } else if (sign != currency_.Sign) {
+        messages_.MixedCurrencies(line, layout_.Labels[value_[k]], fields_[value_[k]], currency_.Line, currency_.Text);
+    }
 }
 
 bool BarRows::SameTime(std::size_t i, std::size_t j) const {

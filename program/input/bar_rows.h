@@ -66,12 +66,17 @@ public:
 
     // After ReadAll: every bar's volume is 0.
     bool AllZeroVolume() const { return allZeroVolume_; }
+    // The currency sign the values carry ("$"), empty when none does.
+    std::string_view CurrencySign() const { return currency_.Sign; }
 
 private:
     void Read(const BarLines& lines);
     // True when the row holds no values at all: not a bar, skipped. A volume
-    // left empty is read into `value` as 0.
+    // left empty is read into `value` as 0, a value with a currency sign
+    // into `value` as its number.
     bool NumberFault(std::size_t k, NumberResult result, std::size_t line, double& value);
+    // A value with the currency sign `sign`: the file's sign, unless another came first.
+    void TakeCurrency(std::string_view sign, std::size_t k, std::size_t line);
 
     static bool SameValues(const HostBar& a, const HostBar& b);
     std::uint32_t NanosOf(std::size_t i) const { return file_.Nanos.empty() ? 0 : file_.Nanos[i]; }
@@ -92,6 +97,7 @@ private:
     std::size_t width_;
     std::array<std::size_t, kBarValues> value_;
     std::size_t timeColumn_, clockColumn_;  // clockColumn_ kNoColumn but for a date and a time of day
+    std::string_view timeJoiner_;          // between them
     NumberMarks marks_;
 
     std::vector<std::string_view> fields_;
@@ -106,6 +112,12 @@ private:
     std::size_t noVolumeCount_ = 0, noVolumeLine_ = 0;
     std::string noVolumeText_;
     bool allZeroVolume_ = true;
+    // The first value with a currency sign.
+    struct {
+        std::string_view Sign;
+        std::size_t Line = 0;
+        std::string Text;
+    } currency_;
 };
 
 }  // namespace wvad

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "program/input/month_names.h"
+
 namespace wvad {
 
 namespace {
@@ -93,6 +95,77 @@ bool PackedCalendar(std::string_view text, BarTime& time) {
     return true;
 }
 
+// A letter of a word: ASCII, or any byte of a UTF-8 character beyond it.
+bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The separators between a date's parts where a month is named: spaces,
+// '-', '/', '.' and, before the year, ','. How many were taken.
+int TakeSeparators(Cursor& c, bool comma) {
+    int taken = 0;
+    for (char s = c.Peek(); s == ' ' || s == '-' || s == '/' || s == '.' || (comma && s == ','); s = c.Peek())
+        ++c.at, ++taken;
+    return taken;
+}
+
+// "de " as Spanish and Portuguese write it around the month ("31 de
+// diciembre de 2010").
+void SkipDe(Cursor& c) {
+    if (c.end - c.at >= 3 && (c.at[0] | 0x20) == 'd' && (c.at[1] | 0x20) == 'e' && c.at[2] == ' ') {
+        c.at += 3;
+        c.SkipSpaces();
+    }
+}
+
+// A month's name or abbreviation, with the abbreviation's point if any.
+bool ReadMonthName(Cursor& c, unsigned& month, bool& point) {
+    const char* const start = c.at;
+    while (!c.Done() && IsWordByte(*c.at)) ++c.at;
+    month = MonthOfName(std::string_view(start, static_cast<std::size_t>(c.at - start)));
+    if (month == 0) return false;
+    point = c.Take('.');
+    return true;
+}
+
+// A year of two or four digits.
+bool ReadNamedDateYear(Cursor& c, TimeShape& shape, unsigned& y) {
+    const char* const start = c.at;
+    if (!c.Number(2, 4, y)) return false;
+    const auto width = c.at - start;
+    if (width == 3) return false;
+    shape.TwoDigitYear = width == 2;
+    if (shape.TwoDigitYear) y = FullYear(y);
+    return true;
+}
+
+// After the day: "-Dec-10", " Dec 2010", ". Dez. 2010", "/dez/2010",
+// " de diciembre de 2010".
+bool ReadMonthNameAfterDay(Cursor& c, TimeShape& shape, unsigned& y, unsigned& m) {
+    const char separator = c.Peek();
+    bool point = false;
+    if (TakeSeparators(c, false) == 0) return false;
+    SkipDe(c);
+    if (!ReadMonthName(c, m, point)) return false;
+    if (TakeSeparators(c, true) == 0 && !point) return false;
+    SkipDe(c);
+    if (!ReadNamedDateYear(c, shape, y)) return false;
+    shape.Style = DateStyle::MonthName;
+    shape.DateSeparator = separator;
+    return true;
+}
+
+// "Dec 31, 2010", "December 31 2010".
+bool ReadMonthNameFirst(Cursor& c, TimeShape& shape, unsigned& y, unsigned& m, unsigned& d) {
+    bool point = false;
+    if (!ReadMonthName(c, m, point) || TakeSeparators(c, false) == 0) return false;
+    if (!c.Number(1, 2, d) || IsDigit(c.Peek())) return false;
+    if (TakeSeparators(c, true) == 0 || !ReadNamedDateYear(c, shape, y)) return false;
+    shape.Style = DateStyle::MonthNameFirst;
+    shape.DateSeparator = ' ';
+    return true;
+}
+
 // The date part; `c` stands after it.
 bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
     TimeShape& shape = time.Shape;
@@ -145,6 +218,21 @@ bool ReadDate(Cursor& c, DateOrder order, BarTime& time, std::int64_t& days) {
             m = dayFirst ? second : first;
         }
     } else {
+        return false;
+    }
+    if (!ValidDate(y, m, d)) return false;
+    days = DaysFromCivil(y, m, d);
+    return true;
+}
+
+// A date with its month by name, the day first or the month first; as
+// ReadDate reads, where it has read no date. Out of line: the row loop's
+// usual dates never come here.
+[[gnu::noinline]] bool ReadNamedDate(Cursor& c, TimeShape& shape, std::int64_t& days) {
+    unsigned y = 0, m = 0, d = 0;
+    if (IsDigit(c.Peek())) {
+        if (!c.Number(1, 2, d) || IsDigit(c.Peek()) || !ReadMonthNameAfterDay(c, shape, y, m)) return false;
+    } else if (!ReadMonthNameFirst(c, shape, y, m, d)) {
         return false;
     }
     if (!ValidDate(y, m, d)) return false;
@@ -297,15 +385,21 @@ std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order, bool
     BarTime time;
     Cursor c{text.data(), text.data() + text.size()};
     std::int64_t days = 0;
-    if (!ReadDate(c, order, time, days)) return std::nullopt;
+    if (!ReadDate(c, order, time, days)) {
+        c = Cursor{text.data(), text.data() + text.size()};
+        time.Shape = TimeShape();
+        if (!ReadNamedDate(c, time.Shape, days)) return std::nullopt;
+    }
     time.Seconds = days * 86400;
     if (c.Done()) return time;
     if (!c.Take('T')) {
         if (!c.Take(' ')) return std::nullopt;
         c.SkipSpaces();
     }
+    // "20240102 093000": a whole time as a futures or FX file writes it.
+    const bool packedClock = compactClock || (time.Shape.Style == DateStyle::Compact && !time.Shape.TwoDigitYear);
     std::int64_t clock = 0;
-    if (!ReadClock(c, time.Shape, clock, time.Nanos, compactClock) || !c.Done()) return std::nullopt;
+    if (!ReadClock(c, time.Shape, clock, time.Nanos, packedClock) || !c.Done()) return std::nullopt;
     time.Seconds += clock;
     return time;
 }
@@ -328,6 +422,18 @@ std::string DescribeTimeShape(const TimeShape& shape, DateOrder order) {
             out = "YYYYMMDD";
             break;
         case DateStyle::YearFirst: out = (shape.TwoDigitYear ? "YY" : "YYYY") + separator + "MM" + separator + "DD"; break;
+        case DateStyle::MonthName:
+        case DateStyle::MonthNameFirst: {
+            const std::string year = shape.TwoDigitYear ? "YY" : "YYYY";
+            if (shape.Style == DateStyle::MonthNameFirst)
+                out = "Mon DD, " + year;
+            else if (shape.DateSeparator == '.')
+                out = "DD. Mon. " + year;
+            else
+                out = "DD" + separator + "Mon" + separator + year;
+            out += " (months by name)";
+            break;
+        }
         case DateStyle::YearLast: {
             const std::string year = shape.TwoDigitYear ? "YY" : "YYYY";
             out = order == DateOrder::MonthFirst ? "MM" + separator + "DD" + separator + year + " (month first)"

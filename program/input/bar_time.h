@@ -16,6 +16,8 @@ enum class DateStyle : std::uint8_t {
     YearFirst,  // YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD
     Compact,    // YYYYMMDD, YYYYMMDDHHMM, YYYYMMDDHHMMSS, YYMMDD
     YearLast,   // DD.MM.YYYY or MM/DD/YYYY, DD.MM.YY or MM/DD/YY
+    MonthName,  // 31-Dec-10, 31 Dec 2010, 31. Dez. 2010, 31 dicembre 2010
+    MonthNameFirst,  // Dec 31, 2010, December 31 2010
     UnixSeconds,  // the Unix units, coarsest first
     UnixMillis,
     UnixMicros,
@@ -58,9 +60,11 @@ inline unsigned FullYear(unsigned twoDigits) { return twoDigits + (twoDigits < 6
 
 // Any accepted form (see --help); a year-last date is read in `order`, day
 // first when undecided; three two-digit numbers year first only when `order`
-// is YearFirst. `compactClock` takes "HHMM" and "HHMMSS" after the
-// date too: the time of day from a column of its own, never a whole time.
-// Nothing when the text is none of them.
+// is YearFirst. "HHMM" and "HHMMSS" follow a YYYYMMDD date in a whole time
+// ("20240102 093000"); `compactClock` takes them after any date: the time
+// of day from a column of its own. Months by name in English, German,
+// French, Spanish, Portuguese and Italian. Nothing when the text is none of
+// them.
 std::optional<BarTime> ParseBarTime(std::string_view text, DateOrder order = DateOrder::Undecided,
                                     bool compactClock = false);
 

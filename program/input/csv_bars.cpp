@@ -27,10 +27,11 @@ namespace {
 constexpr const char* kValueWords[kBarValues] = {"open", "high", "low", "close", "volume"};
 
 std::string HowRead(const BarLines& lines, const FileLayout& layout, const DecimalMark& mark, const TimeForm& times,
-                    const BarFile& file, const RowSpan& span) {
+                    const BarFile& file, const RowSpan& span, std::string_view currency) {
     const char separator = layout.Splitter.Separator();
     std::string out = std::string("separator ") + (separator == '\t' ? "tab" : separator == ';' ? "';'" : "','");
     out += mark.Marks.Decimal == ',' ? ", decimal comma" : ", decimal point";
+    if (!currency.empty()) out += ", currency sign " + Shown(currency);
     if (lines.CrLineEnds()) out += ", CR line ends";
     if (layout.HeaderLine != 0)
         out += "; header on line " + std::to_string(layout.HeaderLine);
@@ -62,7 +63,7 @@ std::optional<BarFile> ReadRows(BarLines lines, const FileLayout& layout, const 
     if (orTicks && rows.AllZeroVolume() && layout.TickVolumeColumn != kNoColumn) return std::nullopt;
     times.Finish(file.Bars, file.Times, &file.Nanos);
     const RowSpan span = rows.Finish(settings.Threads);
-    file.HowRead = HowRead(lines, layout, mark, times, file, span);
+    file.HowRead = HowRead(lines, layout, mark, times, file, span, rows.CurrencySign());
     file.Zoned = times.FirstShape().HasZone;
     return file;
 }

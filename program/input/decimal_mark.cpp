@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "program/input/currency.h"
+
 namespace wvad {
 
 namespace {
@@ -67,7 +69,7 @@ DecimalMark DecideDecimalMark(BarLines lines, const FileLayout& layout, char giv
         for (std::size_t k = kOpen; k <= kClose; ++k) {
             const std::string_view price = fields[layout.Value[k]];
             if (commaSeparated && !Quoted(price, lines.Line())) continue;
-            const Evidence evidence = Weigh(price, commaSeparated);
+            const Evidence evidence = Weigh(SplitCurrency(price).Number, commaSeparated);
             if (evidence == Evidence::Either && eitherLine == 0) {
                 eitherLine = lines.Number();
                 eitherColumn = layout.Value[k];

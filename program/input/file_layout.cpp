@@ -4,8 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "program/input/bar_number.h"
-#include "program/input/bar_time.h"
+#include "program/input/first_row.h"
 #include "program/input/header_roles.h"
 #include "program/input/name_meaning.h"
 #include "program/input/shown_text.h"
@@ -152,6 +151,7 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
                 layout.Notes.push_back(messages.ExactNameNote(lineNumber, layout.Labels[exact], layout.Labels[other]));
             for (const std::size_t title : skipped)
                 layout.TitleLines += (layout.TitleLines.empty() ? "" : ", ") + std::to_string(title);
+            TakeFieldAfterDate(lines, layout, settings.Order, messages);
             return layout;
         }
         if (!best || map.Recognised > best->Recognised) {
@@ -166,13 +166,15 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
     if (best->NamedColumnMissing) messages.NamedColumnMissing(bestLine, best->Missing, bestText);
     // A first line that starts with a time is a bar: the file has no header.
     FieldSplitter splitter(ChooseSeparator(bestText));
-    const bool headerless =
-        splitter.Split(bestText, fields, fault) && !fields.empty() && ParseBarTime(fields[0]).has_value();
-    messages.HeaderLacks(bestLine, best->Missing, bestText, headerless, best->Suggestion, best->Remark);
+    std::string positions;
+    if (splitter.Split(bestText, fields, fault)) positions = PositionsExample(fields, settings.Order);
+    messages.HeaderLacks(bestLine, best->Missing, bestText, positions, best->Suggestion, best->Remark);
 }
 
 // --columns by position: the first line is a bar when its values are all
-// numbers, else a header that gives the columns their labels.
+// numbers, else a header, skipped, whose names label the columns when its
+// rows are as wide as it is. The rows give the width, so that positions
+// reach past a header that names fewer columns than its rows hold.
 FileLayout ByPosition(BarLines& lines, const ReaderSettings& settings, const ReaderMessages& messages) {
     do {
         if (!lines.Next()) messages.NoRows();
@@ -183,29 +185,40 @@ FileLayout ByPosition(BarLines& lines, const ReaderSettings& settings, const Rea
     std::string fault;
     layout.Splitter = FieldSplitter(ChooseSeparator(lines.Line()));
     if (!layout.Splitter.Split(lines.Line(), fields, fault)) messages.Fail(lines.Number(), fault);
-    layout.Width = fields.size();
 
-    const HeaderMapping map = MapPositions(settings.Columns, layout.Width);
-    if (!map.Fault.empty()) messages.Fail(lines.Number(), map.Fault);
-    const RoleColumns& column = map.Column;
-
+    // The values the first line holds at the positions given.
     bool numbers = true;
-    for (Role role : {Role::Open, Role::High, Role::Low, Role::Close, Role::Volume}) {
-        double ignored = 0;
-        const auto text = fields[column[static_cast<std::size_t>(role)]];
-        numbers &= ParseBarNumber(text, {'.', ','}, role == Role::Volume, ignored) == NumberResult::Ok ||
-                   ParseBarNumber(text, {',', '.'}, role == Role::Volume, ignored) == NumberResult::Ok;
+    for (const ColumnChoice& choice : settings.Columns) {
+        const bool price = choice.Of == Role::Open || choice.Of == Role::High || choice.Of == Role::Low ||
+                           choice.Of == Role::Close;
+        if ((price || choice.Of == Role::Volume) && choice.Position <= fields.size())
+            numbers &= ReadsAsNumber(fields[choice.Position - 1], choice.Of == Role::Volume);
     }
+    std::vector<std::string> names;
+    std::size_t widthLine = lines.Number();
+    layout.Width = fields.size();
+    if (!numbers) {
+        layout.HeaderLine = lines.Number();
+        for (const std::string_view name : fields) names.emplace_back(TrimBlanks(name));
+        BarLines ahead = lines;
+        while (ahead.Next()) {
+            if (IsBlankLine(ahead.Line())) continue;
+            FieldSplitter splitter = layout.Splitter;
+            if (splitter.Split(ahead.Line(), fields, fault)) layout.Width = fields.size(), widthLine = ahead.Number();
+            break;
+        }
+    }
+
+    layout.WiderThanHeader = !names.empty() && names.size() < layout.Width;
+    const HeaderMapping map = MapPositions(settings.Columns, layout.Width);
+    if (!map.Fault.empty()) messages.Fail(widthLine, map.Fault);
     for (std::size_t i = 0; i < layout.Width; ++i) {
         std::string label = "column " + std::to_string(i + 1);
-        if (!numbers && !TrimBlanks(fields[i]).empty()) label += " (" + std::string(TrimBlanks(fields[i])) + ")";
+        if (names.size() == layout.Width && !names[i].empty()) label += " (" + names[i] + ")";
         layout.Labels.push_back(std::move(label));
     }
-    AdoptColumns(layout, column);
-    if (numbers)
-        lines.Back();
-    else
-        layout.HeaderLine = lines.Number();
+    AdoptColumns(layout, map.Column);
+    if (numbers) lines.Back();
     return layout;
 }
 
@@ -213,7 +226,7 @@ FileLayout ByPosition(BarLines& lines, const ReaderSettings& settings, const Rea
 
 std::string FileLayout::TimeLabel() const {
     std::string label = Labels[TimeColumns[0]];
-    if (TimeColumns.size() == 2) label += "/" + Labels[TimeColumns[1]];
+    if (TimeColumns.size() == 2 && TimeJoiner == " ") label += "/" + Labels[TimeColumns[1]];
     return label;
 }
 

@@ -24,9 +24,11 @@ struct FileLayout {
     FieldSplitter Splitter;                       // the file's separator
     std::size_t Width = 0;                        // fields in each row
     std::size_t HeaderLine = 0;                   // 0: no header, the bars begin on the first line
+    bool WiderThanHeader = false;                 // the rows hold more fields than the header names
     std::string TitleLines;                       // "1, 2": lines above the header, skipped
     std::vector<std::string> Labels;              // each column's: "High", or "column 3 (High)" by position
     std::vector<std::size_t> TimeColumns;         // the time, or the date and the time of day
+    std::string TimeJoiner = " ";                 // between those two: ", " where a date's own comma split it
     std::array<std::size_t, kBarValues> Value{};  // each value's column
     std::string TickVolumeIgnored;                // a tick-volume column beside the volume
     std::size_t TickVolumeColumn = kNoColumn;     // that column
@@ -36,7 +38,8 @@ struct FileLayout {
     std::string TimeChoice;
     std::array<std::string, kBarValues> ValueChoice;
 
-    // "Date", or "Date/Time" for a date and a time of day.
+    // "Date", or "Date/Time" for a date and a time of day; "Date" for a
+    // date its comma split.
     std::string TimeLabel() const;
     const std::string& ValueLabel(BarValue value) const { return Labels[Value[value]]; }
 };

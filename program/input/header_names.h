@@ -39,6 +39,7 @@ inline constexpr HeaderName kHeaderNames[] = {
     {"close", Role::Close},
     {"\xE6\x94\xB6\xE7\x9B\x98", Role::Close},              // 收盘
     {"\xE6\x94\xB6\xE7\x9B\x98\xE4\xBB\xB7", Role::Close},  // 收盘价
+    {"close/last", Role::Close},  // a data site's download
     {"price", Role::Price},
     {"volume", Role::Volume},
     {"vol", Role::Volume},

@@ -49,21 +49,23 @@ void ReaderMessages::NamedColumnMissing(std::size_t line, std::string_view missi
          std::string(missing) + " in the header " + Shown(header) + "; name the header's columns as they are written");
 }
 
-void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std::string_view header, bool headerless,
-                                 std::string_view suggestion, std::string_view remark) const {
+void ReaderMessages::HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
+                                 std::string_view positions, std::string_view suggestion,
+                                 std::string_view remark) const {
     Fail(line, "header lacks the column(s)" + std::string(missing) +
                    " (needs Date or Time, Open, High, Low, Close and Volume; found " + Shown(header) +
                    (remark.empty() ? "" : "; " + std::string(remark)) +
-                   (headerless ? "); without a header, give the columns' positions, e.g. --columns "
-                                 "time=1,open=2,high=3,low=4,close=5,volume=6"
-                               : "); name other columns with --columns, e.g. --columns " + std::string(suggestion)));
+                   (!positions.empty()
+                        ? "); without a header, give the columns' positions, e.g. --columns " + std::string(positions)
+                        : "); name other columns with --columns, e.g. --columns " + std::string(suggestion)));
 }
 
 // --- One row ----------------------------------------------------------------
 
 void ReaderMessages::FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
-                                bool unterminated) const {
-    FailRow(line, "expected " + std::to_string(width) + " fields as in the header, found " + std::to_string(found) + ": " +
+                                bool unterminated, bool widerThanHeader) const {
+    FailRow(line, "expected " + std::to_string(width) + " fields as in " +
+                   (widerThanHeader ? "the first row" : "the header") + ", found " + std::to_string(found) + ": " +
                    Shown(row) + (unterminated ? "; the file ends in this line without a newline: truncated?" : ""));
 }
 
@@ -110,12 +112,19 @@ void ReaderMessages::NotANumber(std::size_t line, std::string_view label, std::s
     FailRow(line, std::string(label) + ": not a number: " + Shown(text), true);
 }
 
+void ReaderMessages::MixedCurrencies(std::size_t line, std::string_view label, std::string_view text,
+                                     std::size_t firstLine, std::string_view firstText) const {
+    Fail(line, std::string(label) + ": " + Shown(text) + " has another currency sign than line " +
+                   std::to_string(firstLine) + "'s " + Shown(firstText) +
+                   "; the file mixes currencies: export its bars in one currency");
+}
+
 // --- Times ------------------------------------------------------------------
 
 void ReaderMessages::NotATime(std::size_t line, std::string_view label, std::string_view text) const {
     FailRow(line, std::string(label) +
-                   ": not a time (YYYY-MM-DD, YYYYMMDD, YYMMDD, DD.MM.YY[YY] or MM/DD/YY[YY], each with HH:MM[:SS], "
-                   "or a Unix time): " +
+                   ": not a time (YYYY-MM-DD, YYYYMMDD, YYMMDD, DD.MM.YY[YY], MM/DD/YY[YY], DD Mon YYYY or "
+                   "Mon DD, YYYY, each with HH:MM[:SS], or a Unix time): " +
                    Shown(text));
 }
 
@@ -189,6 +198,19 @@ std::string ReaderMessages::TickerRowsNote(std::size_t line, std::string_view ti
 std::string ReaderMessages::ExactNameNote(std::size_t line, std::string_view kept, std::string_view passed) const {
     return At(line) + "note: " + Shown(kept) + " and " + Shown(passed) + " could both be the " +
            std::string(NormalColumnName(kept)) + "; " + Shown(kept) + " is read, as named exactly";
+}
+
+std::string ReaderMessages::TimeOfDayAddedNote(std::size_t line, std::string_view dateLabel,
+                                               std::size_t headerWidth) const {
+    return At(line) + "note: the header names " + std::to_string(headerWidth) + " columns and the rows hold " +
+           std::to_string(headerWidth + 1) + ": the field after " + Shown(dateLabel) +
+           " is read as the time of day";
+}
+
+std::string ReaderMessages::SplitDateNote(std::size_t line, std::string_view dateLabel,
+                                          std::string_view split) const {
+    return At(line) + "note: the " + Shown(dateLabel) + " dates hold the separator ',' unquoted (" + Shown(split) +
+           "): each is read as one date";
 }
 
 std::string ReaderMessages::PastedLinesNote() const {

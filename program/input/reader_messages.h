@@ -40,15 +40,18 @@ public:
     [[noreturn]] void NoHeaderRow() const;
     [[noreturn]] void NoRows() const;
     [[noreturn]] void NamedColumnMissing(std::size_t line, std::string_view missing, std::string_view header) const;
-    // `headerless`: the line starts with a time, so it is a bar; else
-    // `suggestion` is the --columns to try ("time=When"); `remark` why a
-    // column that looks the part is not it ("\"Amount\" is turnover").
+    // `positions`: the line is a bar, and these the --columns positions to
+    // try ("time=1,open=2,..."); else `suggestion` is the --columns to try
+    // ("time=When"); `remark` why a column that looks the part is not it
+    // ("\"Amount\" is turnover").
     [[noreturn]] void HeaderLacks(std::size_t line, std::string_view missing, std::string_view header,
-                                  bool headerless, std::string_view suggestion, std::string_view remark = {}) const;
+                                  std::string_view positions, std::string_view suggestion,
+                                  std::string_view remark = {}) const;
 
     // One row.
+    // `widerThanHeader`: `width` is the first row's, not the header's.
     [[noreturn]] void FieldCount(std::size_t line, std::size_t width, std::size_t found, std::string_view row,
-                                 bool unterminated) const;
+                                 bool unterminated, bool widerThanHeader = false) const;
     [[noreturn]] void TooManyBars(std::size_t line) const;
     [[noreturn]] void HighBelowLow(std::size_t line, std::string_view highLabel, std::string_view high,
                                    std::string_view lowLabel, std::string_view low) const;
@@ -62,6 +65,9 @@ public:
     // A price such as "141.264", and no price of the file says which mark is the decimal one.
     [[noreturn]] void AmbiguousDecimalMark(std::size_t line, std::string_view label, std::string_view text) const;
     [[noreturn]] void NotANumber(std::size_t line, std::string_view label, std::string_view text) const;
+    // `text` has another currency sign than `firstText` on `firstLine`.
+    [[noreturn]] void MixedCurrencies(std::size_t line, std::string_view label, std::string_view text,
+                                      std::size_t firstLine, std::string_view firstText) const;
 
     // Times.
     [[noreturn]] void NotATime(std::size_t line, std::string_view label, std::string_view text) const;
@@ -94,6 +100,11 @@ public:
     std::string TickerRowsNote(std::size_t line, std::string_view ticker) const;
     // Two columns of one role ("Volume" and "Vol."): `kept`, the role's own name, is read.
     std::string ExactNameNote(std::size_t line, std::string_view kept, std::string_view passed) const;
+    // The header on `line` names one column fewer than its rows hold: the
+    // field after `dateLabel`'s is its time of day.
+    std::string TimeOfDayAddedNote(std::size_t line, std::string_view dateLabel, std::size_t headerWidth) const;
+    // `dateLabel`'s dates hold the separator unquoted: `split` ("Dec 31, 2010") on `line` reads as one.
+    std::string SplitDateNote(std::size_t line, std::string_view dateLabel, std::string_view split) const;
     std::string PastedLinesNote() const;
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;

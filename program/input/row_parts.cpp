@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -81,11 +82,17 @@ bool ReadRowsInParts(const BarLines& lines, const FileLayout& layout, const Deci
 
     std::size_t bars = 0, timeBytes = 0;
     bool joinable = true;
+    std::string_view currency;  // the sign of every part's values, if any
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const Part& part = *parts[k];
         if (part.fault) {
             joinable &= !IsFileFault(part.fault);
             continue;
+        }
+        // Two parts in two currencies: the rows read in one go name the row.
+        if (const std::string_view sign = part.rows.CurrencySign(); !sign.empty()) {
+            joinable &= currency.empty() || sign == currency;
+            currency = sign;
         }
         // A note from a row (the last line's) names the line as the part counts.
         joinable &= part.file.Notes.empty();

@@ -5,6 +5,7 @@ its refusals as ValueError with the program's text; and ``python -m wvad
 FILE`` writes what ``wvad FILE`` writes, byte for byte."""
 from __future__ import annotations
 
+import csv
 import io
 import shutil
 import subprocess
@@ -27,6 +28,8 @@ PLAIN = SHAPES / "plain.csv"
 # and its plain twin where that is not plain.csv.
 OPTIONS = {
     "exchange-headerless.csv": ["--columns", "time=1,open=2,high=3,low=4,close=5,volume=6"],
+    "futures-minutes.csv": ["--columns", "time=1,open=2,high=3,low=4,close=5,volume=6"],
+    "headerless-date-time.csv": ["--columns", "date=1,time=2,open=3,high=4,low=5,close=6,volume=7"],
     "german.csv": ["--columns", "date=Datum,open=Eroeffnung,high=Hoch,low=Tief,close=Schluss,volume=Volumen"],
     "us-ampm.csv": ["--date-order", "mdy"],
     "date-and-datetime.csv": ["--columns", "time=Datetime"],
@@ -92,7 +95,9 @@ def test_the_module_runs_on_what_the_program_reads(wvad_program, path):
     assert got.stderr == expected.stderr
     # The same through the functions themselves.
     frame = wvad.frame(quietly(path, **keywords(options)))
-    plots = np.genfromtxt(io.BytesIO(expected.stdout), delimiter=",", skip_header=1, usecols=(1, 2, 3))
+    # The csv module, as a time may hold a comma inside quotes ("Jan 28, 2023").
+    rows = list(csv.reader(io.StringIO(expected.stdout.decode("utf-8"))))[1:]
+    plots = np.array([[float(value) for value in row[1:4]] for row in rows])
     for i, name in enumerate(wvad.PLOT_NAMES):
         assert_same_bits(frame[name].to_numpy(), plots.reshape(len(frame), 3)[:, i], name)
 
@@ -128,6 +133,7 @@ def test_notes_are_warnings_and_buffers_read_alike():
 @pytest.mark.parametrize("path, given", [
     (DATA / "bad" / "out-of-order.csv", {}),
     (DATA / "bad" / "mixed-marks.csv", {}),
+    (DATA / "bad" / "mixed-currencies.csv", {}),
     (SHAPES / "bad-rows.csv", {}),
     (SHAPES / "us-ampm.csv", {}),
     (DATA / "bad" / "ambiguous-decimal.csv", {}),

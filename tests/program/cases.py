@@ -288,12 +288,12 @@ def same_bytes(run: Run) -> None:
 
 
 def values_of(plots: bytes) -> bytes:
-    """The value columns of a plot file: every line without its first field.
+    """The value columns of a plot file: every line without its first field (quoted where it holds a comma).
 
     The shortest text that reads back to a double is one text per double, so
     equal text is equal bits; the time column echoes each file's own way of
     writing the time."""
-    return re.sub(rb"(?m)^[^,\n]*,", b"", plots)
+    return re.sub(rb'(?m)^(?:"(?:[^"\n]|"")*"|[^,\n]*),', b"", plots)
 
 
 def same_values(run: Run) -> None:
@@ -906,6 +906,23 @@ def nan_written_plainly(run: Run) -> None:
         fail(f"expected NaN as nan:\n{text(run.result.stdout)}")
 
 
+def read_as_refusal_says(bars: str) -> Callable[[Run], None]:
+    """A file without a header is refused with the --columns that read it: applied, they give its plain twin's values."""
+    def procedure(run: Run) -> None:
+        refused = run.wvad_run([bars])
+        if refused.returncode != 2:
+            fail(f"exit {refused.returncode}, not 2: {text(refused.stderr)}")
+        found = re.search(r"without a header, give the columns' positions, e\.g\. --columns (\S+)\n\Z",
+                          text(refused.stderr))
+        if not found:
+            fail(f"no positions in the message: {text(refused.stderr)}")
+        plain = values_of(run.succeed([str(PLAIN)]).stdout)
+        applied = run.succeed(["--columns", found.group(1), bars])
+        if values_of(applied.stdout) != plain:
+            fail(f"--columns {found.group(1)} gives other values than plain.csv's:\n{text(applied.stdout)}")
+    return procedure
+
+
 def outputs_case(function: Callable[[], None], labels: tuple[str, ...] = ()) -> Case:
     """A case of output_cases.py, named after its function: POSIX only."""
     def procedure(run: Run) -> None:
@@ -1152,6 +1169,33 @@ CASES: list[Case] = [
     # The refusal's --columns line, applied, reads the file.
     Case("shape_candidates_named_by_the_refusals_option", args=["--columns", "volume=Volume BTC", shape("two-currencies.csv")],
          plain=PLAIN, stderr=SILENT),
+    Case("shape_one_field_yyyymmdd_hhmmss", args=["--columns", "time=1,open=2,high=3,low=4,close=5,volume=6",
+                                                  shape("futures-minutes.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_headerless_date_and_time", args=["--columns", "date=1,time=2,open=3,high=4,low=5,close=6,volume=7",
+                                                 shape("headerless-date-time.csv")], plain=PLAIN, stderr=SILENT),
+    # A headerless file's message gives the positions that read it.
+    *(Case(f"shape_headerless_as_its_message_says_{name}", procedure=read_as_refusal_says(shape(file)))
+      for name, file in (("one_time_field", "futures-minutes.csv"), ("date_and_time", "headerless-date-time.csv"),
+                         ("exchange", "exchange-headerless.csv"))),
+    Case("shape_time_of_day_beyond_the_header", args=[shape("time-beyond-header.csv")], plain=PLAIN,
+         stderr=r'^wvad: [^\n]*time-beyond-header\.csv:1: note: the header names 7 columns and the rows hold 8: the '
+                r'field after "Date" is read as the time of day\n\Z'),
+    Case("shape_positions_over_a_short_header",
+         args=["--columns", "date=1,time=2,open=3,high=4,low=5,close=6,volume=8", shape("time-beyond-header.csv")],
+         plain=PLAIN, stderr=SILENT),
+    Case("shape_dollar_signs", args=[shape("datasite-dollars.csv")], plain=PLAIN,
+         stderr=r"^wvad: [^\n]*datasite-dollars\.csv: note: the rows are newest first[^\n]*\n\Z"),
+    Case("shape_euro_signs_after", args=[shape("prices-euro.csv")], plain=PLAIN, stderr=SILENT),
+    # The sign told once, as the file's.
+    Case("verbose_tells_the_currency", args=["--verbose", shape("prices-euro.csv")],
+         stderr=r'\A(?:(?!currency)[^\n])*, decimal comma, currency sign "€"; (?:(?!currency).)*\Z'),
+    # Months by name, in each language a month a row.
+    *(Case(f"shape_months_by_name_{language.replace('-', '_')}", args=[shape(f"months-{language}.csv")],
+           plain=PLAIN, stderr=SILENT)
+      for language in ("en", "en-us", "de", "fr", "es", "pt", "it")),
+    Case("shape_months_by_name_unquoted_comma", args=[shape("months-en-unquoted.csv")], plain=PLAIN,
+         stderr=r'^wvad: [^\n]*months-en-unquoted\.csv:2: note: the "Date" dates hold the separator \',\' unquoted '
+                r'\("Jan 28, 2023"\): each is read as one date\n\Z'),
 
     # Standard input is read when no file is named and bars are piped in.
     Case("no_file_reads_piped_bars", stdin=GOLDEN, stdout=GOLDEN_PLOTS, stderr=SILENT),
@@ -1248,6 +1292,9 @@ CASES: list[Case] = [
           ("thousands_not_by_three", [bad("bad-grouping.csv")],
            r'bad-grouping\.csv:2: Volume: not a number: "1,87,0906"'),
           ("plus_minus", [bad("plus-minus.csv")], r'plus-minus\.csv:2: Open: not a number: "\+-1"'),
+          ("mixed_currencies", [bad("mixed-currencies.csv")],
+           r'mixed-currencies\.csv:3: Open: "€10\.89" has another currency sign than line 2\'s "\$10\.00"; the file '
+           r"mixes currencies: export its bars in one currency"),
           ("binary_after_good_rows", [bad("binary-late.csv")],
            r'binary-late\.csv:3: binary data: byte "\\x00" at column 16; not a text file\?'),
           ("jobs_zero", ["--jobs", "0", str(PLAIN)], r"--jobs 0: give 1 or more inputs at once"),

@@ -192,6 +192,11 @@ TEST(RowsInParts, GeneratedFilesWithFaultsLateAsInOneGo) {
         {"a cut last line", Generated(n, "\n", [&](std::size_t i, std::string& text) {
              if (i == n - 1) text = "19";
          })},
+        {"a currency sign late", Generated(n, "\n", replaced(late, std::to_string((19000 + late) * 86400) +
+                                                                     ",$10,$11,$9,$10,5"))},
+        {"two currencies, early and late", Generated(n, "\n", [&](std::size_t i, std::string& text) {
+             if (i == 1 || i == late) text = std::to_string((19000 + i) * 86400) + (i == 1 ? ",$10" : ",US$10") + ",11,9,10,5";
+         })},
     };
     ReaderSettings skipping;
     skipping.SkipBadRows = true;

@@ -31,23 +31,30 @@ const ReaderMessages kMessages("t.csv");
 TEST(FileLayout, HeaderOrFirstBar) {
     struct Case {
         const char* text;
-        bool byPosition;  // --columns time=1,open=2,...,volume=6
+        const char* columns;  // --columns by position, if given
         std::size_t headerLine;
         const char* titleLines;
         const char* openLabel;
         std::size_t firstRow;
     };
+    const char* const positions = "time=1,open=2,high=3,low=4,close=5,volume=6";
     const Case cases[] = {
-        {"Date,Open,High,Low,Close,Volume\n2024-01-02,1,2,1,1,5\n", false, 1, "", "Open", 2},
-        {"Bars\n\nDate;Open;High;Low;Close;Volume\n2024-01-02;1;2;1;1;5\n", false, 3, "1", "Open", 4},
-        {"2024-01-02,1,2,1,1,5\n", true, 0, "", "column 2", 1},
-        {"When,First,Top,Bottom,Last,Size\n2024-01-02,1,2,1,1,5\n", true, 1, "", "column 2 (First)", 2},
-        {"Price,Close,High,Low,Open,Volume\nTicker,X,X,X,X,X\nDate,,,,,\n2024-01-02,1,2,1,1,5\n", false, 1, "", "Open",
+        {"Date,Open,High,Low,Close,Volume\n2024-01-02,1,2,1,1,5\n", nullptr, 1, "", "Open", 2},
+        {"Bars\n\nDate;Open;High;Low;Close;Volume\n2024-01-02;1;2;1;1;5\n", nullptr, 3, "1", "Open", 4},
+        {"2024-01-02,1,2,1,1,5\n", positions, 0, "", "column 2", 1},
+        {"When,First,Top,Bottom,Last,Size\n2024-01-02,1,2,1,1,5\n", positions, 1, "", "column 2 (First)", 2},
+        {"Price,Close,High,Low,Open,Volume\nTicker,X,X,X,X,X\nDate,,,,,\n2024-01-02,1,2,1,1,5\n", nullptr, 1, "", "Open",
          4},
+        // Prices with a currency sign are numbers: the first line is a bar.
+        {"2024-01-02,$1,$2,$1,$1,5\n", positions, 0, "", "column 2", 1},
+        // Positions reach past a header that names fewer columns than its
+        // rows hold: the rows give the width, and the names label nothing.
+        {"Date,Open,High,Low,Close,Volume\n2024-01-02,09:30,1,2,1,1,5\n",
+         "date=1,time=2,open=3,high=4,low=5,close=6,volume=7", 1, "", "column 3", 2},
     };
     for (const Case& c : cases) {
         ReaderSettings settings;
-        if (c.byPosition) settings.Columns = ParseColumnsOption("time=1,open=2,high=3,low=4,close=5,volume=6");
+        if (c.columns) settings.Columns = ParseColumnsOption(c.columns);
         BarLines lines(c.text, kMessages);
         const FileLayout layout = FindLayout(lines, settings, kMessages);
         EXPECT_EQ(layout.HeaderLine, c.headerLine) << c.text;
@@ -149,6 +156,81 @@ TEST(FileLayout, CandidatesChosenByARuleOrRefused) {
     }
 }
 
+// Rows one field wider than their header, the extra one after the date: a
+// time of day (with its colons, or digits where only it makes the prices
+// read right) is taken as such, and so is the rest of a date that its comma
+// split in a ',' file; anything else is left for the rows to refuse.
+TEST(FileLayout, FieldAfterTheDateBeyondAShortHeader) {
+    struct Case {
+        const char* text;
+        const char* timeLabel;
+        std::size_t openColumn;  // 0-based
+        bool noted;
+    };
+    const Case cases[] = {
+        {"Date,Open,High,Low,Close,Volume\n2024-01-02,09:30:00,10,12,8,11,1000\n", "Date/time of day", 2, true},
+        {"Date,Open,High,Low,Close,Volume\n\n2024-01-02,0930,10,12,8,11,1000\n", "Date/time of day", 2, true},
+        {"Date;Close;High;Low;Open;Volume\n20240102;093000;11;12;8;10;5\n", "Date/time of day", 5, true},
+        {"Datetime,Open,High,Low,Close,Volume\n02.01.2024,9:30,10,12,8,11,1000\n", "Datetime/time of day", 2, true},
+        {"Date,Open,High,Low,Close,Volume\n31-Dec-10,09:30,10,12,8,11,1000\n", "Date/time of day", 2, true},
+        // A trailing separator, and a price that could be a time.
+        {"Date,Open,High,Low,Close,Volume\n2024-01-02,1000,1010,990,1005,5000,\n", "Date", 1, false},
+        // The date has its time already.
+        {"Date,Open,High,Low,Close,Volume\n2024-01-02 09:30,09:31,10,12,8,11,1000\n", "Date", 1, false},
+        {"Date,Time,Open,High,Low,Close,Volume\n2024-01-02,09:30,10,12,8,11,1000\n", "Date/Time", 2, false},
+        {"Date,Open,High,Low,Close,Volume\n2024-01-02,x,10,12,8,11,1000\n", "Date", 1, false},
+        {"Date,Open,High,Low,Close,Volume\nDec 31, 2010,10,12,8,11,1000\n", "Date", 2, true},
+        {"Date,Open,High,Low,Close,Volume\nDec 31, 2010 09:30,10,12,8,11,1000\n", "Date", 2, true},
+        {"Date;Open;High;Low;Close;Volume\nDec 31;2010;10;12;8;11;1000\n", "Date", 1, false},
+    };
+    for (const Case& c : cases) {
+        BarLines lines(c.text, kMessages);
+        const FileLayout layout = FindLayout(lines, {}, kMessages);
+        EXPECT_EQ(layout.TimeLabel(), c.timeLabel) << c.text;
+        EXPECT_EQ(layout.Value[kOpen], c.openColumn) << c.text;
+        EXPECT_EQ(layout.Notes.size(), c.noted ? 1u : 0u) << c.text;
+        EXPECT_EQ(layout.Width, layout.Labels.size()) << c.text;
+    }
+    // A later row as wide as the header is refused by the first row's width.
+    try {
+        ParseBarCsv("Date,Open,High,Low,Close,Volume\n2024-01-02,09:30,10,12,8,11,5\n2024-01-03,10,12,8,11,5\n", "t.csv");
+        ADD_FAILURE() << "a row of the header's width read";
+    } catch (const CsvError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("t.csv:3: expected 7 fields as in the first row, found 6", 0), 0u)
+            << error.what();
+    }
+}
+
+// A file whose first line is a bar is refused with the positions that read
+// it: the date and its time of day apart where the second field is one.
+TEST(FileLayout, HeaderlessFileIsToldItsPositions) {
+    const char* const timeFirst = "time=1,open=2,high=3,low=4,close=5,volume=6";
+    const char* const dateAndTime = "date=1,time=2,open=3,high=4,low=5,close=6,volume=7";
+    const std::pair<const char*, const char*> cases[] = {
+        {"20240102 093000;10.00;12.00;8.00;11.00;1000\n", timeFirst},
+        {"20240102 0930;10.00;12.00;8.00;11.00;0\n", timeFirst},
+        {"2024.01.02,00:00,10,12,8,11,1000\n", dateAndTime},
+        {"20240102,093000,10.00,12.00,8.00,11.00,1000\n", dateAndTime},
+        {"20240102,1000,1010,990,1005,5000,17\n", timeFirst},  // a price, not a time of day
+        {"31-Dec-10,10,12,8,11,1000\n", timeFirst},
+        {"\"Dec 31, 2010\",$10,$12,$8,$11,1000\n", timeFirst},
+        {"When,First,Top,Bottom,Last,Size\n", nullptr},
+    };
+    for (const auto& [text, example] : cases) {
+        BarLines lines(text, kMessages);
+        std::string message;
+        try {
+            FindLayout(lines, {}, kMessages);
+        } catch (const CsvError& error) {
+            message = error.what();
+        }
+        const std::string expected = example ? std::string("without a header, give the columns' positions, e.g. "
+                                                           "--columns ") + example
+                                              : "name other columns with --columns";
+        EXPECT_NE(message.find(expected), std::string::npos) << text << "\n" << message;
+    }
+}
+
 TEST(Columns, NamesInAnyLetterCaseAndTheCloseBeforeAPriceLikeName) {
     const std::pair<const char*, Role> names[] = {
         {"\"ÚLTIMO\"", Role::Price}, {"Цена", Role::Price},       {"ZAMKNIĘCIE", Role::Close},
@@ -240,6 +322,8 @@ TEST(DecimalMark, TheFirstPriceThatShowsItDecides) {
         {"dots in groups of three", commas + "2024-01-02,\"1.646.264\",2,1,1,5\n", 0, ',', 2},
         {"unquoted: a ',' file's point, as ever", commas + "2024-01-02,141.264,141.300,1,1,5\n", 0, '.', 0},
         {"quoted thousands, as ever", commas + "2024-01-02,\"1,646\",\"1,700\",1,1,5\n", 0, '.', 0},
+        {"a quoted price in dollars and thousands", commas + "2024-01-02,\"$1,646\",\"$1,700\",1,1,5\n", 0, '.', 0},
+        {"a quoted price in euros with a comma", commas + "2024-01-02,\"1,5 \xE2\x82\xAC\",2,1,1,5\n", 0, ',', 2},
         {"--decimal , where nothing decides", commas + "2024-01-02,\"141.264\",\"141.300\",1,1,5\n", ',', ',', 0},
         {"--decimal . against the rows",
          semicolons + "2024-01-02;1,721.80;1,722;1,700.5;1,721.80;1,000\n", '.', '.', 0},

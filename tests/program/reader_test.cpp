@@ -1,6 +1,7 @@
 // The reader's number and time parsing, where a slip would change a value
 // without any message: every accepted text must give the double that
-// from_chars gives for the same number written plainly.
+// from_chars gives for the same number written plainly, and every time its
+// instant.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -8,9 +9,12 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "program/input/bar_number.h"
 #include "program/input/bar_time.h"
+#include "program/input/currency.h"
 
 namespace wvad {
 
@@ -101,6 +105,48 @@ TEST(BarNumber, MalformedAndMissingAreTold) {
     EXPECT_EQ(ParseBarNumber("1.5", {',', '.'}, false, value), NumberResult::NotANumber);  // '.' groups by three
 }
 
+// Signs before or after, with or without a (no-break) space, a minus either
+// side of the sign; the number as ParseBarNumber reads it without the sign.
+TEST(BarNumber, CurrencySignsAndCodesAreTakenOff) {
+    struct Case {
+        const char* text;
+        NumberMarks marks;
+        bool suffixes;
+        const char* plain;
+        const char* sign;
+    };
+    const Case cases[] = {
+        {"$191.49", {'.', ','}, false, "191.49", "$"},
+        {"$1,234.50", {'.', ','}, false, "1234.50", "$"},
+        {"191,49 \xE2\x82\xAC", {',', '.'}, false, "191.49", "\xE2\x82\xAC"},
+        {"1.234,49\xC2\xA0\xE2\x82\xAC", {',', '.'}, false, "1234.49", "\xE2\x82\xAC"},
+        {"\xE2\x82\xAC 10", {'.', ','}, false, "10", "\xE2\x82\xAC"},
+        {"\xC2\xA3" "0.75", {'.', ','}, false, "0.75", "\xC2\xA3"},
+        {"\xC2\xA5" "1,500", {'.', ','}, false, "1500", "\xC2\xA5"},
+        {"\xEF\xBF\xA5" "12.5", {'.', ','}, false, "12.5", "\xEF\xBF\xA5"},
+        {"\xE2\x82\xB9 2,450.10", {'.', ','}, false, "2450.10", "\xE2\x82\xB9"},
+        {"US$ 19.90", {'.', ','}, false, "19.90", "US$"},
+        {"19.90US$", {'.', ','}, false, "19.90", "US$"},
+        {"R$ 10,50", {',', '.'}, false, "10.50", "R$"},
+        {"12.5 USD", {'.', ','}, false, "12.5", "USD"},
+        {"-$1.50", {'.', ','}, false, "-1.50", "$"},
+        {"$-1.50", {'.', ','}, false, "-1.50", "$"},
+        {"$3.46M", {'.', ','}, true, "3460000", "$"},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        std::string_view sign;
+        EXPECT_EQ(ParseCurrency(c.text, c.marks, c.suffixes, value, sign), NumberResult::Ok) << c.text;
+        EXPECT_EQ(Bits(value), Bits(Plain(c.plain))) << c.text;
+        EXPECT_EQ(sign, c.sign) << c.text;
+    }
+    for (const char* text : {"$", "$-", "$null", "-$-1", "$+-1", "$$1", "1$2", "10", "EUR", "1.5 EURO", "$1.5M"}) {
+        double value = 0;
+        std::string_view sign;
+        EXPECT_NE(ParseCurrency(text, {'.', ','}, false, value, sign), NumberResult::Ok) << text;
+    }
+}
+
 TEST(BarTime, EachFormGivesItsInstant) {
     constexpr std::int64_t kJan2 = 1704153600;  // 2024-01-02 00:00 UTC
     const std::pair<const char*, std::int64_t> cases[] = {
@@ -127,6 +173,11 @@ TEST(BarTime, EachFormGivesItsInstant) {
         {"1704153600999", kJan2},
         {"-1", -1},
         {"31.01.2024", kJan2 + 29 * 86400},
+        // One field as futures and FX files write it.
+        {"20240102 093015", kJan2 + 34215},
+        {"20240102 0930", kJan2 + 34200},
+        {"20240102 09:30:15", kJan2 + 34215},
+        {"20240102T093015", kJan2 + 34215},
     };
     for (const auto& [text, seconds] : cases) {
         const auto time = ParseBarTime(text);
@@ -164,6 +215,65 @@ TEST(BarTime, CompactTimesOfDayOnlyBesideADate) {
     for (const char* text : {"2024-01-02 09315", "2024-01-02 2400", "2024-01-02 0960", "2024-01-02 093061"})
         EXPECT_FALSE(ParseBarTime(text, DateOrder::Undecided, true)) << text;
     EXPECT_FALSE(ParseBarTime("2024-01-02 0931")) << "a whole time has its colons";
+}
+
+TEST(BarTime, MonthsByNameInEachLanguage) {
+    constexpr std::int64_t kDec31Of2010 = 1293753600, kJan2 = 1704153600;
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"31-Dec-10", kDec31Of2010},
+        {"31 Dec 2010", kDec31Of2010},
+        {"Dec 31, 2010", kDec31Of2010},
+        {"December 31, 2010", kDec31Of2010},
+        {"DEC 31 2010", kDec31Of2010},
+        {"31. Dez. 2010", kDec31Of2010},
+        {"31.Dez.2010", kDec31Of2010},
+        {"31. Dezember 2010", kDec31Of2010},
+        {"31 d\xC3\xA9" "c. 2010", kDec31Of2010},  // d\xE9c.
+        {"31 D\xC3\x89" "CEMBRE 2010", kDec31Of2010},  // D\xC9CEMBRE
+        {"31-dic-2010", kDec31Of2010},
+        {"31 de diciembre de 2010", kDec31Of2010},
+        {"31/dez/2010", kDec31Of2010},
+        {"31 de dezembro de 2010", kDec31Of2010},
+        {"31 dicembre 2010", kDec31Of2010},
+        {"2 Jan 24", kJan2},
+        {"02-Jan-68", 3092688000},   // two-digit years as ever: 2068
+        {"02-Jan-69", -31449600},    // and 1969
+        {"2. J\xC3\xA4nner 2024", kJan2},  // J\xE4nner
+        {"Jan 2, 2024 9:30 AM", kJan2 + 34200},
+        {"02-Jan-2024 09:30:15", kJan2 + 34215},
+        {"2 janv. 2024 17:30 UTC+8", kJan2 + 34200},
+    };
+    for (const auto& [text, seconds] : cases) {
+        const auto time = ParseBarTime(text);
+        ASSERT_TRUE(time) << text;
+        EXPECT_EQ(time->Seconds, seconds) << text;
+        EXPECT_TRUE(time->Shape.Style == DateStyle::MonthName || time->Shape.Style == DateStyle::MonthNameFirst)
+            << text;
+    }
+    // Each month of each language, abbreviated as its sites write it.
+    const char* const months[][12] = {
+        {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
+        {"Jan.", "Feb.", "M\xC3\xA4rz", "Apr.", "Mai", "Juni", "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."},
+        {"janv.", "f\xC3\xA9vr.", "mars", "avr.", "mai", "juin", "juil.", "ao\xC3\xBBt", "sept.", "oct.", "nov.",
+         "d\xC3\xA9" "c."},
+        {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep", "oct", "nov", "dic"},
+        {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"},
+        {"gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"},
+        {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre", "ottobre",
+         "novembre", "dicembre"},
+    };
+    for (const auto& language : months)
+        for (int month = 1; month <= 12; ++month) {
+            const std::string text = "1 " + std::string(language[month - 1]) + " 2024";
+            const auto time = ParseBarTime(text);
+            const auto numbers = ParseBarTime("2024-" + std::to_string(month) + "-1");
+            ASSERT_TRUE(time) << text;
+            EXPECT_EQ(time->Seconds, numbers->Seconds) << text;
+        }
+    for (const char* text : {"31-Dec", "Dec 2010", "31 Foo 2010", "32 Dec 2010", "Feb 30, 2024", "31 Dec 201",
+                             "31 Dec 20100", "31Dec2010", "Dec 312, 2010", "Date", "Dec", "31 de 2010",
+                             "31 Dec 2010x", "-31 Dec 2010"})
+        EXPECT_FALSE(ParseBarTime(text)) << text;
 }
 
 TEST(BarTime, FractionsOfASecondToTheNanosecond) {

@@ -289,3 +289,68 @@ pair = "".join(f"{int(d.replace(tzinfo=timezone.utc).timestamp())},{d:%Y-%m-%d},
 write("base-and-quote.csv", "unix,date,symbol,open,high,low,close,Volume BTC,Volume USDT,tradecount\n" +
       pair.replace("{symbol}", "BTC/USDT,"))
 write("two-currencies.csv", "unix,date,open,high,low,close,Volume BTC,Volume USDT,tradecount\n" + pair.replace("{symbol}", ""))
+
+# A futures platform's minute export (a free FX-history site's is alike): no
+# header, ';', one time field "YYYYMMDD HHMMSS" (read by position).
+write("futures-minutes.csv", "".join(
+    f"{t:%Y%m%d %H%M%S};{o};{h};{l};{c};{v}\n" for t, (o, h, l, c, v) in zip(minutes, BARS)))
+
+# A terminal's export without its header: the date, then the time of day.
+write("headerless-date-time.csv", "".join(
+    f"{d:%Y.%m.%d},00:00,{o},{h},{l},{c},{v}\n" for d, (o, h, l, c, v) in rows))
+
+# A library's dump whose rows hold the date and then the time of day, under
+# a header that names the date alone.
+write("time-beyond-header.csv", "Date,Open,High,Low,Close,Adj Close,Volume\n" + "".join(
+    f"{t:%Y-%m-%d},{t:%H:%M:%S},{o},{h},{l},{c},{float(c) * 0.98:.4f},{v}\n" for t, (o, h, l, c, v) in zip(minutes, BARS)))
+
+# Prices with a currency sign: a data site's download ("Close/Last", a
+# dollar before each price, newest first), and euros after the price behind
+# a no-break space, in a ';' file with decimal commas.
+write("datasite-dollars.csv", "Date,Close/Last,Volume,Open,High,Low\n" + "".join(
+    f"{d:%m/%d/%Y},${c},{v},${o},${h},${l}\n" for d, (o, h, l, c, v) in reversed(rows)))
+write("prices-euro.csv", "Datum;Eröffnung;Hoch;Tief;Schlusskurs;Volumen\n" + "".join(
+    f"{d:%d.%m.%Y};" + ";".join(f"{comma_decimal(p)}\u00a0€" for p in (o, h, l, c)) + f";{dotted(v)}\n"
+    for d, (o, h, l, c, v) in rows))
+
+# Months by name, one bar a month so that every month's name is written: in
+# English (a day first and a two-digit year; a month first with the comma
+# inside quotes), German, French, Spanish, Portuguese and Italian, each as
+# its data sites write it.
+monthly = [datetime(2023, month, 28) for month in range(1, 13)]
+MONTHS = {
+    "en": ("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"),
+    "de": ("Jan.", "Feb.", "März", "Apr.", "Mai", "Juni", "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."),
+    "fr": ("janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."),
+    "es": ("ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sept", "oct", "nov", "dic"),
+    "pt": ("jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"),
+    "it": ("gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre",
+           "ottobre", "novembre", "dicembre"),
+}
+
+
+def month_rows(names, date, separator, decimal=lambda price: price):
+    """The bars a month apart, each date as `date` writes it from the day and the month's name in `names`."""
+    return "".join(separator.join([date(d, names[d.month - 1]), *map(decimal, (o, h, l, c)), str(v)]) + "\n"
+                   for d, (o, h, l, c, v) in zip(monthly, BARS))
+
+
+for language, names, header, separator, date, decimal in (
+        ("en", MONTHS["en"], "Date,Open,High,Low,Close,Volume", ",", lambda d, m: f"{d:%d}-{m}-{d:%y}", str),
+        ("en-us", MONTHS["en"], '"Date","Open","High","Low","Close","Volume"', ",", lambda d, m: f'"{m} {d.day}, {d.year}"',
+         str),
+        ("de", MONTHS["de"], "Datum;Eröffnung;Hoch;Tief;Schlusskurs;Volumen", ";", lambda d, m: f"{d:%d}. {m} {d.year}",
+         comma_decimal),
+        ("fr", MONTHS["fr"], "Date;Ouv.;Plus Haut;Plus Bas;Dernier;Vol.", ";", lambda d, m: f"{d:%d} {m} {d.year}",
+         comma_decimal),
+        ("es", MONTHS["es"], "Fecha,Apertura,Máximo,Mínimo,Último,Vol.", ",", lambda d, m: f"{d:%d}-{m}-{d.year}", str),
+        ("pt", MONTHS["pt"], "Data;Abertura;Máxima;Mínima;Último;Vol.", ";", lambda d, m: f"{d:%d}/{m}/{d.year}",
+         comma_decimal),
+        ("it", MONTHS["it"], "Data;Apertura;Massimo;Minimo;Ultimo;Vol.", ";", lambda d, m: f"{d:%d} {m} {d.year}",
+         comma_decimal)):
+    write(f"months-{language}.csv", header + "\n" + month_rows(names, date, separator, decimal))
+
+# The same month-first dates left unquoted, as some tools write them: each
+# date's comma splits it into two fields, one more than the header names.
+write("months-en-unquoted.csv", "Date,Open,High,Low,Close,Volume\n" +
+      month_rows(MONTHS["en"], lambda d, m: f"{m} {d.day}, {d.year}", ",", str))
