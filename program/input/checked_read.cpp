@@ -56,19 +56,20 @@ public:
         std::size_t end = bytes.size();
         if (!last && end > at_ && bytes[end - 1] == '\r') --end;
         const char* const text = bytes.data();
-        last_ = text;
         while (at_ < end) {
             at_ = SkipPlainWords(text, at_, end, seen_);
             if (at_ == end) break;
             const auto c = static_cast<unsigned char>(text[at_]);
             seen_ |= c;
             if (c == '\n') {
-                NewLine();
+                // LF, or the end of a CR LF that its CR ended.
+                if (at_ == 0 || text[at_ - 1] != '\r') NewLine();
+                lineStart_ = at_ + 1;
                 if (lineEnd_ == 0) lineEnd_ = '\n';
             } else if (c == '\r') {
-                // CR LF ends a line at its LF; a CR alone is an old Mac line end.
+                // CR LF and a CR alone (an old Mac's line end) each end the line here.
                 if (lineEnd_ == 0) lineEnd_ = at_ + 1 < bytes.size() && bytes[at_ + 1] == '\n' ? '\n' : '\r';
-                if (lineEnd_ == '\r') NewLine();
+                NewLine();
             } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
                 std::string what = "binary data: byte " + Shown(bytes.substr(at_, 1)) + " at column " +
                                    std::to_string(at_ - lineStart_ + 1) + "; not a text file?";
@@ -77,7 +78,7 @@ public:
             }
             ++at_;
         }
-        if (at_ - lineStart_ > kMaxCsvLine + (lineEnd_ == '\n'))
+        if (at_ - lineStart_ > kMaxCsvLine)
             Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
     }
 
@@ -92,12 +93,9 @@ public:
     void Passed(std::uint64_t seen) { seen_ |= seen; }
 
 private:
+    // The line ends at `at_`.
     void NewLine() {
-        // The line's length without its end; CR LF counts as one end.
-        const std::size_t length =
-            at_ - lineStart_ -
-            (at_ > lineStart_ && lineEnd_ == '\n' && static_cast<unsigned char>(last_[at_ - 1]) == '\r');
-        if (length > kMaxCsvLine)
+        if (at_ - lineStart_ > kMaxCsvLine)
             Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
         ++line_;
         lineStart_ = at_ + 1;
@@ -112,7 +110,6 @@ private:
     std::size_t lineStart_ = 0;
     std::size_t line_ = 1;
     char lineEnd_ = 0;  // decided at the first line end
-    const char* last_ = nullptr;
     std::uint64_t seen_ = 0;  // the bytes checked, or'ed together
 };
 
@@ -132,11 +129,13 @@ public:
             const auto a = static_cast<unsigned char>(bytes[at_]), b = static_cast<unsigned char>(bytes[at_ + 1]);
             const unsigned unit = big_ ? (a << 8 | b) : (b << 8 | a);
             if (unit == '\n' || unit == '\r') {
-                if (lineEnd_ == 0) lineEnd_ = static_cast<char>(unit);
-                line_ += unit == static_cast<unsigned>(lineEnd_);
+                // CR LF is one line end, a CR alone or an LF alone another.
+                line_ += unit == '\r' || !afterCr_;
+                afterCr_ = unit == '\r';
                 length_ = 0;
                 continue;
             }
+            afterCr_ = false;
             if ((unit < 0x20 && unit != '\t') || unit == 0x7f) {
                 static constexpr char kHex[] = "0123456789ABCDEF";
                 const std::string code = {'U', '+', '0', '0', kHex[unit >> 4], kHex[unit & 15]};
@@ -157,14 +156,14 @@ private:
     std::size_t at_ = 0;
     std::size_t length_ = 0;  // units in the line so far
     std::size_t line_ = 1;
-    char lineEnd_ = 0;  // the first line end seen counts the lines
+    bool afterCr_ = false;  // the unit before was a CR
     bool big_ = false;
 };
 
 }  // namespace
 
 std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding, bool* ascii,
-                             int threads) {
+                             int threads, const HeadCheck& headDecided) {
     const bool standardInput = input == "-";
     std::FILE* file = stdin;
     if (!standardInput) {
@@ -198,6 +197,7 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
     ArrivalCheck check(name);
     Utf16ArrivalCheck check16(name);
     bool utf16 = false, decided = false;
+    bool head = !headDecided;  // the head has shown where the bars are
     while (true) {
         const std::size_t had = bytes.size();
         bytes.resize(had + kChunk);
@@ -217,8 +217,9 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
         // UTF-16 holds zero bytes in most characters: checked by code units.
         if (decided && utf16 && bytes.size() >= 2) check16.Check(bytes);
         if (decided && !utf16) check.Check(bytes, last);
+        if (!head) head = headDecided(bytes, last);
         if (last) break;
-        if (inParts && decided && !utf16 && bytes.size() >= kHead && check.LineEnd() != 0) {
+        if (inParts && head && decided && !utf16 && bytes.size() >= kHead && check.LineEnd() != 0) {
             inParts = false;
             RestOfFile rest{Descriptor(file), size, threads, check.LineEnd(), check.LineStart(), kMaxCsvLine};
             // Else the rest is read here in turn: the stream's own position is where it was.

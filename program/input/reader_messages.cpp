@@ -14,9 +14,30 @@ std::string ReaderMessages::At(std::size_t line) const {
     return std::string(name_) + ":" + std::to_string(line) + ": ";
 }
 
-void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what); }
+namespace {
 
-void ReaderMessages::FailRow(std::size_t line, const std::string& what) const { throw UnreadableRow(At(line) + what); }
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte-order mark shows as nothing: one inside the offending text is named
+// as the cause, and shown where it stands.
+std::string NamingByteOrderMark(const std::string& what) {
+    std::size_t at = what.find(kByteOrderMark);
+    if (at == std::string::npos) return what;
+    std::string shown = what;
+    for (; at != std::string::npos; at = shown.find(kByteOrderMark, at))
+        shown.replace(at, kByteOrderMark.size(), "<U+FEFF>");
+    return "a byte-order mark (U+FEFF) in the middle of the file: was another file pasted in? " + shown;
+}
+
+}  // namespace
+
+void ReaderMessages::Fail(std::size_t line, const std::string& what) const {
+    throw CsvError(At(line) + NamingByteOrderMark(what));
+}
+
+void ReaderMessages::FailRow(std::size_t line, const std::string& what) const {
+    throw UnreadableRow(At(line) + NamingByteOrderMark(what));
+}
 
 void ReaderMessages::RefuseBadRow(const UnreadableRow& row) {
     throw CsvError(std::string(row.what()) + " (--skip-bad-rows skips the rows that cannot be read)");
@@ -28,6 +49,11 @@ void ReaderMessages::FailFile(const std::string& what) const { throw CsvError(st
 
 void ReaderMessages::LineTooLong(std::size_t line) const {
     Fail(line, "line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
+}
+
+void ReaderMessages::NoHeadWithin(std::size_t bytes) const {
+    FailFile("no header with a row below it in the first " + std::to_string(bytes >> 20) +
+             " MiB, which are mostly blank lines; not a bar file?");
 }
 
 // --- The header -------------------------------------------------------------
@@ -181,6 +207,12 @@ std::string ReaderMessages::ExactNameNote(std::size_t line, std::string_view kep
 std::string ReaderMessages::PastedLinesNote() const {
     return std::string(name_) +
            ": note: every line is one quoted field of tab-separated values (a spreadsheet's paste); read unwrapped";
+}
+
+std::string ReaderMessages::MixedLineEndsNote(std::size_t line, std::string_view first,
+                                              std::string_view other) const {
+    return At(line) + "note: this line ends in " + std::string(other) + ", line 1 in " + std::string(first) +
+           ": the file mixes line ends; each is read as the end of a line";
 }
 
 std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {

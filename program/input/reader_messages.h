@@ -32,6 +32,8 @@ public:
 
     // The text and its lines.
     [[noreturn]] void LineTooLong(std::size_t line) const;
+    // `bytes` read and no header with a row below it yet.
+    [[noreturn]] void NoHeadWithin(std::size_t bytes) const;
 
     // The header, or the first row by position.
     [[noreturn]] void NoHeaderRow() const;
@@ -91,6 +93,8 @@ public:
     // Two columns of one role ("Volume" and "Vol."): `kept`, the role's own name, is read.
     std::string ExactNameNote(std::size_t line, std::string_view kept, std::string_view passed) const;
     std::string PastedLinesNote() const;
+    // Line `line` ends in `other`, line 1 in `first` ("CR LF", "LF", "a CR alone").
+    std::string MixedLineEndsNote(std::size_t line, std::string_view first, std::string_view other) const;
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;

@@ -1,0 +1,150 @@
+#include "program/input/file_head.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program/gbk_to_utf8.h"
+#include "program/input/bar_lines.h"
+#include "program/input/csv_bars.h"
+#include "program/input/file_layout.h"
+#include "program/input/line_ends.h"
+#include "program/input/pasted_lines.h"
+#include "program/input/reader_messages.h"
+#include "program/input/text_encoding.h"
+
+namespace wvad {
+
+namespace {
+
+// A title line or two, the header and the two lines a market-data library's
+// download writes below it: the header search looks no further.
+constexpr std::size_t kSearchedLines = 5;
+constexpr std::size_t kLinesBelow = 2;
+
+enum class Outcome { Decided, Refused, Undecided };
+
+// Where the whole lines of the head end: after the last line end whose kind
+// is known (a CR at the very end may be half of a CR LF).
+std::size_t WholeLines(std::string_view bytes, bool utf16) {
+    if (utf16) {
+        const bool big = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+                         static_cast<unsigned char>(bytes[1]) == 0xFF;
+        for (std::size_t at = bytes.size() & ~std::size_t{1}; at >= 2; at -= 2) {
+            const auto a = static_cast<unsigned char>(bytes[at - 2]), b = static_cast<unsigned char>(bytes[at - 1]);
+            const unsigned unit = big ? (a << 8 | b) : (b << 8 | a);
+            if (unit == '\n' || (unit == '\r' && at < bytes.size() - 1)) return at;
+        }
+        return 0;
+    }
+    for (std::size_t at = bytes.size(); at >= 1; --at)
+        if (bytes[at - 1] == '\n' || (bytes[at - 1] == '\r' && at < bytes.size())) return at;
+    return 0;
+}
+
+bool Ascii(std::string_view bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The lines of the head, and the number of the last line the header search
+// can look at (0 while the head has fewer lines than it looks at).
+struct HeadLines {
+    std::size_t Total = 0;
+    std::size_t SearchEnd = 0;
+};
+
+HeadLines CountLines(BarLines lines) {
+    HeadLines counted;
+    std::size_t nonBlank = 0;
+    while (true) {
+        try {
+            if (!lines.Next()) break;
+        } catch (const CsvError&) {
+            // A line too long: the search raises there, and it counts as a line.
+        }
+        ++counted.Total;
+        if (!IsBlankLine(lines.Line()) && ++nonBlank == kSearchedLines) counted.SearchEnd = lines.Number() + kLinesBelow;
+    }
+    if (counted.SearchEnd > counted.Total) counted.SearchEnd = 0;
+    return counted;
+}
+
+// One reading of the head's text: where the bars are, a refusal that more
+// lines cannot change (its words in `refusal`), or not known yet.
+Outcome LayoutOf(std::string_view text, std::string_view name, const ReaderSettings& settings,
+                 std::string& refusal) {
+    const std::optional<MixedLineEnds> unmixed = UnmixLineEnds(text);
+    if (unmixed) text = unmixed->Text;
+    const ReaderMessages messages(name);
+    const BarLines start(text, messages);
+    const HeadLines counted = CountLines(start);
+    const bool byPosition = !settings.Columns.empty() && settings.Columns.front().Position != 0;
+    BarLines lines = start;
+    try {
+        const FileLayout layout = FindLayout(lines, settings, messages);
+        if (counted.Total < layout.HeaderLine + kLinesBelow) return Outcome::Undecided;
+        while (lines.Next())
+            if (!IsBlankLine(lines.Line())) return Outcome::Decided;
+        return Outcome::Undecided;
+    } catch (const CsvError& error) {
+        // By position only the first line that is not blank counts.
+        bool final = counted.SearchEnd != 0;
+        if (byPosition) {
+            BarLines first = start;
+            final = false;
+            try {
+                while (!final && first.Next()) final = !IsBlankLine(first.Line());
+            } catch (const CsvError&) {
+                final = true;
+            }
+        }
+        if (!final) return Outcome::Undecided;
+        refusal = error.what();
+        return Outcome::Refused;
+    }
+}
+
+}  // namespace
+
+bool HeadDecided(std::string_view bytes, bool whole, std::string_view name, const ReaderSettings& settings) {
+    if (whole) return true;
+    const bool utf16 = LooksLikeUtf16(bytes, settings.Encoding);
+    const std::string_view head = bytes.substr(0, WholeLines(bytes, utf16));
+    // The text as the whole file would read it, if the rest agrees; where the
+    // rest could make it GBK, as GBK too.
+    std::vector<std::string> texts;
+    if (!head.empty()) {
+        Utf8Text text = DecodeBarText(std::string(head), settings.Encoding, name);
+        const bool couldBeGbk = settings.Encoding == TextEncoding::Detect && text.EncodingName == "UTF-8" && !Ascii(head);
+        texts.push_back(std::move(text.Text));
+        if (couldBeGbk)
+            if (auto gbk = GbkToUtf8(head)) texts.push_back(*std::move(gbk));
+    }
+    // A spreadsheet's paste, unless a later line is not one.
+    std::vector<std::string> readings;
+    for (std::string& text : texts) {
+        if (auto pasted = UnwrapPastedLines(text)) readings.push_back(*std::move(pasted));
+        readings.push_back(std::move(text));
+    }
+    std::string firstRefusal;
+    bool allRefused = !readings.empty();
+    for (const std::string& reading : readings) {
+        std::string refusal;
+        const Outcome outcome = LayoutOf(reading, name, settings, refusal);
+        if (outcome == Outcome::Decided) return true;
+        if (outcome == Outcome::Undecided) allRefused = false;
+        if (firstRefusal.empty()) firstRefusal = refusal;
+    }
+    if (allRefused) throw CsvError(firstRefusal);
+    if (bytes.size() >= kMaxHead) ReaderMessages(name).NoHeadWithin(kMaxHead);
+    return false;
+}
+
+void CheckHead(std::string_view bytes, std::string_view name, const ReaderSettings& settings) {
+    for (std::size_t size = kHeadPiece; size <= bytes.size(); size += kHeadPiece)
+        if (HeadDecided(bytes.substr(0, size), false, name, settings)) return;
+}
+
+}  // namespace wvad
