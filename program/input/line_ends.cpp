@@ -1,5 +1,6 @@
 #include "program/input/line_ends.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -18,16 +19,28 @@ struct EndCounts {
 
 // Counted without a branch a byte, so that the loop is one the compiler can
 // widen: the usual CR LF file costs a pass at memory speed. A CR LF split
-// across two pieces is counted in the first.
-EndCounts Count(const char* text, std::size_t size, char after) {
+// across two pieces is counted in the first (`after` is the next byte).
+EndCounts Count(const unsigned char* text, std::size_t size, unsigned char after) {
     EndCounts counts;
-    for (std::size_t i = 0; i < size; ++i) {
-        const bool cr = text[i] == '\r';
-        const char next = i + 1 < size ? text[i + 1] : after;
-        counts.Cr += cr;
-        counts.Lf += text[i] == '\n';
-        counts.CrLf += cr & (next == '\n');
+    if (size == 0) return counts;
+    std::size_t cr = 0, lf = 0, crlf = 0;
+    // In runs of 255 bytes, whose counts fit a byte: the widest the loop can go.
+    for (std::size_t from = 0; from + 1 < size; from += 255) {
+        const std::size_t to = std::min(from + 255, size - 1);
+        unsigned char runCr = 0, runLf = 0, runCrLf = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            runCr += text[i] == '\r';
+            runLf += text[i] == '\n';
+            runCrLf += (text[i] == '\r') & (text[i + 1] == '\n');
+        }
+        cr += runCr;
+        lf += runLf;
+        crlf += runCrLf;
     }
+    const unsigned char last = text[size - 1];
+    counts.Cr = cr + (last == '\r');
+    counts.Lf = lf + (last == '\n');
+    counts.CrLf = crlf + ((last == '\r') & (after == '\n'));
     return counts;
 }
 
@@ -40,7 +53,8 @@ bool Mixed(std::string_view text, int threads) {
     OnThreads(pieces, threads, [&](std::size_t k) {
         const std::size_t from = std::min(k * pieceBytes, text.size());
         const std::size_t to = std::min(from + pieceBytes, text.size());
-        const EndCounts counts = Count(text.data() + from, to - from, to < text.size() ? text[to] : '\0');
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const EndCounts counts = Count(bytes + from, to - from, to < text.size() ? bytes[to] : 0);
         cr += counts.Cr;
         lf += counts.Lf;
         crlf += counts.CrLf;
