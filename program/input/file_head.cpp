@@ -83,8 +83,9 @@ Outcome LayoutOf(std::string_view text, std::string_view name, const ReaderSetti
     const bool byPosition = !settings.Columns.empty() && settings.Columns.front().Position != 0;
     BarLines lines = start;
     try {
-        const FileLayout layout = FindLayout(lines, settings, messages);
-        if (counted.Total < layout.HeaderLine + kLinesBelow) return Outcome::Undecided;
+        // A row below the header: the lines a header candidate looked ahead
+        // at were there to see, so no later line changes the header.
+        FindLayout(lines, settings, messages);
         while (lines.Next())
             if (!IsBlankLine(lines.Line())) return Outcome::Decided;
         return Outcome::Undecided;
