@@ -81,12 +81,8 @@ std::optional<MixedLineEnds> UnmixLineEnds(std::string_view text, int threads) {
         out.Text.append(text.substr(at, end - at));
         if (end == text.size()) break;
         const std::string_view kind = EndAt(text, end);
-        if (out.FirstEnd.empty()) {
-            out.FirstEnd = kind;
-        } else if (out.FirstLine == 0 && kind != out.FirstEnd) {
-            out.FirstLine = line;
-            out.OtherEnd = kind;
-        }
+        if (std::none_of(out.Kinds.begin(), out.Kinds.end(), [&](const LineEndKind& k) { return k.Name == kind; }))
+            out.Kinds.push_back({line, kind});
         out.Text += '\n';
         at = end + (kind == "CR LF" ? 2 : 1);
         ++line;

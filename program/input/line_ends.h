@@ -8,14 +8,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wvad {
 
+struct LineEndKind {
+    std::size_t FirstLine = 0;  // the first line ending so
+    std::string_view Name;      // "CR LF", "LF" or "a CR alone"
+};
+
 struct MixedLineEnds {
-    std::string Text;               // every line end made LF, the lines as they were
-    std::size_t FirstLine = 0;      // the first line whose end differs from the first line's
-    std::string_view FirstEnd;      // "CR LF", "LF" or "a CR alone": the first line's end
-    std::string_view OtherEnd;      // and that line's
+    std::string Text;                // every line end made LF, the lines as they were
+    std::vector<LineEndKind> Kinds;  // in the order they first appear
 };
 
 // Nothing when the text keeps to one kind of line end (or has none).

@@ -209,10 +209,12 @@ std::string ReaderMessages::PastedLinesNote() const {
            ": note: every line is one quoted field of tab-separated values (a spreadsheet's paste); read unwrapped";
 }
 
-std::string ReaderMessages::MixedLineEndsNote(std::size_t line, std::string_view first,
-                                              std::string_view other) const {
-    return At(line) + "note: this line ends in " + std::string(other) + ", line 1 in " + std::string(first) +
-           ": the file mixes line ends; each is read as the end of a line";
+std::string ReaderMessages::MixedLineEndsNote(const std::vector<LineEndKind>& kinds) const {
+    std::string each;
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        each += (k == 0 ? "line " : ", line ") + std::to_string(kinds[k].FirstLine) + (k == 0 ? " ends in " : " in ") +
+                std::string(kinds[k].Name);
+    return At(kinds[1].FirstLine) + "note: " + each + ": the file mixes line ends; each is read as the end of a line";
 }
 
 std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program/input/bar_time.h"
+#include "program/input/line_ends.h"
 
 namespace wvad {
 
@@ -93,8 +94,8 @@ public:
     // Two columns of one role ("Volume" and "Vol."): `kept`, the role's own name, is read.
     std::string ExactNameNote(std::size_t line, std::string_view kept, std::string_view passed) const;
     std::string PastedLinesNote() const;
-    // Line `line` ends in `other`, line 1 in `first` ("CR LF", "LF", "a CR alone").
-    std::string MixedLineEndsNote(std::size_t line, std::string_view first, std::string_view other) const;
+    // The first line of each kind of line end, in the order they appear.
+    std::string MixedLineEndsNote(const std::vector<LineEndKind>& kinds) const;
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;

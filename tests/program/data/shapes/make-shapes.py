@@ -257,3 +257,10 @@ write("bad-rows.csv", "Date,Open,High,Low,Close,Volume\n" + "".join(plain_rows[:
 # Bars fractions of a second apart, several in one second: in order.
 write("fractions.csv", "Time,Open,High,Low,Close,Volume\n" + "".join(
     f"2024-01-02 09:30:0{i // 5}.{i % 5 * 2}00,{o},{h},{l},{c},{v}\n" for i, (o, h, l, c, v) in enumerate(BARS)))
+
+# Bars put together from a Windows, a Unix and an old Mac export: CR LF, LF
+# and a CR alone mixed.
+ends = ["\r\n", "\n", "\r"]
+with open("mixed-line-ends.csv", "w", encoding="utf-8", newline="") as out:
+    out.write("Date,Open,High,Low,Close,Volume\r\n" + "".join(
+        line.rstrip("\n") + ends[i % 3] for i, line in enumerate(plain_rows)))
