@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +47,7 @@ Outcome Summarize(Read read) {
         out.first = file.Times.front();
         out.last = file.Times.back();
         out.notes = file.Notes;
-    } catch (const CsvError& error) {
+    } catch (const std::exception& error) {
         out.error = error.what();
     }
     return out;
@@ -155,8 +156,14 @@ Outcome ReadWhole(const Case& c) {
     });
 }
 
+// A name of this run's own: other runs of the tests may share the folder.
+std::filesystem::path Unique(const std::string& name) {
+    static const std::string run = std::to_string(std::random_device{}());
+    return std::filesystem::path(testing::TempDir()) / (run + "-" + name);
+}
+
 std::filesystem::path Written(const std::string& name, const std::string& text) {
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / name;
+    const std::filesystem::path path = Unique(name);
     std::FILE* out = std::fopen(path.string().c_str(), "wb");
     EXPECT_NE(out, nullptr);
     EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), out), text.size());
@@ -169,7 +176,7 @@ TEST(FileHead, DecidesAsTheWholeFile) {
         SCOPED_TRACE(c.what);
         const Outcome whole = ReadWhole(c);
         EXPECT_EQ(Summarize([&] { return ReadBarBytes(c.text, "t.csv", SettingsOf(c)); }), whole);
-        const std::filesystem::path path = Written("wvad_head.csv", c.text);
+        const std::filesystem::path path = Written("wvad_head_whole.csv", c.text);
         EXPECT_EQ(Summarize([&] { return ReadBarFile(path.string(), "t.csv", SettingsOf(c)); }), whole);
         std::filesystem::remove(path);
     }
@@ -202,7 +209,7 @@ TEST(FileHead, RefusedAtItsBound) {
 // refused there without the writer's end being read.
 TEST(FileHead, APipeAsAFile) {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::filesystem::path fifo = std::filesystem::path(testing::TempDir()) / "wvad_head.fifo";
+    const std::filesystem::path fifo = Unique("wvad_head.fifo");
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(fifo);
@@ -218,7 +225,7 @@ TEST(FileHead, APipeAsAFile) {
         });
         const Outcome piped = Summarize([&] { return ReadBarFile(fifo.string(), "t.csv", SettingsOf(c)); });
         writer.join();
-        const std::filesystem::path path = Written("wvad_head.csv", c.text);
+        const std::filesystem::path path = Written("wvad_head_piped.csv", c.text);
         EXPECT_EQ(piped, Summarize([&] { return ReadBarFile(path.string(), "t.csv", SettingsOf(c)); }));
         std::filesystem::remove(path);
     }
