@@ -87,7 +87,10 @@ public:
         std::size_t i = at_ - base;
         if (at_ == 0 && piece.substr(0, 3) == "\xEF\xBB\xBF") i = lineStart_ = 3;
         const char* const text = piece.data();
-        if (firstCrOpen_ && !piece.empty()) lineEnd_ = piece[0] == '\n' ? '\n' : '\r', firstCrOpen_ = false;
+        if (firstCrOpen_ && !piece.empty()) {
+            lineEnd_ = piece[0] == '\n' ? '\n' : '\r';
+            firstCrOpen_ = false;
+        }
         while (i < piece.size()) {
             i = SkipPlainWords(text, i, piece.size(), seen_);
             if (i == piece.size()) break;
@@ -118,7 +121,10 @@ public:
         }
         at_ = base + piece.size();
         if (!piece.empty()) afterCr_ = piece.back() == '\r';
-        if (last && firstCrOpen_) lineEnd_ = '\r', firstCrOpen_ = false;
+        if (last && firstCrOpen_) {
+            lineEnd_ = '\r';
+            firstCrOpen_ = false;
+        }
         if (at_ - lineStart_ > kMaxCsvLine)
             Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
     }
