@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,7 +275,9 @@ TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
              if (i == late) text += "\n" + text;
          }), ""},
     };
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "wvad_large_parts.csv";
+    // Named for this run: other runs of the tests may share the folder.
+    const std::filesystem::path path =
+        std::filesystem::path(testing::TempDir()) / (std::to_string(std::random_device{}()) + "-wvad_large_parts.csv");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
