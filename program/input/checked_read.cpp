@@ -301,7 +301,8 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
             decided = true;
         }
         if (decided) {
-            const std::string_view piece = inBlocks ? std::string_view(room, got) : std::string_view(bytes).substr(checked);
+            const std::string_view piece =
+                inBlocks ? std::string_view(room, got) : std::string_view(bytes).substr(checked);
             // UTF-16 holds zero bytes in most characters: checked by code units.
             if (!utf16)
                 check.Check(piece, checked, last);

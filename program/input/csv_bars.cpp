@@ -75,9 +75,7 @@ BarFile ParseBarCsv(std::string_view text, std::string_view name, const ReaderSe
     if (unmixed) text = unmixed->Text;
     BarLines lines(text, messages);
     FileLayout layout = FindLayout(lines, settings, messages);
-    if (unmixed)
-        layout.Notes.insert(layout.Notes.begin(),
-                            messages.MixedLineEndsNote(unmixed->Kinds));
+    if (unmixed) layout.Notes.insert(layout.Notes.begin(), messages.MixedLineEndsNote(unmixed->Kinds));
     if (pasted) layout.Notes.insert(layout.Notes.begin(), messages.PastedLinesNote());
     const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages, settings.Threads);
     if (auto file = ReadRows(lines, layout, mark, settings, messages, true)) return *std::move(file);

@@ -65,7 +65,8 @@ HeadLines CountLines(BarLines lines) {
             // A line too long: the search raises there, and it counts as a line.
         }
         ++counted.Total;
-        if (!IsBlankLine(lines.Line()) && ++nonBlank == kSearchedLines) counted.SearchEnd = lines.Number() + kLinesBelow;
+        if (!IsBlankLine(lines.Line()) && ++nonBlank == kSearchedLines)
+            counted.SearchEnd = lines.Number() + kLinesBelow;
     }
     if (counted.SearchEnd > counted.Total) counted.SearchEnd = 0;
     return counted;
@@ -118,7 +119,8 @@ bool HeadDecided(std::string_view bytes, bool whole, std::string_view name, cons
     std::vector<std::string> texts;
     if (!head.empty()) {
         Utf8Text text = DecodeBarText(std::string(head), settings.Encoding, name);
-        const bool couldBeGbk = settings.Encoding == TextEncoding::Detect && text.EncodingName == "UTF-8" && !Ascii(head);
+        const bool couldBeGbk =
+            settings.Encoding == TextEncoding::Detect && text.EncodingName == "UTF-8" && !Ascii(head);
         texts.push_back(std::move(text.Text));
         if (couldBeGbk)
             if (auto gbk = GbkToUtf8(head)) texts.push_back(*std::move(gbk));

@@ -214,7 +214,8 @@ std::string ReaderMessages::MixedLineEndsNote(const std::vector<LineEndKind>& ki
     for (std::size_t k = 0; k < kinds.size(); ++k)
         each += (k == 0 ? "line " : ", line ") + std::to_string(kinds[k].FirstLine) + (k == 0 ? " ends in " : " in ") +
                 std::string(kinds[k].Name);
-    return At(kinds[1].FirstLine) + "note: " + each + ": the file mixes line ends; each is read as the end of a line";
+    return At(kinds[1].FirstLine) + "note: " + each +
+           ": the file mixes line ends; each is read as the end of a line";
 }
 
 std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {

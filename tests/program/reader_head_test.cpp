@@ -74,8 +74,8 @@ std::string Bars(std::size_t count, End end, char separator = ',') {
         const std::size_t year = 2000 + i / 336, month = 1 + i / 28 % 12, day = 1 + i % 28;
         char date[16];
         std::snprintf(date, sizeof date, "%04zu-%02zu-%02zu", year, month, day);
-        out += std::string(date) + separator + "10" + separator + "12" + separator + "9" + separator + "11" + separator +
-               std::to_string(100 + i % 7) + end(i);
+        const std::string s(1, separator);
+        out += std::string(date) + s + "10" + s + "12" + s + "9" + s + "11" + s + std::to_string(100 + i % 7) + end(i);
     }
     return out;
 }
@@ -109,7 +109,8 @@ const std::vector<Case>& Cases() {
             {"four long title lines above the header", Repeated("Bars of XMPL " + std::string(40000, '-') + "\n", 4) +
                                                            kHeader + Bars(3000)},
             {"blank lines below the header", kHeader + Repeated("  \n", 50000) + Bars(3000)},
-            {"blank lines above a bar by position", Repeated("\n", 100000) + Bars(3000), "time=1,open=2,high=3,low=4,close=5,volume=6"},
+            {"blank lines above a bar by position", Repeated("\n", 100000) + Bars(3000),
+             "time=1,open=2,high=3,low=4,close=5,volume=6"},
             {"the 3-row header across two pieces",
              title + priceRow + "Ticker,X,X,X,X,X\nDate,,,,,\n" + Bars(3000)},
             {"a spreadsheet's paste", [] {
