@@ -510,15 +510,18 @@ def piped_as_a_file(exit: int, endless: bool = False, memory: Optional[int] = No
     (again and again if `endless`, until the reader stops) and read as the
     file: the run on the file exits with `exit`, and the run on the pipe
     exits as it does, writes the same output and says the same, the input's
-    name apart. `memory`: the pipe's run may map no more."""
+    name apart. `memory`: the pipe's run may map no more; a sanitizer maps
+    its shadow beyond any such limit, so under one (ASAN_OPTIONS set) there is
+    none and an endless pipe ends after 256 MiB."""
     def procedure(run: Run) -> None:
+        limited = memory is not None and "ASAN_OPTIONS" not in os.environ
         data = (run.work / "bars.csv").read_bytes()
         on_file = run.wvad_run(["bars.csv"])
         if on_file.returncode != exit:
             fail(f"bars.csv: exit {on_file.returncode}, expected {exit}\n{text(on_file.stderr)}")
 
         def limit() -> None:
-            if memory is not None:
+            if limited:
                 resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
         with subprocess.Popen(run.command([]), cwd=run.work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, preexec_fn=limit) as process:
@@ -533,7 +536,7 @@ def piped_as_a_file(exit: int, endless: bool = False, memory: Optional[int] = No
                 while True:
                     process.stdin.write(data)
                     written += len(data)
-                    if not endless or written > 8 << 30:
+                    if not endless or written > (8 << 30 if limited else 256 << 20):
                         break
                 process.stdin.close()
             except BrokenPipeError:
