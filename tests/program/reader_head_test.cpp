@@ -72,7 +72,7 @@ std::string Bars(std::size_t count, End end, char separator = ',') {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t year = 2000 + i / 336, month = 1 + i / 28 % 12, day = 1 + i % 28;
-        char date[16];
+        char date[32];
         std::snprintf(date, sizeof date, "%04zu-%02zu-%02zu", year, month, day);
         const std::string s(1, separator);
         out += std::string(date) + s + "10" + s + "12" + s + "9" + s + "11" + s + std::to_string(100 + i % 7) + end(i);
