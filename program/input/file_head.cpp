@@ -7,6 +7,7 @@
 #include "program/gbk_to_utf8.h"
 #include "program/input/bar_lines.h"
 #include "program/input/csv_bars.h"
+#include "program/input/fields.h"
 #include "program/input/file_layout.h"
 #include "program/input/line_ends.h"
 #include "program/input/pasted_lines.h"
@@ -72,6 +73,31 @@ HeadLines CountLines(BarLines lines) {
     return counted;
 }
 
+// The first row, as the rows are read: one that cannot be split into the
+// header's fields is refused before the rest is read, so that an endless
+// stream of such rows below a header is not held (but for --skip-bad-rows,
+// which skips them as it goes).
+Outcome FirstRow(const BarLines& lines, const FileLayout& layout, const ReaderSettings& settings,
+                 const ReaderMessages& messages, std::string& refusal) {
+    if (settings.SkipBadRows) return Outcome::Decided;
+    FieldSplitter splitter = layout.Splitter;
+    std::vector<std::string_view> fields;
+    std::string fault;
+    try {
+        if (!splitter.Split(lines.Line(), fields, fault)) messages.FailRow(lines.Number(), fault);
+        if (fields.size() != layout.Width)
+            messages.FieldCount(lines.Number(), layout.Width, fields.size(), lines.Line(), false);
+    } catch (const UnreadableRow& row) {
+        try {
+            ReaderMessages::RefuseBadRow(row);
+        } catch (const CsvError& error) {
+            refusal = error.what();
+        }
+        return Outcome::Refused;
+    }
+    return Outcome::Decided;
+}
+
 // One reading of the head's text: where the bars are, a refusal that more
 // lines cannot change (its words in `refusal`), or not known yet.
 Outcome LayoutOf(std::string_view text, std::string_view name, const ReaderSettings& settings,
@@ -86,9 +112,9 @@ Outcome LayoutOf(std::string_view text, std::string_view name, const ReaderSetti
     try {
         // A row below the header: the lines a header candidate looked ahead
         // at were there to see, so no later line changes the header.
-        FindLayout(lines, settings, messages);
+        const FileLayout layout = FindLayout(lines, settings, messages);
         while (lines.Next())
-            if (!IsBlankLine(lines.Line())) return Outcome::Decided;
+            if (!IsBlankLine(lines.Line())) return FirstRow(lines, layout, settings, messages, refusal);
         return Outcome::Undecided;
     } catch (const CsvError& error) {
         // By position only the first line that is not blank counts.

@@ -1109,10 +1109,14 @@ CASES: list[Case] = [
     # Standard input is read when no file is named and bars are piped in.
     Case("no_file_reads_piped_bars", stdin=GOLDEN, stdout=GOLDEN_PLOTS, stderr=SILENT),
     # A pipe is read as a file of its bytes is: an endless one that is no bar
-    # file refused at its first piece, under a memory limit that holding it
-    # would pass within a second; a long title block above the header; many
-    # bars, to the end.
+    # file refused at its first piece (no header, or a first row that cannot
+    # be read), under a memory limit that holding it would pass within a
+    # second; a long title block above the header; many bars, to the end.
     Case("pipe_endless_without_header", prepare=lambda run: (run.work / "bars.csv").write_bytes(b"a,b,c\n" * 400_000),
+         procedure=piped_as_a_file(2, endless=True, memory=256 << 20), when=POSIX | UNEMULATED),
+    Case("pipe_endless_rows_that_cannot_be_read",
+         prepare=lambda run: (run.work / "bars.csv").write_bytes(b"Date,Open,High,Low,Close,Volume\n" +
+                                                                 b"a,b,c\n" * 400_000),
          procedure=piped_as_a_file(2, endless=True, memory=256 << 20), when=POSIX | UNEMULATED),
     Case("pipe_title_block_above_header",
          prepare=lambda run: (run.work / "bars.csv").write_bytes(
