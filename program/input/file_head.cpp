@@ -75,14 +75,21 @@ HeadLines CountLines(BarLines lines) {
 
 // The first row, as the rows are read: one that cannot be split into the
 // header's fields is refused before the rest is read, so that an endless
-// stream of such rows below a header is not held (but for --skip-bad-rows,
-// which skips them as it goes).
-Outcome FirstRow(const BarLines& lines, const FileLayout& layout, const ReaderSettings& settings,
+// stream of such rows below a header is not held. --skip-bad-rows skips
+// them: then the head runs on to the first row that splits so.
+Outcome FirstRow(BarLines& lines, const FileLayout& layout, const ReaderSettings& settings,
                  const ReaderMessages& messages, std::string& refusal) {
-    if (settings.SkipBadRows) return Outcome::Decided;
     FieldSplitter splitter = layout.Splitter;
     std::vector<std::string_view> fields;
     std::string fault;
+    if (settings.SkipBadRows) {
+        do {
+            if (!IsBlankLine(lines.Line()) && splitter.Split(lines.Line(), fields, fault) &&
+                fields.size() == layout.Width)
+                return Outcome::Decided;
+        } while (lines.Next());
+        return Outcome::Undecided;
+    }
     try {
         if (!splitter.Split(lines.Line(), fields, fault)) messages.FailRow(lines.Number(), fault);
         if (fields.size() != layout.Width)
@@ -100,8 +107,9 @@ Outcome FirstRow(const BarLines& lines, const FileLayout& layout, const ReaderSe
 
 // One reading of the head's text: where the bars are, a refusal that more
 // lines cannot change (its words in `refusal`), or not known yet.
+// `headerLine`: where the header was found, if it was (0 without one).
 Outcome LayoutOf(std::string_view text, std::string_view name, const ReaderSettings& settings,
-                 std::string& refusal) {
+                 std::string& refusal, std::optional<std::size_t>& headerLine) {
     const std::optional<MixedLineEnds> unmixed = UnmixLineEnds(text);
     if (unmixed) text = unmixed->Text;
     const ReaderMessages messages(name);
@@ -113,6 +121,7 @@ Outcome LayoutOf(std::string_view text, std::string_view name, const ReaderSetti
         // A row below the header: the lines a header candidate looked ahead
         // at were there to see, so no later line changes the header.
         const FileLayout layout = FindLayout(lines, settings, messages);
+        headerLine = layout.HeaderLine;
         while (lines.Next())
             if (!IsBlankLine(lines.Line())) return FirstRow(lines, layout, settings, messages, refusal);
         return Outcome::Undecided;
@@ -158,17 +167,19 @@ bool HeadDecided(std::string_view bytes, bool whole, std::string_view name, cons
         readings.push_back(std::move(text));
     }
     std::string firstRefusal;
+    std::optional<std::size_t> headerLine;
     bool allRefused = !readings.empty();
     for (const std::string& reading : readings) {
         std::string refusal;
-        const Outcome outcome = LayoutOf(reading, name, settings, refusal);
+        const Outcome outcome = LayoutOf(reading, name, settings, refusal, headerLine);
         if (outcome == Outcome::Decided) return true;
         if (outcome == Outcome::Undecided) allRefused = false;
         if (firstRefusal.empty()) firstRefusal = refusal;
     }
     if (allRefused) throw CsvError(firstRefusal);
-    if (bytes.size() >= kMaxHead) ReaderMessages(name).NoHeadWithin(kMaxHead);
-    return false;
+    if (bytes.size() < kMaxHead) return false;
+    if (headerLine) ReaderMessages(name).NoRowWithin(kMaxHead, *headerLine, settings.SkipBadRows);
+    ReaderMessages(name).NoHeadWithin(kMaxHead);
 }
 
 void CheckHead(std::string_view bytes, std::string_view name, const ReaderSettings& settings) {

@@ -56,6 +56,14 @@ void ReaderMessages::NoHeadWithin(std::size_t bytes) const {
              " MiB, which are mostly blank lines; not a bar file?");
 }
 
+void ReaderMessages::NoRowWithin(std::size_t bytes, std::size_t headerLine, bool skipBadRows) const {
+    const std::string what = "no row of the header's fields in the first " + std::to_string(bytes >> 20) +
+                             " MiB, only blank lines" + (skipBadRows ? " and rows that cannot be read" : "") +
+                             "; not a bar file?";
+    if (headerLine == 0) FailFile(what);
+    Fail(headerLine, what);
+}
+
 // --- The header -------------------------------------------------------------
 
 void ReaderMessages::NoHeaderRow() const { FailFile("empty file, no header row"); }

@@ -33,8 +33,10 @@ public:
 
     // The text and its lines.
     [[noreturn]] void LineTooLong(std::size_t line) const;
-    // `bytes` read and no header with a row below it yet.
+    // `bytes` read and no header with a row below it yet; or the header on
+    // `headerLine` (0: none, by position), but no row of its fields below.
     [[noreturn]] void NoHeadWithin(std::size_t bytes) const;
+    [[noreturn]] void NoRowWithin(std::size_t bytes, std::size_t headerLine, bool skipBadRows) const;
 
     // The header, or the first row by position.
     [[noreturn]] void NoHeaderRow() const;

@@ -505,25 +505,26 @@ def refused_within_first_chunk(first: bytes, pattern: str) -> Callable[[Run], No
     return procedure
 
 
-def piped_as_a_file(exit: int, endless: bool = False, memory: Optional[int] = None) -> Callable[[Run], None]:
+def piped_as_a_file(exit: int, endless: bool = False, memory: Optional[int] = None,
+                    args: Sequence[str] = ()) -> Callable[[Run], None]:
     """The bytes of bars.csv (made by the case's prepare), written to a pipe
     (again and again if `endless`, until the reader stops) and read as the
     file: the run on the file exits with `exit`, and the run on the pipe
     exits as it does, writes the same output and says the same, the input's
-    name apart. `memory`: the pipe's run may map no more; a sanitizer maps
+    name apart; both with `args`. `memory`: the pipe's run may map no more; a sanitizer maps
     its shadow beyond any such limit, so under one (ASAN_OPTIONS set) there is
     none and an endless pipe ends after 256 MiB."""
     def procedure(run: Run) -> None:
         limited = memory is not None and "ASAN_OPTIONS" not in os.environ
         data = (run.work / "bars.csv").read_bytes()
-        on_file = run.wvad_run(["bars.csv"])
+        on_file = run.wvad_run([*args, "bars.csv"])
         if on_file.returncode != exit:
             fail(f"bars.csv: exit {on_file.returncode}, expected {exit}\n{text(on_file.stderr)}")
 
         def limit() -> None:
             if limited:
                 resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
-        with subprocess.Popen(run.command([]), cwd=run.work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        with subprocess.Popen(run.command(args), cwd=run.work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, preexec_fn=limit) as process:
             assert process.stdin is not None and process.stdout is not None and process.stderr is not None
             shown: dict[str, bytes] = {}
@@ -1118,6 +1119,11 @@ CASES: list[Case] = [
          prepare=lambda run: (run.work / "bars.csv").write_bytes(b"Date,Open,High,Low,Close,Volume\n" +
                                                                  b"a,b,c\n" * 400_000),
          procedure=piped_as_a_file(2, endless=True, memory=256 << 20), when=POSIX | UNEMULATED),
+    Case("pipe_endless_rows_skipped",
+         prepare=lambda run: (run.work / "bars.csv").write_bytes(b"Date,Open,High,Low,Close,Volume\n" +
+                                                                 b"a,b,c\n" * 400_000),
+         procedure=piped_as_a_file(2, endless=True, memory=256 << 20, args=["--skip-bad-rows"]),
+         when=POSIX | UNEMULATED),
     Case("pipe_title_block_above_header",
          prepare=lambda run: (run.work / "bars.csv").write_bytes(
              (b"Bars of XMPL, one line of many " + b"-" * 50_000 + b"\n") * 4 + Path(GOLDEN).read_bytes()),

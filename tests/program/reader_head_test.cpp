@@ -195,14 +195,38 @@ TEST(FileHead, NoHeaderInTheFirstPieceOfAnEndlessStream) {
 }
 
 // However long it is, a head that shows nothing is refused at its bound,
-// unlike a file read whole, which would find the header at last.
+// unlike a file read whole, which would find the header or a row at last.
 TEST(FileHead, RefusedAtItsBound) {
-    const std::string text = Repeated(" \n", kMaxHead) + kHeader + Bars(10);
-    const Outcome refused = Summarize([&] { return ReadBarBytes(text, "t.csv", {}); });
-    EXPECT_EQ(refused.error, "t.csv: no header with a row below it in the first 2 MiB, which are mostly blank lines; "
-                             "not a bar file?");
-    const std::string noRow = kHeader + Repeated("\n", kMaxHead);
-    EXPECT_EQ(Summarize([&] { return ReadBarBytes(noRow, "t.csv", {}); }).error, refused.error);
+    struct Bound {
+        const char* what;
+        std::string text;
+        bool skipBadRows;
+        const char* error;
+    };
+    const Bound cases[] = {
+        {"blank lines above the header", Repeated(" \n", kMaxHead) + kHeader + Bars(10), false,
+         "t.csv: no header with a row below it in the first 2 MiB, which are mostly blank lines; not a bar file?"},
+        {"blank lines below the header", kHeader + Repeated("\n", kMaxHead) + Bars(10), false,
+         "t.csv:1: no row of the header's fields in the first 2 MiB, only blank lines; not a bar file?"},
+        {"rows skipped below the header", kHeader + Repeated("a,b,c\n", kMaxHead / 6 + 1) + Bars(10), true,
+         "t.csv:1: no row of the header's fields in the first 2 MiB, only blank lines and rows that cannot be read; "
+         "not a bar file?"},
+    };
+    for (const Bound& c : cases) {
+        ReaderSettings settings;
+        settings.SkipBadRows = c.skipBadRows;
+        EXPECT_EQ(Summarize([&] { return ReadBarBytes(c.text, "t.csv", settings); }).error, c.error) << c.what;
+    }
+}
+
+// Rows that cannot be read are skipped as the head runs on to the first bar.
+TEST(FileHead, SkippedRowsAboveTheFirstBar) {
+    ReaderSettings settings;
+    settings.SkipBadRows = true;
+    const std::string text = kHeader + Repeated("a,b,c\n", 20000) + Bars(10);
+    const Outcome read = Summarize([&] { return ReadBarBytes(text, "t.csv", settings); });
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.bars, 10u);
 }
 
 #if !defined(_WIN32)
