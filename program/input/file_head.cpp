@@ -18,11 +18,6 @@ namespace wvad {
 
 namespace {
 
-// A title line or two, the header and the two lines a market-data library's
-// download writes below it: the header search looks no further.
-constexpr std::size_t kSearchedLines = 5;
-constexpr std::size_t kLinesBelow = 2;
-
 enum class Outcome { Decided, Refused, Undecided };
 
 // Where the whole lines of the head end: after the last line end whose kind
@@ -66,8 +61,8 @@ HeadLines CountLines(BarLines lines) {
             // A line too long: the search raises there, and it counts as a line.
         }
         ++counted.Total;
-        if (!IsBlankLine(lines.Line()) && ++nonBlank == kSearchedLines)
-            counted.SearchEnd = lines.Number() + kLinesBelow;
+        if (!IsBlankLine(lines.Line()) && ++nonBlank == kHeaderSearch)
+            counted.SearchEnd = lines.Number() + kHeaderRowsBelow;
     }
     if (counted.SearchEnd > counted.Total) counted.SearchEnd = 0;
     return counted;
