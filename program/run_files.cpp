@@ -200,7 +200,8 @@ void RunJobs(std::vector<Job>& jobs, int workers, const RunContext& context) {
             if (context.Progress != nullptr) context.Progress->FileDone(bars, jobs[i].Bytes);
         }
     };
-    if (threads > 1) BoundWorkerHeaps();
+    // One file read on several threads frees its large blocks on them too.
+    if (threads > 1 || threadsPerFile > 1) BoundWorkerHeaps();
     std::vector<std::thread> pool;
     {
         InterruptsOffForNewThreads off;

@@ -5,8 +5,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/paths/system_path.h"
 #include "program/file_names.h"
@@ -43,64 +53,99 @@ std::FILE* OpenForReading(const std::string& input) {
 #endif
 }
 
+std::optional<std::size_t> FileSize(const std::string& input) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(Utf8Path(input), error);
+    if (error || size > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+    return static_cast<std::size_t>(size);
+}
+
+// The bytes from a stream's position to its end, if it is a regular file.
+std::optional<std::size_t> BytesLeft(std::FILE* file) {
+#if defined(_WIN32)
+    struct _stati64 status{};
+    if (_fstati64(Descriptor(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+    const auto at = _lseeki64(Descriptor(file), 0, SEEK_CUR);
+#else
+    struct stat status{};
+    if (fstat(Descriptor(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const auto at = lseek(Descriptor(file), 0, SEEK_CUR);
+#endif
+    if (at < 0 || at > status.st_size) return std::nullopt;
+    return static_cast<std::size_t>(status.st_size - at);
+}
+
 // Line ends and forbidden bytes of the text read so far, counted as the
-// parser will count them.
+// parser will count them: LF, CR LF and a CR alone each end a line.
 class ArrivalCheck {
 public:
     explicit ArrivalCheck(const std::string& name) : name_(name) {}
 
-    // Checks bytes up to `end`, less a CR at the very end until its next
-    // byte is known (unless `last`).
-    void Check(std::string_view bytes, bool last) {
-        if (at_ == 0 && bytes.substr(0, 3) == "\xEF\xBB\xBF") at_ = lineStart_ = 3;
-        std::size_t end = bytes.size();
-        if (!last && end > at_ && bytes[end - 1] == '\r') --end;
-        const char* const text = bytes.data();
-        last_ = text;
-        while (at_ < end) {
-            at_ = SkipPlainWords(text, at_, end, seen_);
-            if (at_ == end) break;
-            const auto c = static_cast<unsigned char>(text[at_]);
+    // Checks `piece`, the input's bytes from `base` on, which follow those
+    // checked before; `last`: nothing follows.
+    void Check(std::string_view piece, std::size_t base, bool last) {
+        std::size_t i = at_ - base;
+        if (at_ == 0 && piece.substr(0, 3) == "\xEF\xBB\xBF") i = lineStart_ = 3;
+        const char* const text = piece.data();
+        if (firstCrOpen_ && !piece.empty()) {
+            lineEnd_ = piece[0] == '\n' ? '\n' : '\r';
+            firstCrOpen_ = false;
+        }
+        while (i < piece.size()) {
+            i = SkipPlainWords(text, i, piece.size(), seen_);
+            if (i == piece.size()) break;
+            const auto c = static_cast<unsigned char>(text[i]);
+            const std::size_t at = base + i;
             seen_ |= c;
             if (c == '\n') {
-                NewLine();
+                // LF, or the end of a CR LF that its CR ended.
+                if (!(i > 0 ? text[i - 1] == '\r' : afterCr_)) NewLine(at);
+                lineStart_ = at + 1;
                 if (lineEnd_ == 0) lineEnd_ = '\n';
             } else if (c == '\r') {
-                // CR LF ends a line at its LF; a CR alone is an old Mac line end.
-                if (lineEnd_ == 0) lineEnd_ = at_ + 1 < bytes.size() && bytes[at_ + 1] == '\n' ? '\n' : '\r';
-                if (lineEnd_ == '\r') NewLine();
+                NewLine(at);
+                // The file's line end is CR LF or a CR alone (an old Mac's), by the byte after its first CR.
+                if (lineEnd_ == 0 && !firstCrOpen_) {
+                    if (i + 1 < piece.size())
+                        lineEnd_ = text[i + 1] == '\n' ? '\n' : '\r';
+                    else
+                        firstCrOpen_ = true;
+                }
             } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
-                std::string what = "binary data: byte " + Shown(bytes.substr(at_, 1)) + " at column " +
-                                   std::to_string(at_ - lineStart_ + 1) + "; not a text file?";
+                std::string what = "binary data: byte " + Shown(piece.substr(i, 1)) + " at column " +
+                                   std::to_string(at - lineStart_ + 1) + "; not a text file?";
                 if (c == 0) what += " (UTF-16 without a byte-order mark? try --encoding utf-16)";
                 Fail(what);
             }
-            ++at_;
+            ++i;
         }
-        if (at_ - lineStart_ > kMaxCsvLine + (lineEnd_ == '\n'))
+        at_ = base + piece.size();
+        if (!piece.empty()) afterCr_ = piece.back() == '\r';
+        if (last && firstCrOpen_) {
+            lineEnd_ = '\r';
+            firstCrOpen_ = false;
+        }
+        if (at_ - lineStart_ > kMaxCsvLine)
             Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
     }
 
     // Every byte checked so far (after a byte-order mark) is ASCII.
     bool AllAscii() const { return (seen_ & 0x8080808080808080ull) == 0; }
 
-    // The file's line end (0 while none has been seen), and where the line
-    // still open starts.
+    // The file's line end (0 while not known), and where the line still
+    // open starts.
     char LineEnd() const { return lineEnd_; }
     std::size_t LineStart() const { return lineStart_; }
     // The rest of the text, or'ed together in `seen`, was found to pass.
     void Passed(std::uint64_t seen) { seen_ |= seen; }
 
 private:
-    void NewLine() {
-        // The line's length without its end; CR LF counts as one end.
-        const std::size_t length =
-            at_ - lineStart_ -
-            (at_ > lineStart_ && lineEnd_ == '\n' && static_cast<unsigned char>(last_[at_ - 1]) == '\r');
-        if (length > kMaxCsvLine)
+    // The line ends at `at`.
+    void NewLine(std::size_t at) {
+        if (at - lineStart_ > kMaxCsvLine)
             Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
         ++line_;
-        lineStart_ = at_ + 1;
+        lineStart_ = at + 1;
     }
 
     [[noreturn]] void Fail(const std::string& what) const {
@@ -108,12 +153,13 @@ private:
     }
 
     const std::string& name_;
-    std::size_t at_ = 0;
+    std::size_t at_ = 0;  // checked up to here
     std::size_t lineStart_ = 0;
     std::size_t line_ = 1;
-    char lineEnd_ = 0;  // decided at the first line end
-    const char* last_ = nullptr;
-    std::uint64_t seen_ = 0;  // the bytes checked, or'ed together
+    char lineEnd_ = 0;
+    bool firstCrOpen_ = false;  // the first line end is a CR, the byte after it not read yet
+    bool afterCr_ = false;      // the last byte checked is a CR
+    std::uint64_t seen_ = 0;    // the bytes checked, or'ed together
 };
 
 // The same for UTF-16 text, by code units: each unit is one UTF-8 byte at
@@ -122,21 +168,25 @@ class Utf16ArrivalCheck {
 public:
     explicit Utf16ArrivalCheck(const std::string& name) : name_(name) {}
 
-    void Check(std::string_view bytes) {
-        if (at_ == 0) {
-            const auto a = static_cast<unsigned char>(bytes[0]), b = static_cast<unsigned char>(bytes[1]);
+    // `piece` as above; every piece but the last is of whole units.
+    void Check(std::string_view piece, std::size_t base) {
+        std::size_t i = at_ - base;
+        if (at_ == 0 && piece.size() >= 2) {
+            const auto a = static_cast<unsigned char>(piece[0]), b = static_cast<unsigned char>(piece[1]);
             big_ = a == 0xFE && b == 0xFF;
-            if (big_ || (a == 0xFF && b == 0xFE)) at_ = 2;
+            if (big_ || (a == 0xFF && b == 0xFE)) i = 2;
         }
-        for (; at_ + 2 <= bytes.size(); at_ += 2) {
-            const auto a = static_cast<unsigned char>(bytes[at_]), b = static_cast<unsigned char>(bytes[at_ + 1]);
+        for (; i + 2 <= piece.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(piece[i]), b = static_cast<unsigned char>(piece[i + 1]);
             const unsigned unit = big_ ? (a << 8 | b) : (b << 8 | a);
             if (unit == '\n' || unit == '\r') {
-                if (lineEnd_ == 0) lineEnd_ = static_cast<char>(unit);
-                line_ += unit == static_cast<unsigned>(lineEnd_);
+                // CR LF is one line end, a CR alone or an LF alone another.
+                line_ += unit == '\r' || !afterCr_;
+                afterCr_ = unit == '\r';
                 length_ = 0;
                 continue;
             }
+            afterCr_ = false;
             if ((unit < 0x20 && unit != '\t') || unit == 0x7f) {
                 static constexpr char kHex[] = "0123456789ABCDEF";
                 const std::string code = {'U', '+', '0', '0', kHex[unit >> 4], kHex[unit & 15]};
@@ -146,6 +196,7 @@ public:
             if (++length_ > kMaxCsvLine)
                 Fail("line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
         }
+        at_ = base + i;
     }
 
 private:
@@ -157,14 +208,45 @@ private:
     std::size_t at_ = 0;
     std::size_t length_ = 0;  // units in the line so far
     std::size_t line_ = 1;
-    char lineEnd_ = 0;  // the first line end seen counts the lines
+    bool afterCr_ = false;  // the unit before was a CR
     bool big_ = false;
+};
+
+// A stream's bytes after its head, in blocks: joined once at its end, each
+// block given back as it is copied, the stream is held at most once and a
+// block over, rather than copied into ever larger room as it grows.
+class StreamBlocks {
+public:
+    // Room for the next read of `bytes` bytes.
+    char* Room(std::size_t bytes) {
+        if (blocks_.empty() || blocks_.back().size() + bytes > kBlock) blocks_.emplace_back().reserve(kBlock);
+        std::string& block = blocks_.back();
+        block.resize(block.size() + bytes);
+        return block.data() + block.size() - bytes;
+    }
+    // The last read gave `got` of the bytes asked for.
+    void Got(std::size_t asked, std::size_t got) { blocks_.back().resize(blocks_.back().size() - asked + got); }
+
+    void AppendTo(std::string& bytes) {
+        std::size_t size = bytes.size();
+        for (const std::string& block : blocks_) size += block.size();
+        bytes.reserve(size);
+        for (std::string& block : blocks_) {
+            bytes += block;
+            std::string().swap(block);
+        }
+        blocks_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4 << 20;
+    std::vector<std::string> blocks_;
 };
 
 }  // namespace
 
 std::string ReadCheckedBytes(const std::string& input, const std::string& name, TextEncoding encoding, bool* ascii,
-                             int threads) {
+                             int threads, const HeadCheck& headDecided) {
     const bool standardInput = input == "-";
     std::FILE* file = stdin;
     if (!standardInput) {
@@ -183,42 +265,57 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
     } closer{file, !standardInput};
 
     std::string bytes;
-    std::size_t size = 0;
-    if (!standardInput) {
-        // Room for the whole file and the last read's piece at once: growing
-        // by pieces would copy a large file many times over.
-        std::error_code error;
-        const std::uintmax_t given = std::filesystem::file_size(Utf8Path(input), error);
-        if (!error && given < bytes.max_size() - kChunk) {
-            size = static_cast<std::size_t>(given);
-            bytes.reserve(size + kChunk);
-        }
-    }
+    // Room for the whole file and the last read's piece at once: growing by
+    // pieces would copy a large file many times over. Standard input may be
+    // a file too, read from where it stands.
+    const std::optional<std::size_t> given = standardInput ? BytesLeft(file) : FileSize(input);
+    const bool sized = given && *given < bytes.max_size() - kChunk;
+    const std::size_t size = sized ? *given : 0;
+    if (sized) bytes.reserve(size + kChunk);
     bool inParts = !standardInput && WorthReadingInParts(kHead, size, threads);
     ArrivalCheck check(name);
     Utf16ArrivalCheck check16(name);
     bool utf16 = false, decided = false;
+    bool head = !headDecided;  // the head has shown where the bars are
+    StreamBlocks blocks;
+    bool inBlocks = false;  // a stream of no known size, past its head
+    std::size_t total = 0, checked = 0;
     while (true) {
-        const std::size_t had = bytes.size();
-        bytes.resize(had + kChunk);
+        if (!inBlocks) bytes.resize(total + kChunk);
+        char* const room = inBlocks ? blocks.Room(kChunk) : bytes.data() + total;
         errno = 0;
-        const std::size_t got = std::fread(bytes.data() + had, 1, kChunk, file);
-        bytes.resize(had + got);
+        const std::size_t got = std::fread(room, 1, kChunk, file);
+        if (inBlocks)
+            blocks.Got(kChunk, got);
+        else
+            bytes.resize(total + got);
         if (std::ferror(file)) {
             const int error = errno;
             throw UsageError(name + ": cannot read" + (standardInput ? " standard input" : "") +
                              (error != 0 ? ": " + ErrorText(error) : std::string()));
         }
         const bool last = got < kChunk;
-        if (!decided && (bytes.size() >= 2 || last)) {
+        total += got;
+        if (!decided && (total >= 2 || last)) {
             utf16 = LooksLikeUtf16(bytes, encoding);
             decided = true;
         }
-        // UTF-16 holds zero bytes in most characters: checked by code units.
-        if (decided && utf16 && bytes.size() >= 2) check16.Check(bytes);
-        if (decided && !utf16) check.Check(bytes, last);
+        if (decided) {
+            const std::string_view piece =
+                inBlocks ? std::string_view(room, got) : std::string_view(bytes).substr(checked);
+            // UTF-16 holds zero bytes in most characters: checked by code units.
+            if (!utf16)
+                check.Check(piece, checked, last);
+            else if (total >= 2)
+                check16.Check(piece, checked);
+            checked = total;
+        }
+        if (!head) {
+            head = headDecided(bytes, last);
+            inBlocks = head && !sized;
+        }
         if (last) break;
-        if (inParts && decided && !utf16 && bytes.size() >= kHead && check.LineEnd() != 0) {
+        if (inParts && head && decided && !utf16 && bytes.size() >= kHead && check.LineEnd() != 0) {
             inParts = false;
             RestOfFile rest{Descriptor(file), size, threads, check.LineEnd(), check.LineStart(), kMaxCsvLine};
             // Else the rest is read here in turn: the stream's own position is where it was.
@@ -228,6 +325,7 @@ std::string ReadCheckedBytes(const std::string& input, const std::string& name, 
             }
         }
     }
+    blocks.AppendTo(bytes);
     if (ascii) *ascii = decided && !utf16 && check.AllAscii();
     return bytes;
 }

@@ -14,6 +14,7 @@
 #include "program/input/decimal_mark.h"
 #include "program/input/file_layout.h"
 #include "program/input/header_roles.h"
+#include "program/input/line_ends.h"
 #include "program/input/pasted_lines.h"
 #include "program/input/reader_messages.h"
 #include "program/input/row_parts.h"
@@ -74,8 +75,11 @@ BarFile ParseAsSet(std::string_view text, std::string_view name, const ReaderSet
     const ReaderMessages messages(name);
     const std::optional<std::string> pasted = UnwrapPastedLines(text);
     if (pasted) text = *pasted;
+    const std::optional<MixedLineEnds> unmixed = UnmixLineEnds(text, settings.Threads);
+    if (unmixed) text = unmixed->Text;
     BarLines lines(text, messages);
     FileLayout layout = FindLayout(lines, settings, messages);
+    if (unmixed) layout.Notes.insert(layout.Notes.begin(), messages.MixedLineEndsNote(unmixed->Kinds));
     if (pasted) layout.Notes.insert(layout.Notes.begin(), messages.PastedLinesNote());
     const DecimalMark mark = DecideDecimalMark(lines, layout, settings.Decimal, messages, settings.Threads);
     if (auto file = ReadRows(lines, layout, mark, settings, messages, true)) return *std::move(file);

@@ -14,8 +14,6 @@ namespace wvad {
 namespace {
 
 constexpr std::size_t kNone = kNoColumn;
-// A title line or two may stand above the header.
-constexpr int kHeaderSearch = 5;
 
 void AdoptColumns(FileLayout& layout, const RoleColumns& column) {
     const auto at = [&](Role role) { return column[static_cast<std::size_t>(role)]; };
@@ -112,7 +110,7 @@ FileLayout FromHeader(BarLines& lines, const ReaderSettings& settings, const Rea
     std::vector<std::size_t> skipped;
     std::size_t splitFaultLine = 0;
     std::string splitFault;
-    for (int candidates = 0; candidates < kHeaderSearch && lines.Next();) {
+    for (std::size_t candidates = 0; candidates < kHeaderSearch && lines.Next();) {
         const std::string_view line = lines.Line();
         if (IsBlankLine(line)) continue;
         ++candidates;

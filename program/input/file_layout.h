@@ -17,6 +17,12 @@
 
 namespace wvad {
 
+// A title line or two may stand above the header: it is looked for on this
+// many of the first lines that are not blank.
+inline constexpr std::size_t kHeaderSearch = 5;
+// A market-data library's download writes two rows of its header below it.
+inline constexpr std::size_t kHeaderRowsBelow = 2;
+
 // The five values of a bar, in the order the reader reads them.
 enum BarValue : std::size_t { kOpen, kHigh, kLow, kClose, kVolume, kBarValues };
 

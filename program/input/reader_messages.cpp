@@ -14,10 +14,29 @@ std::string ReaderMessages::At(std::size_t line) const {
     return std::string(name_) + ":" + std::to_string(line) + ": ";
 }
 
-void ReaderMessages::Fail(std::size_t line, const std::string& what) const { throw CsvError(At(line) + what, line); }
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte-order mark shows as nothing: one inside the offending text is named
+// as the cause, and shown where it stands.
+std::string NamingByteOrderMark(const std::string& what) {
+    std::size_t at = what.find(kByteOrderMark);
+    if (at == std::string::npos) return what;
+    std::string shown = what;
+    for (; at != std::string::npos; at = shown.find(kByteOrderMark, at))
+        shown.replace(at, kByteOrderMark.size(), "<U+FEFF>");
+    return "a byte-order mark (U+FEFF) in the middle of the file: was another file pasted in? " + shown;
+}
+
+}  // namespace
+
+void ReaderMessages::Fail(std::size_t line, const std::string& what) const {
+    throw CsvError(At(line) + NamingByteOrderMark(what), line);
+}
 
 void ReaderMessages::FailRow(std::size_t line, const std::string& what, bool value) const {
-    throw UnreadableRow(At(line) + what, line, value);
+    throw UnreadableRow(At(line) + NamingByteOrderMark(what), line, value);
 }
 
 void ReaderMessages::RefuseBadRow(const UnreadableRow& row, char mark, bool skipping) {
@@ -36,6 +55,19 @@ void ReaderMessages::FailFile(const std::string& what) const { throw CsvError(st
 
 void ReaderMessages::LineTooLong(std::size_t line) const {
     Fail(line, "line is longer than " + std::to_string(kMaxCsvLine) + " bytes; not a bar file?");
+}
+
+void ReaderMessages::NoHeadWithin(std::size_t bytes) const {
+    FailFile("no header with a row below it in the first " + std::to_string(bytes >> 20) +
+             " MiB, which are mostly blank lines; not a bar file?");
+}
+
+void ReaderMessages::NoRowWithin(std::size_t bytes, std::size_t headerLine, bool skipBadRows) const {
+    const std::string what = "no row of the header's fields in the first " + std::to_string(bytes >> 20) +
+                             " MiB, only blank lines" + (skipBadRows ? " and rows that cannot be read" : "") +
+                             "; not a bar file?";
+    if (headerLine == 0) FailFile(what);
+    Fail(headerLine, what);
 }
 
 // --- The header -------------------------------------------------------------
@@ -216,6 +248,15 @@ std::string ReaderMessages::SplitDateNote(std::size_t line, std::string_view dat
 std::string ReaderMessages::PastedLinesNote() const {
     return std::string(name_) +
            ": note: every line is one quoted field of tab-separated values (a spreadsheet's paste); read unwrapped";
+}
+
+std::string ReaderMessages::MixedLineEndsNote(const std::vector<LineEndKind>& kinds) const {
+    std::string each;
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        each += (k == 0 ? "line " : ", line ") + std::to_string(kinds[k].FirstLine) + (k == 0 ? " ends in " : " in ") +
+                std::string(kinds[k].Name);
+    return At(kinds[1].FirstLine) + "note: " + each +
+           ": the file mixes line ends; each is read as the end of a line";
 }
 
 std::string ReaderMessages::LastLineNote(std::size_t line, std::string_view text) const {

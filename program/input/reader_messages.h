@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program/input/bar_time.h"
+#include "program/input/line_ends.h"
 
 namespace wvad {
 
@@ -35,6 +36,10 @@ public:
 
     // The text and its lines.
     [[noreturn]] void LineTooLong(std::size_t line) const;
+    // `bytes` read and no header with a row below it yet; or the header on
+    // `headerLine` (0: none, by position), but no row of its fields below.
+    [[noreturn]] void NoHeadWithin(std::size_t bytes) const;
+    [[noreturn]] void NoRowWithin(std::size_t bytes, std::size_t headerLine, bool skipBadRows) const;
 
     // The header, or the first row by position.
     [[noreturn]] void NoHeaderRow() const;
@@ -106,6 +111,8 @@ public:
     // `dateLabel`'s dates hold the separator unquoted: `split` ("Dec 31, 2010") on `line` reads as one.
     std::string SplitDateNote(std::size_t line, std::string_view dateLabel, std::string_view split) const;
     std::string PastedLinesNote() const;
+    // The first line of each kind of line end, in the order they appear.
+    std::string MixedLineEndsNote(const std::vector<LineEndKind>& kinds) const;
     std::string LastLineNote(std::size_t line, std::string_view text) const;
     std::string NewestFirstNote() const;
     std::string SkippedRowsNote(std::size_t firstLine, std::size_t count) const;

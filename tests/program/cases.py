@@ -44,12 +44,14 @@ import math
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import struct
 import subprocess
 import sys
 import termios
+import threading
 import xml.etree.ElementTree as ElementTree
 from dataclasses import KW_ONLY, dataclass, field
 from pathlib import Path
@@ -512,6 +514,59 @@ def refused_within_first_chunk(first: bytes, pattern: str) -> Callable[[Run], No
                 pass
         if process.returncode != 2 or not matches(pattern, err):
             fail(f"exit {process.returncode}, stderr: {text(err)}")
+    return procedure
+
+
+def piped_as_a_file(exit: int, endless: bool = False, memory: Optional[int] = None,
+                    args: Sequence[str] = ()) -> Callable[[Run], None]:
+    """The bytes of bars.csv (made by the case's prepare), written to a pipe
+    (again and again if `endless`, until the reader stops) and read as the
+    file: the run on the file exits with `exit`, and the run on the pipe
+    exits as it does, writes the same output and says the same, the input's
+    name apart; both with `args`. `memory`: the pipe's run may map no more; a sanitizer maps
+    its shadow beyond any such limit, so under one (ASAN_OPTIONS set) there is
+    none and an endless pipe ends after 256 MiB."""
+    def procedure(run: Run) -> None:
+        limited = memory is not None and "ASAN_OPTIONS" not in os.environ
+        data = (run.work / "bars.csv").read_bytes()
+        on_file = run.wvad_run([*args, "bars.csv"])
+        if on_file.returncode != exit:
+            fail(f"bars.csv: exit {on_file.returncode}, expected {exit}\n{text(on_file.stderr)}")
+
+        def limit() -> None:
+            if limited:
+                resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+        with subprocess.Popen(run.command(args), cwd=run.work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, preexec_fn=limit) as process:
+            assert process.stdin is not None and process.stdout is not None and process.stderr is not None
+            shown: dict[str, bytes] = {}
+            readers = [threading.Thread(target=lambda name=name, stream=stream: shown.update({name: stream.read()}))
+                       for name, stream in (("stdout", process.stdout), ("stderr", process.stderr))]
+            for reader in readers:
+                reader.start()
+            written = 0
+            try:
+                while True:
+                    process.stdin.write(data)
+                    written += len(data)
+                    if not endless or written > (8 << 30 if limited else 256 << 20):
+                        break
+                process.stdin.close()
+            except BrokenPipeError:
+                pass
+            try:
+                code = process.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                fail("the run on the pipe did not end")
+            for reader in readers:
+                reader.join()
+        piped_err = text(shown["stderr"])
+        file_err = text(on_file.stderr).replace("bars.csv", "<stdin>")
+        if code != on_file.returncode or piped_err != file_err:
+            fail(f"on the pipe: exit {code}, {piped_err!r}\nas a file: exit {on_file.returncode}, {file_err!r}")
+        if shown["stdout"] != on_file.stdout:
+            fail("the pipe's output differs from the file's")
     return procedure
 
 
@@ -1126,6 +1181,9 @@ CASES: list[Case] = [
          stderr=r'^wvad: [^\n]*terminal-vol-zero\.csv: note: every bar\'s "<VOL>" is 0; the volume is read from '
                 r'"<TICKVOL>" instead\n\Z'),
     Case("shape_cr_line_ends", args=[shape("cr-only.csv")], plain=PLAIN, stderr=SILENT),
+    Case("shape_mixed_line_ends", args=[shape("mixed-line-ends.csv")], plain=PLAIN,
+         stderr=r"^wvad: [^\n]*mixed-line-ends\.csv:3: note: line 1 ends in CR LF, line 3 in LF, line 4 in a CR alone: "
+                r"the file mixes line ends; each is read as the end of a line\n\Z"),
     Case("shape_tick_volume", args=[shape("tick-volume.csv")], plain=PLAIN, stderr=SILENT),
     Case("shape_time_chosen", args=["--columns", "time=Datetime", shape("date-and-datetime.csv")], plain=PLAIN,
          stderr=SILENT),
@@ -1199,6 +1257,26 @@ CASES: list[Case] = [
 
     # Standard input is read when no file is named and bars are piped in.
     Case("no_file_reads_piped_bars", stdin=GOLDEN, stdout=GOLDEN_PLOTS, stderr=SILENT),
+    # A pipe is read as a file of its bytes is: an endless one that is no bar
+    # file refused at its first piece (no header, or a first row that cannot
+    # be read), under a memory limit that holding it would pass within a
+    # second; a long title block above the header; many bars, to the end.
+    Case("pipe_endless_without_header", prepare=lambda run: (run.work / "bars.csv").write_bytes(b"a,b,c\n" * 400_000),
+         procedure=piped_as_a_file(2, endless=True, memory=256 << 20), when=POSIX | UNEMULATED),
+    Case("pipe_endless_rows_that_cannot_be_read",
+         prepare=lambda run: (run.work / "bars.csv").write_bytes(b"Date,Open,High,Low,Close,Volume\n" +
+                                                                 b"a,b,c\n" * 400_000),
+         procedure=piped_as_a_file(2, endless=True, memory=256 << 20), when=POSIX | UNEMULATED),
+    Case("pipe_endless_rows_skipped",
+         prepare=lambda run: (run.work / "bars.csv").write_bytes(b"Date,Open,High,Low,Close,Volume\n" +
+                                                                 b"a,b,c\n" * 400_000),
+         procedure=piped_as_a_file(2, endless=True, memory=256 << 20, args=["--skip-bad-rows"]),
+         when=POSIX | UNEMULATED),
+    Case("pipe_title_block_above_header",
+         prepare=lambda run: (run.work / "bars.csv").write_bytes(
+             (b"Bars of XMPL, one line of many " + b"-" * 50_000 + b"\n") * 4 + Path(GOLDEN).read_bytes()),
+         procedure=piped_as_a_file(0)),
+    Case("pipe_of_many_bars", prepare=made_bars(300_000, "bars.csv"), procedure=piped_as_a_file(0), timeout=600),
     # --verbose: how the file was read and what the evaluation did.
     Case("verbose_tells_how", args=["--verbose", shape("terminal-tdx.txt")],
          stderr=r'terminal-tdx\.txt: GBK [^\n]*separator tab[^\n]*header on line 2 \(line 1 skipped\); '
@@ -1295,6 +1373,10 @@ CASES: list[Case] = [
           ("mixed_currencies", [bad("mixed-currencies.csv")],
            r'mixed-currencies\.csv:3: Open: "€10\.89" has another currency sign than line 2\'s "\$10\.00"; the file '
            r"mixes currencies: export its bars in one currency"),
+          # Another export pasted below, byte-order mark and all.
+          ("byte_order_mark_mid_file", [bad("two-files-joined.csv")],
+           r"two-files-joined\.csv:4: a byte-order mark \(U\+FEFF\) in the middle of the file: was another file "
+           r'pasted in\? Date: not a time [^\n]*: "<U\+FEFF>Date" \(--skip-bad-rows skips'),
           ("binary_after_good_rows", [bad("binary-late.csv")],
            r'binary-late\.csv:3: binary data: byte "\\x00" at column 16; not a text file\?'),
           ("jobs_zero", ["--jobs", "0", str(PLAIN)], r"--jobs 0: give 1 or more inputs at once"),

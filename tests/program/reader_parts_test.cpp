@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,8 +263,13 @@ TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
          at + "line is longer than"},
         {"a long line that passes the arrival check",
          MinuteBars(n, "\r\n", replaced(late, std::string(kMaxCsvLine, '7'))), at + "expected 6 fields"},
+        // A CR alone ends a line there, as in an old Mac's file.
         {"a lone CR in a LF file", MinuteBars(n, "\n", replaced(late, "1900000000,10,11\r,9,10,5")),
-         at + "binary data: byte \"\\x0d\" at column 17"},
+         at + "expected 6 fields as in the header, found 3"},
+        {"a lone CR between two bars in a LF file",
+         MinuteBars(n, "\n", replaced(late, std::to_string(1600000000 + 60 * late) + ",10,11,9,10,5\r" +
+                                                std::to_string(1600000000 + 60 * late + 30) + ",10,11,9,10,5")),
+         ""},
         {"UTF-8 late", MinuteBars(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xC3\xA9")),
          at + "Volume: not a number: \"5 \xC3\xA9\""},
         {"GBK late", MinuteBars(n, "\n", replaced(late, "1900000000,10,11,9,10,5 \xB9\xC9")),
@@ -274,7 +280,9 @@ TEST(RowsInParts, LargeFileReadOnThreadsAsInTurn) {
              if (i == late) text += "\n" + text;
          }), ""},
     };
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "wvad_large_parts.csv";
+    // Named for this run: other runs of the tests may share the folder.
+    const std::filesystem::path path =
+        std::filesystem::path(testing::TempDir()) / (std::to_string(std::random_device{}()) + "-wvad_large_parts.csv");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {

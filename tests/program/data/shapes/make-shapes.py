@@ -354,3 +354,10 @@ for language, names, header, separator, date, decimal in (
 # date's comma splits it into two fields, one more than the header names.
 write("months-en-unquoted.csv", "Date,Open,High,Low,Close,Volume\n" +
       month_rows(MONTHS["en"], lambda d, m: f"{m} {d.day}, {d.year}", ",", str))
+
+# Bars put together from a Windows, a Unix and an old Mac export: CR LF, LF
+# and a CR alone mixed.
+ends = ["\r\n", "\n", "\r"]
+with open("mixed-line-ends.csv", "w", encoding="utf-8", newline="") as out:
+    out.write("Date,Open,High,Low,Close,Volume\r\n" + "".join(
+        line.rstrip("\n") + ends[i % 3] for i, line in enumerate(plain_rows)))
