@@ -10,6 +10,9 @@
 
 #include "program/input/columns.h"
 #include "program/input/read_bar_file.h"
+#include "program/input/reader_messages.h"
+#include "program/input/time_form.h"
+#include "program/input/time_texts.h"
 #include "program/input/reader_names.h"
 #include "program/output/number_text.h"
 #include "program/usage_error.h"
@@ -99,9 +102,53 @@ py::dict Reading(Read read) {
     return ToPython(*std::move(file));
 }
 
+// (seconds, nanos) of each text read as a file's time column is read (one
+// date order for all, Unix units decided over all); CsvError for a text that
+// is no time, `name:position:` before the reason. `besideDate`: each text is
+// a date, a space and a time of day from a column of its own.
+py::tuple ReadTimeTexts(const std::vector<std::string>& texts, const std::string& name, const std::string& label,
+                        bool besideDate) {
+    const ReaderMessages messages(name);
+    TimeForm form(DateOrder::Undecided, label, messages, besideDate);
+    std::vector<HostBar> bars(texts.size());
+    TimeTexts kept;
+    std::vector<std::uint32_t> nanos(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        bars[i].Time = form.Read(texts[i], i, i);
+        nanos[i] = form.LastNanos();
+        kept.push_back(texts[i]);
+    }
+    form.Finish(bars, kept, &nanos);
+    py::array_t<std::int64_t> seconds(static_cast<py::ssize_t>(texts.size()));
+    py::array_t<std::int64_t> fractions(static_cast<py::ssize_t>(texts.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        seconds.mutable_at(static_cast<py::ssize_t>(i)) = bars[i].Time;
+        fractions.mutable_at(static_cast<py::ssize_t>(i)) = nanos.empty() ? 0 : nanos[i];
+    }
+    return py::make_tuple(seconds, fractions);
+}
+
 }  // namespace
 
 void BindReader(py::module_& m) {
+    m.def(
+        "reads_as_time",
+        [](const std::string& text, bool besideDate) {
+            return ParseBarTime(text, DateOrder::Undecided, besideDate).has_value();
+        },
+        py::arg("text"), py::arg("beside_date") = false, "Whether `text` is a time as a bar file may write one.");
+    m.def(
+        "read_time_texts",
+        [](const std::vector<std::string>& texts, const std::string& name, const std::string& label,
+           bool besideDate) {
+            try {
+                return ReadTimeTexts(texts, name, label, besideDate);
+            } catch (const CsvError& error) {
+                throw py::value_error(error.what());
+            }
+        },
+        py::arg("texts"), py::arg("name"), py::arg("label"), py::arg("beside_date") = false,
+        "(seconds, nanos) of each text, read as wvad reads a file's time column; ValueError naming the position.");
     m.def(
         "read_bar_file",
         [](const std::string& path, const std::string& name, const std::optional<std::string>& columns,

@@ -16,6 +16,7 @@ import pandas as pd
 import pytest
 
 import wvad
+from wvad._read import in_keywords
 from conftest import FIELDS, SOURCE_ROOT, assert_same_bits, read_bars as read_plainly
 
 DATA = SOURCE_ROOT / "tests" / "program" / "data"
@@ -141,6 +142,8 @@ def test_refusals_are_value_errors_with_the_programs_text(wvad_program, path, gi
     message = refused.stderr.decode("utf-8").strip().removeprefix("wvad: ")
     if given:  # an argument's refusal names the keyword, not the option
         message = message.replace("--date-order ", "date_order=").replace("--encoding ", "encoding=")
+    # The options a message suggests, as read_bars' keywords (their words: test_messages_name_the_keywords).
+    message = in_keywords(message)
     with pytest.raises(ValueError) as raised:
         wvad.read_bars(path, **given)
     assert str(raised.value) == message

@@ -8,7 +8,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks
-from ._evaluate import evaluate, evaluate_block
+from ._evaluate import Where, bar_number, evaluate, evaluate_block
 from ._groups import Groups, by_ids, group_ids
 from ._native import PLOT_NAMES, WvadLines
 
@@ -140,11 +140,12 @@ def compute_named(
     warmup: str = "keep",
     by: Optional[ArrayLike] = None,
     groups: Optional[Groups] = None,
+    where: Where = bar_number,
 ) -> WvadLines:
     """compute() over the five price columns, each named for the messages;
-    `groups` (from a frame's checks) in place of `by`."""
+    `groups` (from a frame's checks) in place of `by`; `where` names a bar."""
     arrays, groups = _checked(columns, sum_length, avg_length, engine, by, groups)
-    return WvadLines(*evaluate(arrays, groups, engine, sum_length, avg_length, warmup))
+    return WvadLines(*evaluate(arrays, groups, engine, sum_length, avg_length, warmup, where))
 
 
 def compute_block(
@@ -155,8 +156,9 @@ def compute_block(
     engine: str,
     warmup: str,
     groups: Groups,
+    where: Where = bar_number,
 ) -> Tuple[np.ndarray, int]:
     """compute_named's lines as the rows of one (3, n) float64 array, and
     the look-back: a frame's block of the three plots."""
     arrays, groups = _checked(columns, sum_length, avg_length, engine, None, groups)
-    return evaluate_block(arrays, groups, engine, sum_length, avg_length, warmup)
+    return evaluate_block(arrays, groups, engine, sum_length, avg_length, warmup, where)
