@@ -5,8 +5,8 @@
 namespace wvad {
 
 std::int64_t FirstFaultyBar(const double* high, const double* low, const double* volume, std::int64_t count) {
-    // Blocks without a branch per bar, so the compiler can vectorise the
-    // test; the block that holds a fault is then walked bar by bar.
+    // A block at a time, the bars' tests or-ed together; only the block
+    // that holds a fault is walked again for its first.
     constexpr std::int64_t kBlock = 256;
     for (std::int64_t first = 0; first < count; first += kBlock) {
         const std::int64_t end = std::min(count, first + kBlock);

@@ -1,6 +1,7 @@
 """The module over a pandas DataFrame of bars."""
 from __future__ import annotations
 
+import re
 from typing import TYPE_CHECKING, Any, Dict, Optional, Tuple
 
 import numpy as np
@@ -85,7 +86,9 @@ def _parsed_keys(texts: Any, what: str, beside_date: bool = False) -> np.ndarray
     try:
         seconds, nanos = _wvad.read_time_texts(items, f"frame: {what}, position", "the time", beside_date)
     except ValueError as error:
-        raise ValueError(f"{error} (give the times as datetimes with pandas.to_datetime to read them otherwise)"
+        # The reader's advice names the program's options, which frame has not.
+        reason = re.sub(r"( of the file)? decides; give --date-order .*$", " decides", str(error))
+        raise ValueError(f"{reason} (give the times as datetimes with pandas.to_datetime to read them otherwise)"
                          ) from None
     if len(seconds) == 0:
         return seconds
@@ -179,7 +182,7 @@ def _symbol_codes(df: "pandas.DataFrame", by: Any) -> Tuple[str, Any]:
             raise ValueError("frame: by= is a Series on another index than the frame's; give one on the frame's "
                              "index, or its values (by=series.to_numpy())")
         return "by= (a Series)", by
-    if pandas.api.types.is_list_like(by) and not isinstance(by, tuple):
+    if pandas.api.types.is_list_like(by) and not isinstance(by, (tuple, dict, set)):
         return "by= (an array)", by
     try:
         present = by in df.columns
