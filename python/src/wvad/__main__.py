@@ -69,12 +69,13 @@ def _engine(args: argparse.Namespace) -> str:
     lengths, with the program's note."""
     if args.engine == "module" or (args.sum is None and args.avg is None):
         return args.engine
+    _checks.parameters(args.sum, args.avg)  # what neither engine takes
     sum_length = _wvad.DEFAULT_SUM_LENGTH if args.sum is None else args.sum
     avg_length = _wvad.DEFAULT_AVG_LENGTH if args.avg is None else args.avg
     covered = all(math.isfinite(n) and n.is_integer() and _wvad.KERNEL_MIN_LENGTH <= n <= _wvad.KERNEL_MAX_LENGTH
                   for n in (float(sum_length), float(avg_length)))
-    if covered or min(sum_length, avg_length) < 1 or not all(map(math.isfinite, (sum_length, avg_length))):
-        return args.engine  # the checks name what is wrong
+    if covered:
+        return args.engine
     shown = _wvad.number_texts([sum_length, avg_length])
     print(f"wvad: note: --engine arrays takes whole lengths from {_wvad.KERNEL_MIN_LENGTH} to "
           f"{_wvad.KERNEL_MAX_LENGTH}, not SumLength {shown[0]}, AvgLength {shown[1]}; the module evaluates instead",

@@ -192,6 +192,7 @@ def _kernel_length(name: str, value: Optional[float], default: float) -> int:
 
 def kernel_lengths(sum_length: Optional[float], avg_length: Optional[float]) -> Tuple[int, int]:
     """The kernel's whole lengths: a length not given at its default."""
+    parameters(sum_length, avg_length)  # what neither engine takes, named first
     return (_kernel_length("sum_length", sum_length, _wvad.DEFAULT_SUM_LENGTH),
             _kernel_length("avg_length", avg_length, _wvad.DEFAULT_AVG_LENGTH))
 
