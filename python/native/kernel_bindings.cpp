@@ -50,7 +50,7 @@ Prices LineOutput(const std::optional<Prices>& given, py::ssize_t count, const s
 py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& low, const Prices& close,
                         const Prices& volume, const Bounds& bounds, std::int32_t sumLength, std::int32_t avgLength,
                         const std::optional<Prices>& wvadInto, const std::optional<Prices>& avgInto,
-                        const std::optional<Bounds>& order) {
+                        const std::optional<Bounds>& order, bool checkBars) {
     CheckLengths(sumLength, avgLength);
     const py::ssize_t count = open.size();
     for (const Prices* column : {&high, &low, &close, &volume})
@@ -92,7 +92,8 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
             return PyErr_CheckSignals() != 0;
         };
         lookback = EvaluateGroups(columns, edges, sumLength, avgLength, wvadOut, avgOut,
-                                  ThreadsFor(count, edges.size() - 1), interrupted, rows, &firstFaulty);
+                                  ThreadsFor(count, edges.size() - 1), interrupted, rows,
+                                  checkBars ? &firstFaulty : nullptr);
     }
     if (!lookback) throw py::error_already_set();
     return py::make_tuple(wvad, wvadAvg, *lookback, firstFaulty);
@@ -119,12 +120,13 @@ void BindKernel(py::module_& m) {
     m.def("kernel_compute", &ComputeGroups, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"),
           py::arg("volume"), py::arg("bounds"), py::arg("sum_length"), py::arg("avg_length"),
           py::arg("wvad_out").noconvert() = py::none(), py::arg("wvad_avg_out").noconvert() = py::none(),
-          py::arg("order") = py::none(),
+          py::arg("order") = py::none(), py::arg("check_bars") = true,
           "(wvad, wvad_avg, max_lookback, first_faulty): each group [bounds[g], bounds[g+1]) evaluated by the kernel on its own, "
           "on threads, without the interpreter lock; into wvad_out and wvad_avg_out (contiguous float64 arrays of "
           "one value per bar) when given. With `order` (row numbers), group g is the rows order[bounds[g]:"
           "bounds[g+1]] of the columns and its values go to those rows. first_faulty is the smallest row whose bar "
-          "has high below low or a negative volume, or -1.");
+          "has high below low or a negative volume, or -1 (always -1 with check_bars false, which checks nothing: "
+          "the benchmark's yardstick).");
 
     m.def(
         "first_faulty_bar",

@@ -17,6 +17,9 @@ namespace {
 // The smallest row breaking a bar rule, noted from any thread.
 class FaultyRows {
 public:
+    // Not asked for: nothing checked (a benchmark's yardstick).
+    explicit FaultyRows(bool asked) : asked_(asked) {}
+    bool Asked() const { return asked_; }
     void Note(std::int64_t row) {
         std::int64_t seen = first_.load(std::memory_order_relaxed);
         while (row < seen && !first_.compare_exchange_weak(seen, row)) {
@@ -24,6 +27,7 @@ public:
     }
     // Bars [0, count) of `bars`, rows start + i.
     void Check(const arrays::BarColumns& bars, std::int64_t start, std::int64_t count) {
+        if (!asked_) return;
         const std::int64_t at = FirstFaultyBar(bars.high + start, bars.low + start, bars.volume + start, count);
         if (at != kNoFaultyBar) Note(start + at);
     }
@@ -35,6 +39,7 @@ public:
 private:
     static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
     std::atomic<std::int64_t> first_{kNone};
+    const bool asked_;
 };
 
 // Below this many bars a thread costs more than it saves.
@@ -162,7 +167,7 @@ public:
         }
         const arrays::BarColumns own{open_.data(), high_.data(), low_.data(), close_.data(), volume_.data()};
         // The group's rows are in time order, not row order: each faulty one noted.
-        if (FirstFaultyBar(own.high, own.low, own.volume, size) != kNoFaultyBar)
+        if (faulty.Asked() && FirstFaultyBar(own.high, own.low, own.volume, size) != kNoFaultyBar)
             for (std::size_t i = 0; i < n; ++i)
                 if (IsFaultyBar(own.high[i], own.low[i], own.volume[i])) faulty.Note(rows[i]);
         const std::int32_t lookback =
@@ -185,7 +190,7 @@ std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::
                                            double* wvadAvg, unsigned threads,
                                            const std::function<bool()>& interrupted, const std::int64_t* order,
                                            std::int64_t* firstFaulty) {
-    FaultyRows faulty;
+    FaultyRows faulty(firstFaulty != nullptr);
     const auto noteFaulty = [&] {
         if (firstFaulty) *firstFaulty = faulty.First();
     };

@@ -32,7 +32,8 @@ namespace wvad {
 //
 // `firstFaulty`, when given, receives the smallest row number whose bar
 // breaks a bar rule (bar_rules.h), or kNoFaultyBar: checked as each chunk's
-// or group's prices are read, the values evaluated all the same.
+// or group's prices are read, the values evaluated all the same. Without
+// it nothing is checked.
 std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,
                                            std::int32_t sumLength, std::int32_t avgLength, double* wvad,
                                            double* wvadAvg, unsigned threads,

@@ -16,9 +16,10 @@ Lines = Tuple[np.ndarray, np.ndarray, np.ndarray, int]
 Where = Callable[[int], str]
 
 # The module is fed a run of bars at a time, Ctrl-C checked between runs:
-# this many bars (a tenth of a second or so), fewer while its windows are
-# summed in full, so that a run sums at most RUN_WARMUP_VALUES of them.
-RUN_BARS = 1 << 18
+# this many bars (a third of a second or so; a run costs little, but more
+# runs cost more), fewer while its windows are summed in full, so that a run
+# sums at most RUN_WARMUP_VALUES of them.
+RUN_BARS = 1 << 20
 RUN_WARMUP_VALUES = 30_000_000
 
 
@@ -52,9 +53,9 @@ def run_bounds(count: int, sum_length: Optional[float], avg_length: Optional[flo
     per_bar = sum(max(1, math.floor(length + 0.5)) for length in lengths)
     warmup = min(count, math.ceil(max(lengths)))
     step = max(1, min(run_bars, RUN_WARMUP_VALUES // per_bar))
-    bounds = list(range(0, warmup, step))
-    bounds += range(warmup, count, run_bars)
-    return bounds + [count]
+    if warmup <= step:  # the warm-up fits in the first run
+        return [*range(0, count, run_bars), count]
+    return [*range(0, warmup, step), *range(warmup, count, run_bars), count]
 
 
 def _module_history(columns: List[np.ndarray], parameters: List[float], sum_length: Optional[float],
