@@ -5,7 +5,7 @@ from __future__ import annotations
 import math
 import numbers
 import sys
-from typing import Any, List, Optional, Sequence, Tuple
+from typing import Any, Callable, List, Optional, Sequence, Tuple
 
 import numpy as np
 
@@ -130,7 +130,9 @@ def module_warmup(sum_length: Optional[float], avg_length: Optional[float], size
     would sum more than MODULE_WARMUP_VALUES values."""
     values = module_warmup_values(sum_length, avg_length, sizes)
     if values > MODULE_WARMUP_VALUES:
-        raise ValueError(f"sum_length={_describe(sum_length)}, avg_length={_describe(avg_length)}: the module would "
+        lengths = (_wvad.DEFAULT_SUM_LENGTH if sum_length is None else sum_length,
+                   _wvad.DEFAULT_AVG_LENGTH if avg_length is None else avg_length)
+        raise ValueError(f"sum_length={_describe(lengths[0])}, avg_length={_describe(lengths[1])}: the module would "
                          f"sum {values:,} values to warm up over {sum(sizes):,} bars (each of the first bars' windows "
                          f"in full), more than the {MODULE_WARMUP_VALUES:,} one call may take; shorter lengths, or "
                          f"the default engine for whole lengths up to {_wvad.KERNEL_MAX_LENGTH:,}, run at once")
@@ -146,7 +148,7 @@ def faulty_bar(where: str, high: float, low: float, volume: float) -> Optional[s
     return None
 
 
-def refuse_faulty_bar(row: int, arrays: Sequence[np.ndarray], where: Any) -> None:
+def refuse_faulty_bar(row: int, arrays: Sequence[np.ndarray], where: Callable[[int], str]) -> None:
     """ValueError naming bar `row` of the five price arrays (where(row) says
     which bar that is for the person), when it breaks a rule."""
     if row < 0:

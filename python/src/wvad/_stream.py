@@ -34,7 +34,7 @@ def _bar(where: Callable[[], str], open: Any, high: Any, low: Any, close: Any, v
     prices: Tuple[Any, ...] = (open, high, low, close, volume)
     if not all(type(price) is float for price in prices):
         prices = tuple(_checks.price(name, value) for name, value in zip(_checks.PRICE_FIELDS, prices))
-    if prices[1] < prices[2] or prices[4] < 0:
+    if prices[1] < prices[2] or prices[4] < 0:  # the rules compared here first: a tick is short
         raise ValueError(_checks.faulty_bar(where(), prices[1], prices[2], prices[4]))
     return prices
 
