@@ -284,7 +284,7 @@ def main() -> None:
         # Many timings, in turn, each the best: the check is a small part of
         # a few milliseconds, which other load moves by more.
         checked, unchecked = [], []
-        for _ in range(10):
+        for _ in range(20):
             checked.append(seconds(lambda: _wvad.kernel_compute(*columns, bounds, SUM_LENGTH, AVG_LENGTH)))
             unchecked.append(seconds(lambda: _wvad.kernel_compute(*columns, bounds, SUM_LENGTH, AVG_LENGTH,
                                                                   check_bars=False)))
