@@ -177,6 +177,7 @@ NEWEST_FIRST = list(reversed(DAYS))
     (lambda: pd.DataFrame(bars(), index=pd.Index(NEWEST_FIRST, name="Date")), "the index"),
     (lambda: pd.DataFrame({"Date": NEWEST_FIRST, **bars()}), "column 'Date'"),
     (lambda: pd.DataFrame({"Date": pd.to_datetime(NEWEST_FIRST), **bars()}), "column 'Date'"),
+    (lambda: pd.DataFrame({"date": pd.to_datetime(NEWEST_FIRST).date, **bars()}), "column 'date'"),
     (lambda: pd.DataFrame({"timestamp": ["25.01.2024", "24.01.2024", "23.01.2024", "22.01.2024"], **bars()}),
      "column 'timestamp'"),
     (lambda: pd.DataFrame({"Date": ["2024-01-02"] * 4, "Time": ["10:03", "10:02", "10:01", "10:00"], **bars()}),
@@ -212,7 +213,8 @@ def test_labels_that_are_not_times_are_taken_as_they_stand():
         assert_same_bits(got["WVAD"].to_numpy(), wvad.compute(*BARS.values()).wvad)
 
 
-@pytest.mark.parametrize("times", [pd.DatetimeIndex(DAYS), pd.Index(DAYS), pd.period_range("2024-01-02", periods=4)])
+@pytest.mark.parametrize("times", [pd.DatetimeIndex(DAYS), pd.Index(DAYS), pd.period_range("2024-01-02", periods=4),
+                                   pd.Index(pd.DatetimeIndex(DAYS).date)])
 def test_level_refuses_a_level_of_times(engine, times):
     index = pd.MultiIndex.from_arrays([times, ["a", "a", "b", "b"]], names=["Date", "symbol"])
     df = pd.DataFrame(bars(), index=index)

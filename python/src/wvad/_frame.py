@@ -1,6 +1,7 @@
 """The module over a pandas DataFrame of bars."""
 from __future__ import annotations
 
+import datetime
 import re
 from typing import TYPE_CHECKING, Any, Dict, Optional, Tuple
 
@@ -74,6 +75,12 @@ def reads_as_times(values: Any) -> bool:
     return isinstance(first, str) and _wvad.reads_as_time(first)
 
 
+def _holds_date_objects(values: Any) -> bool:
+    """Python dates or datetimes in an object column (as .dt.date gives)."""
+    dtype = getattr(values, "dtype", None)
+    return dtype is not None and dtype.kind == "O" and len(values) > 0 and isinstance(values[0], datetime.date)
+
+
 def _parsed_keys(texts: Any, what: str, beside_date: bool = False) -> np.ndarray:
     """Text times as the reader reads a file's time column, as numbers in
     their order (equal for equal times); ValueError naming the position of a
@@ -109,6 +116,12 @@ def _time_keys(times: "pandas.Index", what: str = "the index", beside_date: bool
         return _time_ranks(times)
     if getattr(times, "nlevels", 1) == 1 and reads_as_times(times):
         return _parsed_keys(times, what, beside_date)
+    if getattr(times, "nlevels", 1) == 1 and _holds_date_objects(times):
+        try:
+            return _time_ranks(_pandas().DatetimeIndex(_pandas().to_datetime(list(times))))
+        except (TypeError, ValueError) as error:
+            raise ValueError(f"frame: {what} holds dates, but not only dates ({error}); give them as datetimes "
+                             "(pandas.to_datetime)") from None
     return None
 
 
@@ -198,7 +211,8 @@ def _refuse_time_level(index: "pandas.MultiIndex", position: int, level: Any) ->
     """ValueError when the level= named holds times (as datetimes or as text
     that reads as times): the symbol level belongs there."""
     values = index.levels[position]
-    if not (values.dtype.kind in "mM" or type(values).__name__ == "PeriodIndex" or reads_as_times(values)):
+    if not (values.dtype.kind in "mM" or type(values).__name__ == "PeriodIndex" or reads_as_times(values)
+            or _holds_date_objects(values)):
         return
     others = [name if name is not None else at for at, name in enumerate(index.names) if at != position]
     named = f"level={others[0]!r}" if len(others) == 1 else f"one of the levels {others}"
