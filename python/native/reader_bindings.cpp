@@ -3,8 +3,13 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -83,23 +88,47 @@ ReaderSettings CheckedSettings(const std::optional<std::string>& columns, const 
     }
 }
 
-// Reads with the lock released; a refusal is ValueError with the program's text.
+// Reads on a thread of its own while this one waits, the lock released, and
+// runs the signal handlers every tenth of a second: Ctrl-C ends the call at
+// once, and the reading, which cannot be stopped, finishes unseen, its
+// result thrown away (`read` owns everything it reads from). A refusal is
+// ValueError with the program's text.
 template <typename Read>
 py::dict Reading(Read read) {
-    std::optional<BarFile> file;
-    std::string refusal;
+    struct Outcome {
+        std::optional<BarFile> file;
+        std::string refusal;
+        std::exception_ptr failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::packaged_task<void()> task([outcome, read = std::move(read)]() mutable {
+        try {
+            outcome->file = read();
+        } catch (const CsvError& error) {
+            outcome->refusal = error.what();
+        } catch (const UsageError& error) {
+            outcome->refusal = error.what();
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+    });
+    std::future<void> done = task.get_future();
+    std::thread(std::move(task)).detach();
+    bool interrupted = false;
     {
         py::gil_scoped_release released;
-        try {
-            file = read();
-        } catch (const CsvError& error) {
-            refusal = error.what();
-        } catch (const UsageError& error) {
-            refusal = error.what();
+        while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            py::gil_scoped_acquire held;
+            if (PyErr_CheckSignals() != 0) {
+                interrupted = true;
+                break;
+            }
         }
     }
-    if (!file) throw py::value_error(refusal);
-    return ToPython(*std::move(file));
+    if (interrupted) throw py::error_already_set();
+    if (outcome->failure) std::rethrow_exception(outcome->failure);
+    if (!outcome->file) throw py::value_error(outcome->refusal);
+    return ToPython(*std::move(outcome->file));
 }
 
 // (seconds, nanos) of each text read as a file's time column is read (one
@@ -155,7 +184,7 @@ void BindReader(py::module_& m) {
            const std::optional<std::string>& encoding, const std::optional<std::string>& dateOrder,
            const std::optional<std::string>& decimal, bool skipBadRows) {
             const ReaderSettings settings = CheckedSettings(columns, encoding, dateOrder, decimal, skipBadRows);
-            return Reading([&] { return ReadBarFile(path, name, settings); });
+            return Reading([path, name, settings] { return ReadBarFile(path, name, settings); });
         },
         py::arg("path"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
         py::arg("decimal"), py::arg("skip_bad_rows"), "The bars of a file (or \"-\"), as wvad reads them.");
@@ -166,7 +195,9 @@ void BindReader(py::module_& m) {
            const std::optional<std::string>& decimal, bool skipBadRows) {
             const ReaderSettings settings = CheckedSettings(columns, encoding, dateOrder, decimal, skipBadRows);
             std::string bytes = data;
-            return Reading([&] { return ReadBarBytes(std::move(bytes), name, settings); });
+            return Reading([bytes = std::move(bytes), name, settings]() mutable {
+                return ReadBarBytes(std::move(bytes), name, settings);
+            });
         },
         py::arg("data"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
         py::arg("decimal"), py::arg("skip_bad_rows"), "The bars of a file's bytes, as wvad reads them.");

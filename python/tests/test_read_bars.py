@@ -186,3 +186,22 @@ def test_a_path_holding_a_nul_byte_is_refused_by_its_whole_name(path):
     shown = repr(str(path))
     with pytest.raises(ValueError, match=f"^read_bars: the path {re.escape(shown)} holds a NUL byte"):
         wvad.read_bars(path)
+
+
+def test_ctrl_c_stops_a_reading_that_would_not_end():
+    """Standard input held open and silent: the reader waits for ever, the
+    call ends at Ctrl-C."""
+    import signal
+    import time
+
+    reading = subprocess.Popen([sys.executable, "-c", "import wvad; wvad.read_bars('-')"], stdin=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    reading.stdin.write(b"Date,Open,High,Low,Close,Volume\n2024-01-02,1,2,0.5,1.5,100\n")
+    reading.stdin.flush()
+    time.sleep(1.0)  # the interpreter up and the reader waiting
+    reading.send_signal(signal.SIGINT)
+    try:
+        _, err = reading.communicate(timeout=2)
+    finally:
+        reading.kill()
+    assert b"KeyboardInterrupt" in err
