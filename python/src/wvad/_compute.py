@@ -51,7 +51,7 @@ def compute(
         lengths from 1 to 10,000,000 and refuses others with ValueError.
         ``"module"``: the module itself (libwvad.so, beside this file) fed
         through the stand-in host as the ``wvad`` program feeds it, which also
-        runs fractional, zero or larger lengths as the module reads them. Both
+        runs fractional or larger lengths as the module reads them. Both
         give the same values to the bit wherever the kernel runs.
     warmup
         ``"keep"`` (the default): the module's values on every bar.
@@ -72,8 +72,14 @@ def compute(
 
     Raises TypeError for data that is not numeric and ValueError for columns
     of different lengths, arrays that are not one-dimensional, more than
-    2,147,483,647 bars, a length that is not finite (or, with the default
-    engine, not covered), or an unknown engine or warmup.
+    2,147,483,647 bars, a length that is not finite or below 1 (or, with the
+    default engine, not covered; with the module, one whose warm-up would
+    sum more than 300,000,000 values, min(bars, L) windows of L values a
+    length L), an unknown engine or warmup, or a bar that the ``wvad``
+    program refuses in a file: a high below its low, or a negative volume
+    (``bar 7: high 10.0 is below low 11.0; ...``). NaN breaks neither rule.
+
+    Ctrl-C stops either engine within a second.
 
     The interpreter lock is released while either engine runs.
     """

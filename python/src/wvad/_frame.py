@@ -334,14 +334,16 @@ def frame(
     df
         A DataFrame with open, high, low, close and volume columns, their
         names in any letter case; other columns are ignored. An index of
-        times or numbers is the bars' time: it must increase, as the ``wvad``
-        program requires of a file's rows. An index of other labels (symbols,
-        text) is taken as it stands.
+        times, numbers, dates or text that reads as times (read as
+        ``read_bars`` reads a time column) is the bars' time; so is a time
+        column (Datetime, Timestamp, Time, Date) on a plain RangeIndex. The
+        times must increase, as the ``wvad`` program requires of a file's
+        rows. An index of other labels (symbols, text) is taken as it stands.
     sum_length, avg_length, engine, warmup
         As for ``compute``.
     by, level
-        The column (``by=``) or index level (``level=``) naming each row's
-        symbol: each symbol's rows are evaluated on their own, on threads,
+        The column, Series or array of labels (``by=``) or index level
+        (``level=``) naming each row's symbol: each symbol's rows are evaluated on their own, on threads,
         their times checked (and sorted) within the symbol; the rest of the
         index is then the time. An index of several levels needs one of them.
     sort
@@ -355,7 +357,9 @@ def frame(
     Raises TypeError when ``df`` is not a DataFrame or a column is not
     numeric; ValueError when a price column is missing or named twice, when
     the times decrease (without ``sort=True``) or repeat, naming the first
-    such position, or for an index of several levels without by=/level=.
+    such position, for an index of several levels without by=/level=, for
+    level= naming a level of times, or for a row that breaks a bar rule, as
+    ``compute`` (``frame: row 7 (2024-01-05): ...``).
     """
     pandas = _pandas()
     if not isinstance(df, pandas.DataFrame):
