@@ -198,6 +198,8 @@ def test_newest_first_text_or_time_columns_are_refused_unless_sorted(engine, mak
      r"^frame: the index repeats 2024-01-03 at position 2"),
     (pd.DataFrame(bars(), index=pd.Index(["2024-01-02", "2024-01-03", "Jan 4", "2024-01-05"])),
      r"^frame: the index, position:2: .*Jan 4"),
+    (pd.DataFrame({"Date": DAYS, "date": DAYS, **bars()}),
+     r"^frame: columns 'Date' and 'date' both name the time; give the times as the index \(df\.set_index\)$"),
     (pd.DataFrame(bars(), index=pd.Index(["01/02/2024", "02/03/2024", "03/04/2024", "04/05/2024"])),
      r"^frame: the index, position:1: .*could be day-first or month-first and no row decides \(give the "
      r"times as datetimes with pandas\.to_datetime to read them otherwise\)$"),

@@ -171,7 +171,15 @@ def _row_times(df: "pandas.DataFrame") -> Tuple[Any, str, bool]:
     index = df.index
     if not isinstance(index, pandas.RangeIndex):
         return index, "the index", False
-    named = {label.strip().lower(): label for label in df.columns if isinstance(label, str)}
+    named: Dict[str, Any] = {}
+    for label in df.columns:
+        if not isinstance(label, str):
+            continue
+        name = label.strip().lower()
+        if name in named and name in (*_TIME_COLUMNS, *_DATE_COLUMNS, _CLOCK_COLUMN):
+            raise ValueError(f"frame: columns {named[name]!r} and {label!r} both name the time; give the times as "
+                             "the index (df.set_index)")
+        named[name] = label
     for name in _TIME_COLUMNS:
         if name in named:
             return pandas.Index(df[named[name]], copy=False), f"column {named[name]!r}", False
@@ -216,8 +224,8 @@ def _refuse_time_level(index: "pandas.MultiIndex", position: int, level: Any) ->
         return
     others = [name if name is not None else at for at, name in enumerate(index.names) if at != position]
     named = f"level={others[0]!r}" if len(others) == 1 else f"one of the levels {others}"
-    raise ValueError(f"frame: level={level!r} holds times ({_shown(values[0])}, ...), not symbols; name the "
-                     f"symbol level: {named}")
+    shown = f" ({_shown(values[0])}, ...)" if len(values) else ""
+    raise ValueError(f"frame: level={level!r} holds times{shown}, not symbols; name the symbol level: {named}")
 
 
 def _groups(df: "pandas.DataFrame", by: Optional[Any], level: Optional[Any], sort: bool) -> Groups:
