@@ -10,6 +10,10 @@
 - compute against the numpy alternative a researcher would write (the term's
   cumulative sum less itself a window back, then the same for the average),
   goal <= 0.25 (compute at least 4 times faster);
+- compute over 1,000,000 bars in milliseconds, and the kernel's call with
+  the bar rules checked (High not below Low, no negative volume, as every
+  front door refuses such bars) against the same call checking nothing,
+  goal <= 1.15 (the check at most 15% of the call);
 - compute(by=) over 200 symbols of 20,000 bars each against pandas'
   groupby().rolling() on the same arrays, goal <= 0.10 (at least 10 times
   faster). Not 2,000 symbols: pandas takes about 40 s a call over 40,000,000
@@ -51,6 +55,7 @@ import numpy as np
 import pandas as pd
 
 import wvad
+from wvad import _wvad
 
 BARS = 1_000_000
 SUM_LENGTH, AVG_LENGTH = 24, 6  # the module's defaults
@@ -272,6 +277,24 @@ def main() -> None:
     line("python compute, engine module / pandas rolling, 1M bars", module_against_pandas)
     line("python compute (array kernel) / pandas rolling, 1M bars", kernel_against_pandas, "<= 0.125", 0.125)
     line("python compute (array kernel) / numpy cumsum, 1M bars", kernel_against_numpy, "<= 0.25", 0.25)
+
+    compute_ms, checked_against_unchecked = [], []
+    bounds = np.array([0, BARS], dtype=np.int64)
+    for _ in range(args.runs):
+        # Many timings, in turn, each the best: the check is a small part of
+        # a few milliseconds, which other load moves by more.
+        checked, unchecked = [], []
+        for _ in range(20):
+            checked.append(seconds(lambda: _wvad.kernel_compute(*columns, bounds, SUM_LENGTH, AVG_LENGTH)))
+            unchecked.append(seconds(lambda: _wvad.kernel_compute(*columns, bounds, SUM_LENGTH, AVG_LENGTH,
+                                                                  check_bars=False)))
+        through_kernel = seconds(lambda: wvad.compute(*columns))
+        log(f"compute {through_kernel * 1e3:.2f} ms; the kernel's call {min(checked) * 1e3:.2f} ms with the bar "
+            f"rules checked, {min(unchecked) * 1e3:.2f} ms without")
+        compute_ms.append(through_kernel * 1e3)
+        checked_against_unchecked.append(min(checked) / min(unchecked))
+    line("python compute (array kernel), milliseconds, 1M bars", compute_ms)
+    line("python compute, bar rules checked / unchecked, 1M bars", checked_against_unchecked, "<= 1.15", 1.15)
 
     many = synthetic_bars(BY_SYMBOLS * BY_BARS)
     codes = np.repeat(np.arange(BY_SYMBOLS), BY_BARS)

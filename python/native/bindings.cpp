@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "python/native/bar_arrays.h"
 #include "python/native/kernel_bindings.h"
 #include "python/native/live_stream.h"
+#include "python/native/output_bindings.h"
 #include "python/native/plot_arrays.h"
 #include "python/native/reader_bindings.h"
 #include "platform/feed/feed.h"
@@ -38,26 +40,46 @@ void CheckBarCount(std::size_t count) {
         throw py::value_error("more than 2147483647 bars");
 }
 
-// (plots, max_lookback, lookback_exceeded) of one call over every bar.
+// (plots, max_lookback, lookback_exceeded) over every bar. The bars reach the
+// record a run at a time, the module run after each (resuming where it left
+// off, as on a live chart), so that Ctrl-C is seen between runs; `runBounds`
+// are the runs' first bars and the bar count, from 0.
 py::tuple Compute(const LoadedModule& module, const Prices& open, const Prices& high, const Prices& low,
-                  const Prices& close, const Prices& volume, const std::vector<double>& parameters) {
+                  const Prices& close, const Prices& volume, const std::vector<double>& parameters,
+                  const std::vector<std::size_t>& runBounds) {
     const auto count = static_cast<std::size_t>(open.size());
     for (const Prices* column : {&high, &low, &close, &volume})
         if (static_cast<std::size_t>(column->size()) != count) throw py::value_error("price columns differ in length");
     CheckBarCount(count);
-    const PriceColumns columns{open.data(), high.data(), low.data(), close.data(), volume.data(), count};
+    if (runBounds.empty() || runBounds.front() != 0 || runBounds.back() != count)
+        throw py::value_error("run bounds must run from 0 to the bar count");
+    for (std::size_t r = 1; r < runBounds.size(); ++r)
+        if (runBounds[r] <= runBounds[r - 1]) throw py::value_error("run bounds must increase");
 
     std::vector<PlotValues> plots;
     Evaluation evaluation;
+    bool interrupted = false;
     {
         // The arrays stay referenced by the caller's frame while the lock is released.
         py::gil_scoped_release released;
         HostRecord record;
         record.SetParameters(parameters);
-        ColumnBars bars(columns);
-        evaluation = Feed(module.Execute(), bars, record);
-        plots = CollectPlots(record, static_cast<std::int32_t>(count));
+        record.ReserveBars(count);
+        for (std::size_t r = 1; r < runBounds.size() && !interrupted; ++r) {
+            const std::size_t first = runBounds[r - 1];
+            const PriceColumns run{open.data() + first, high.data() + first,  low.data() + first,
+                                   close.data() + first, volume.data() + first, runBounds[r] - first};
+            ColumnBars bars(run);
+            evaluation = Feed(module.Execute(), bars, record);
+            if (r + 1 < runBounds.size()) {
+                py::gil_scoped_acquire held;
+                interrupted = PyErr_CheckSignals() != 0;
+            }
+        }
+        if (count == 0) evaluation = Feed(module.Execute(), std::span<const HostBar>{}, record);
+        if (!interrupted) plots = CollectPlots(record, static_cast<std::int32_t>(count));
     }
+    if (interrupted) throw py::error_already_set();
     return py::make_tuple(PlotsToPython(std::move(plots)), evaluation.MaxLookback, evaluation.LookbackExceeded);
 }
 
@@ -114,11 +136,14 @@ PYBIND11_MODULE(_wvad, m) {
         .def(
             "compute",
             [](const LoadedModule& module, const Prices& open, const Prices& high, const Prices& low,
-               const Prices& close, const Prices& volume, const std::vector<double>& parameters) {
-                return Compute(module, open, high, low, close, volume, parameters);
+               const Prices& close, const Prices& volume, const std::vector<double>& parameters,
+               const std::vector<std::size_t>& runBounds) {
+                return Compute(module, open, high, low, close, volume, parameters, runBounds);
             },
             py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"), py::arg("volume"),
-            py::arg("parameters"), "(plots, max_lookback, lookback_exceeded) of one call over every bar.");
+            py::arg("parameters"), py::arg("run_bounds"),
+            "(plots, max_lookback, lookback_exceeded) over every bar, fed a run [run_bounds[r], run_bounds[r+1]) "
+            "at a time, Ctrl-C checked between runs.");
 
     py::class_<LiveStream>(m, "LiveStream")
         .def(py::init([](std::shared_ptr<LoadedModule> module, std::vector<double> parameters) {
@@ -159,4 +184,5 @@ PYBIND11_MODULE(_wvad, m) {
 
     BindKernel(m);
     BindReader(m);
+    BindOutputs(m);
 }

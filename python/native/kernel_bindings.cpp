@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arrays/wvad_arrays.h"
+#include "python/native/bar_rules.h"
 #include "python/native/kernel_history.h"
 #include "python/native/kernel_stream.h"
 #include "python/native/kernel_ticker.h"
@@ -44,12 +45,12 @@ Prices LineOutput(const std::optional<Prices>& given, py::ssize_t count, const s
     return *given;
 }
 
-// (wvad, wvad_avg, max_lookback) of every group of bars evaluated on its own;
+// (wvad, wvad_avg, max_lookback, first_faulty) of every group of bars evaluated on its own;
 // bounds [0, n] is one history.
 py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& low, const Prices& close,
                         const Prices& volume, const Bounds& bounds, std::int32_t sumLength, std::int32_t avgLength,
                         const std::optional<Prices>& wvadInto, const std::optional<Prices>& avgInto,
-                        const std::optional<Bounds>& order) {
+                        const std::optional<Bounds>& order, bool checkBars) {
     CheckLengths(sumLength, avgLength);
     const py::ssize_t count = open.size();
     for (const Prices* column : {&high, &low, &close, &volume})
@@ -79,6 +80,7 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
     double* wvadOut = wvad.mutable_data();
     double* avgOut = wvadAvg.mutable_data();
     std::optional<std::int32_t> lookback;
+    std::int64_t firstFaulty = kNoFaultyBar;
     {
         // The caller's frame keeps every array referenced while the lock is released.
         py::gil_scoped_release released;
@@ -90,10 +92,11 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
             return PyErr_CheckSignals() != 0;
         };
         lookback = EvaluateGroups(columns, edges, sumLength, avgLength, wvadOut, avgOut,
-                                  ThreadsFor(count, edges.size() - 1), interrupted, rows);
+                                  ThreadsFor(count, edges.size() - 1), interrupted, rows,
+                                  checkBars ? &firstFaulty : nullptr);
     }
     if (!lookback) throw py::error_already_set();
-    return py::make_tuple(wvad, wvadAvg, *lookback);
+    return py::make_tuple(wvad, wvadAvg, *lookback, firstFaulty);
 }
 
 std::unique_ptr<KernelStream> Replayed(std::int32_t sumLength, std::int32_t avgLength, const Prices& table) {
@@ -117,11 +120,24 @@ void BindKernel(py::module_& m) {
     m.def("kernel_compute", &ComputeGroups, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"),
           py::arg("volume"), py::arg("bounds"), py::arg("sum_length"), py::arg("avg_length"),
           py::arg("wvad_out").noconvert() = py::none(), py::arg("wvad_avg_out").noconvert() = py::none(),
-          py::arg("order") = py::none(),
-          "(wvad, wvad_avg, max_lookback): each group [bounds[g], bounds[g+1]) evaluated by the kernel on its own, "
+          py::arg("order") = py::none(), py::arg("check_bars") = true,
+          "(wvad, wvad_avg, max_lookback, first_faulty): each group [bounds[g], bounds[g+1]) evaluated by the kernel on its own, "
           "on threads, without the interpreter lock; into wvad_out and wvad_avg_out (contiguous float64 arrays of "
           "one value per bar) when given. With `order` (row numbers), group g is the rows order[bounds[g]:"
-          "bounds[g+1]] of the columns and its values go to those rows.");
+          "bounds[g+1]] of the columns and its values go to those rows. first_faulty is the smallest row whose bar "
+          "has high below low or a negative volume, or -1 (always -1 with check_bars false, which checks nothing: "
+          "the benchmark's yardstick).");
+
+    m.def(
+        "first_faulty_bar",
+        [](const Prices& high, const Prices& low, const Prices& volume) {
+            const py::ssize_t count = high.size();
+            if (low.size() != count || volume.size() != count) throw py::value_error("price columns differ in length");
+            py::gil_scoped_release released;
+            return FirstFaultyBar(high.data(), low.data(), volume.data(), count);
+        },
+        py::arg("high"), py::arg("low"), py::arg("volume"),
+        "The first bar whose high is below its low or whose volume is negative, or -1.");
 
     py::class_<KernelStream>(m, "KernelStream")
         .def(py::init([](std::int32_t sumLength, std::int32_t avgLength) {

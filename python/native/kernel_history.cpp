@@ -5,11 +5,42 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <limits>
 #include <vector>
+
+#include "python/native/bar_rules.h"
 
 namespace wvad {
 
 namespace {
+
+// The smallest row breaking a bar rule, noted from any thread.
+class FaultyRows {
+public:
+    // Not asked for: nothing checked (a benchmark's yardstick).
+    explicit FaultyRows(bool asked) : asked_(asked) {}
+    bool Asked() const { return asked_; }
+    void Note(std::int64_t row) {
+        std::int64_t seen = first_.load(std::memory_order_relaxed);
+        while (row < seen && !first_.compare_exchange_weak(seen, row)) {
+        }
+    }
+    // Bars [0, count) of `bars`, rows start + i.
+    void Check(const arrays::BarColumns& bars, std::int64_t start, std::int64_t count) {
+        if (!asked_) return;
+        const std::int64_t at = FirstFaultyBar(bars.high + start, bars.low + start, bars.volume + start, count);
+        if (at != kNoFaultyBar) Note(start + at);
+    }
+    std::int64_t First() const {
+        const std::int64_t first = first_.load();
+        return first == kNone ? kNoFaultyBar : first;
+    }
+
+private:
+    static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    std::atomic<std::int64_t> first_{kNone};
+    const bool asked_;
+};
 
 // Below this many bars a thread costs more than it saves.
 constexpr std::int64_t kBarsPerThread = 1 << 16;
@@ -41,7 +72,7 @@ arrays::BarColumns Slice(const arrays::BarColumns& bars, std::int64_t start) {
 std::optional<std::int32_t> EvaluateStaged(const arrays::BarColumns& bars, std::int64_t count,
                                            std::int32_t sumLength, std::int32_t avgLength, double* wvad,
                                            double* wvadAvg, unsigned threads,
-                                           const std::function<bool()>& interrupted) {
+                                           const std::function<bool()>& interrupted, FaultyRows& faulty) {
     const std::int64_t chunks = (count + kTermChunk - 1) / kTermChunk;
     const auto sizeOf = [&](std::int64_t chunk) { return std::min(kTermChunk, count - chunk * kTermChunk); };
     double* const terms = wvadAvg;
@@ -56,6 +87,8 @@ std::optional<std::int32_t> EvaluateStaged(const arrays::BarColumns& bars, std::
         if (c >= chunks) return false;
         const std::int64_t first = c * kTermChunk;
         arrays::EvaluateTerms(bars, first, sizeOf(c), terms + first);
+        // The bar rules checked while the chunk's prices are still in cache.
+        faulty.Check(bars, first, sizeOf(c));
         // The line's pages touched here, not on the line's thread: a fresh
         // output's first touch is a page fault, and the line is the one
         // stage that cannot be shared.
@@ -119,7 +152,8 @@ std::optional<std::int32_t> EvaluateStaged(const arrays::BarColumns& bars, std::
 class GatheredGroup {
 public:
     std::int32_t Evaluate(const arrays::BarColumns& bars, const std::int64_t* rows, std::int64_t size,
-                          std::int32_t sumLength, std::int32_t avgLength, double* wvad, double* wvadAvg) {
+                          std::int32_t sumLength, std::int32_t avgLength, double* wvad, double* wvadAvg,
+                          FaultyRows& faulty) {
         const auto n = static_cast<std::size_t>(size);
         for (std::vector<double>* column : {&open_, &high_, &low_, &close_, &volume_, &wvad_, &wvadAvg_})
             if (column->size() < n) column->resize(n);
@@ -132,6 +166,10 @@ public:
             volume_[i] = bars.volume[row];
         }
         const arrays::BarColumns own{open_.data(), high_.data(), low_.data(), close_.data(), volume_.data()};
+        // The group's rows are in time order, not row order: each faulty one noted.
+        if (faulty.Asked() && FirstFaultyBar(own.high, own.low, own.volume, size) != kNoFaultyBar)
+            for (std::size_t i = 0; i < n; ++i)
+                if (IsFaultyBar(own.high[i], own.low[i], own.volume[i])) faulty.Note(rows[i]);
         const std::int32_t lookback =
             arrays::EvaluateHistory(own, size, sumLength, avgLength, wvad_.data(), wvadAvg_.data());
         for (std::size_t i = 0; i < n; ++i) {
@@ -150,11 +188,20 @@ private:
 std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,
                                            std::int32_t sumLength, std::int32_t avgLength, double* wvad,
                                            double* wvadAvg, unsigned threads,
-                                           const std::function<bool()>& interrupted, const std::int64_t* order) {
+                                           const std::function<bool()>& interrupted, const std::int64_t* order,
+                                           std::int64_t* firstFaulty) {
+    FaultyRows faulty(firstFaulty != nullptr);
+    const auto noteFaulty = [&] {
+        if (firstFaulty) *firstFaulty = faulty.First();
+    };
     const std::size_t groups = bounds.empty() ? 0 : bounds.size() - 1;
-    if (order == nullptr && groups == 1 && bounds[1] - bounds[0] >= kStagedBars && threads > 1)
-        return EvaluateStaged(Slice(bars, bounds[0]), bounds[1] - bounds[0], sumLength, avgLength,
-                              wvad + bounds[0], wvadAvg + bounds[0], threads, interrupted);
+    if (order == nullptr && groups == 1 && bounds[1] - bounds[0] >= kStagedBars && threads > 1) {
+        // bounds[0] is 0: the history's bars are the rows.
+        const auto lookback = EvaluateStaged(bars, bounds[1], sumLength, avgLength, wvad, wvadAvg, threads,
+                                             interrupted, faulty);
+        noteFaulty();
+        return lookback;
+    }
     std::atomic<std::size_t> next{0};
     std::atomic<std::int32_t> lookback{0};
     std::atomic<bool> stopped{false};
@@ -170,10 +217,11 @@ std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::
             const std::int64_t size = bounds[g + 1] - start;
             std::int32_t got;
             if (order == nullptr) {
+                faulty.Check(bars, start, size);
                 got = arrays::EvaluateHistory(Slice(bars, start), size, sumLength, avgLength, wvad + start,
                                               wvadAvg + start);
             } else {
-                got = gathered.Evaluate(bars, order + start, size, sumLength, avgLength, wvad, wvadAvg);
+                got = gathered.Evaluate(bars, order + start, size, sumLength, avgLength, wvad, wvadAvg, faulty);
             }
             most = std::max(most, got);
             if (asks && Clock::now() - asked >= kInterruptCheck) {
@@ -192,6 +240,7 @@ std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::
     work(static_cast<bool>(interrupted));
     workers.clear();  // joins
     if (stopped) return std::nullopt;
+    noteFaulty();
     return lookback.load();
 }
 

@@ -29,11 +29,17 @@ namespace wvad {
 // g is then the rows order[bounds[g]] ... order[bounds[g + 1] - 1] of the
 // columns, in that order, and their values go to the same rows of `wvad` and
 // `wvadAvg`.
+//
+// `firstFaulty`, when given, receives the smallest row number whose bar
+// breaks a bar rule (bar_rules.h), or kNoFaultyBar: checked as each chunk's
+// or group's prices are read, the values evaluated all the same. Without
+// it nothing is checked.
 std::optional<std::int32_t> EvaluateGroups(const arrays::BarColumns& bars, std::span<const std::int64_t> bounds,
                                            std::int32_t sumLength, std::int32_t avgLength, double* wvad,
                                            double* wvadAvg, unsigned threads,
                                            const std::function<bool()>& interrupted = {},
-                                           const std::int64_t* order = nullptr);
+                                           const std::int64_t* order = nullptr,
+                                           std::int64_t* firstFaulty = nullptr);
 
 // Threads worth starting for `bars` bars in `groups` groups on this machine.
 unsigned ThreadsFor(std::int64_t bars, std::size_t groups);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "python/native/bar_rules.h"
 #include "python/native/kernel_stream.h"
 
 namespace wvad {
@@ -69,6 +70,8 @@ PyObject* Tick(PyObject* capsule, PyObject* const* args, Py_ssize_t count) {
     double prices[5];
     for (int i = 0; i < 5; ++i)
         if (!PlainNumber(args[i], prices[i])) Py_RETURN_NONE;
+    // A bar that breaks a rule goes the checked way, which names it.
+    if (IsFaultyBar(prices[1], prices[2], prices[4])) Py_RETURN_NONE;
     const arrays::Bar bar{prices[0], prices[1], prices[2], prices[3], prices[4]};
     arrays::Values values{};
     try {
@@ -90,7 +93,7 @@ PyObject* Tick(PyObject* capsule, PyObject* const* args, Py_ssize_t count) {
 
 PyMethodDef kTickDef = {"tick", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Tick)), METH_FASTCALL,
                         "tick(open, high, low, close, volume) -> the bar's values, or None for a price that is "
-                        "not a float or an int"};
+                        "not a float or an int, or a bar that breaks a rule"};
 
 }  // namespace
 

@@ -38,8 +38,7 @@ def columns(**replaced):
     *((columns(), {name: value}, ValueError,
        re.escape(f"{name}: {value!r} is not a whole number from 1 to 10000000, which the default engine takes; "
                  'engine="module" runs such lengths'))
-      for name, value in (("sum_length", 2.5), ("avg_length", 0.3), ("sum_length", 0), ("avg_length", -3),
-                          ("sum_length", 10_000_001))),
+      for name, value in (("sum_length", 2.5), ("avg_length", 1.3), ("sum_length", 10_000_001))),
     (columns(), {"engine": "kernel"}, ValueError, "engine: expected 'arrays' or 'module', got 'kernel'"),
     (columns(), {"warmup": "drop"}, ValueError, "warmup: expected 'keep' or 'nan', got 'drop'"),
     (columns(), {"by": ["a", "b"]}, ValueError, "by: 2 codes for 3 bars"),
@@ -53,7 +52,7 @@ def test_compute_refuses(args, keywords, error, message):
         wvad.compute(*args, **keywords)
 
 
-@pytest.mark.parametrize("lengths", [{"sum_length": 2.5, "avg_length": 0.3}, {"sum_length": 0}, {"avg_length": -3},
+@pytest.mark.parametrize("lengths", [{"sum_length": 2.5, "avg_length": 1.5}, {"avg_length": 1.2},
                                      {"sum_length": 10_000_001, "avg_length": 1}])
 def test_the_module_runs_the_lengths_the_kernel_refuses(lengths):
     assert [len(line) for line in wvad.compute(*columns(), **lengths, engine="module")] == [3, 3, 3]
@@ -132,7 +131,7 @@ def test_the_kernel_writes_into_the_arrays_given_and_refuses_unfit_ones():
     prices = [np.array(column) for column in columns()]
     bounds = np.array([0, 3], dtype=np.int64)
     block = np.zeros((3, 3))
-    wvad_line, wvad_avg, _ = _wvad.kernel_compute(*prices, bounds, 24, 6, wvad_out=block[0], wvad_avg_out=block[1])
+    wvad_line, wvad_avg, _, _ = _wvad.kernel_compute(*prices, bounds, 24, 6, wvad_out=block[0], wvad_avg_out=block[1])
     assert np.shares_memory(wvad_line, block[0]) and np.shares_memory(wvad_avg, block[1])
     assert_same_bits(block[:2], np.array(wvad.compute(*prices)[:2]))
     read_only = np.zeros(3)

@@ -133,6 +133,17 @@ def test_a_repeated_time_within_a_symbol_names_the_symbol_and_time(bars):
         lazy.compute(scheduler="synchronous")
 
 
+@pytest.mark.parametrize("engine", ["arrays", "module"])
+def test_a_bar_breaking_a_rule_names_its_symbol_and_time(bars, engine):
+    table = bars.head(120).copy()
+    row = table.index[table["symbol"] == "S0003"][1]
+    table.loc[row, "volume"] = -1.0
+    lazy = wvad.dask.frame(dd.from_pandas(table, npartitions=3), **LENGTHS, engine=engine)
+    with pytest.raises(ValueError, match=r"^wvad.dask.frame: the bar of 'S0003' at 2020-01-02: volume -1\.0 is "
+                                         r"negative$"):
+        lazy.compute(scheduler="synchronous")
+
+
 def test_the_package_works_without_dask():
     code = ("import sys; sys.modules['dask'] = None\n"
             "import wvad, wvad.dask\n"

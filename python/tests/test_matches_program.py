@@ -16,10 +16,10 @@ import pytest
 import wvad
 from conftest import ENGINES, SAMPLE, SOURCE_ROOT, assert_same_bits
 
-LENGTHS = [None, (10, 3), (2.5, 0.3)]
+LENGTHS = [None, (10, 3), (2.5, 1.5)]
 # The kernel takes whole lengths only; the module runs the fractional ones.
 ENGINE_LENGTHS = [pytest.param(engine, lengths, id=f"{engine}-" + ("defaults" if lengths is None else "%s/%s" % lengths))
-                  for engine in ENGINES for lengths in LENGTHS if engine == "module" or lengths != (2.5, 0.3)]
+                  for engine in ENGINES for lengths in LENGTHS if engine == "module" or lengths != (2.5, 1.5)]
 
 
 def program_plots(program: Path, lengths) -> dict:

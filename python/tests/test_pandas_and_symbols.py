@@ -118,7 +118,7 @@ def test_one_long_history_over_threads_equals_the_module(lengths):
     several threads: non-finite bars on both sides of the chunks' seams and
     a sum that overflows across one."""
     bars = daily_bars(140_000, seed=11)
-    for bar, field, value in [(32_767, "close", np.nan), (32_768, "volume", np.inf), (65_536, "high", -np.inf),
+    for bar, field, value in [(32_767, "close", np.nan), (32_768, "volume", np.inf), (65_536, "low", -np.inf),
                               (98_303, "low", np.nan), (131_072, "open", np.nan)]:
         bars[field][bar] = value
     for bar in (98_300, 98_310):

@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import csv
 import io
+import re
 import shutil
 import subprocess
 import sys
@@ -18,6 +19,7 @@ import pandas as pd
 import pytest
 
 import wvad
+from wvad._read import in_keywords
 from conftest import FIELDS, SOURCE_ROOT, assert_same_bits, read_bars as read_plainly
 
 DATA = SOURCE_ROOT / "tests" / "program" / "data"
@@ -149,6 +151,8 @@ def test_refusals_are_value_errors_with_the_programs_text(wvad_program, path, gi
     message = refused.stderr.decode("utf-8").strip().removeprefix("wvad: ")
     if given:  # an argument's refusal names the keyword, not the option
         message = message.replace("--date-order ", "date_order=").replace("--encoding ", "encoding=")
+    # The options a message suggests, as read_bars' keywords (their words: test_messages_name_the_keywords).
+    message = in_keywords(message)
     with pytest.raises(ValueError) as raised:
         wvad.read_bars(path, **given)
     assert str(raised.value) == message
@@ -168,3 +172,55 @@ def test_a_name_that_would_move_the_terminal_is_shown_escaped_as_the_program_sho
 def test_a_time_pandas_cannot_hold_is_refused_by_name():
     with pytest.raises(ValueError, match=r"'9223372036854775807' \(bar 1\) is outside the years 1677-2262"):
         wvad.read_bars(b"Time,Open,High,Low,Close,Volume\n1,1,2,1,2,10\n9223372036854775807,1,2,1,2,10\n")
+
+
+HEADER = b"Date,Open,High,Low,Close,Volume\n"
+
+
+@pytest.mark.parametrize("data, message", [
+    (HEADER + b"2024-01-02,1,2,0.5,1.5,100\n2024-01-03,x,2,0.5,1.5,100\n2024-01-04,1,2,0.5,1.5,100\n",
+     '<buffer>:3: Open: not a number: "x" (skip_bad_rows=True skips the rows that cannot be read)'),
+    (HEADER + b"01/02/2024,1,2,0.5,1.5,100\n02/03/2024,1,2,0.5,1.5,100\n",
+     '<buffer>:2: Date: "01/02/2024" could be day-first or month-first and no row of the file decides; '
+     'give date_order="dmy" or date_order="mdy"'),
+    (b"Date,Open,High,Low,Close,Vol2\n2024-01-02,1,2,0.5,1.5,100\n",
+     "name other columns with columns=, e.g. columns={'volume': 'Vol2'}"),
+    (b"2024-01-02;1;2;0.5;1.5\n2024-01-03;1;2;0.5;1.5\n",
+     "give the columns' positions, e.g. columns={'time': 1, 'open': 2, 'high': 3, 'low': 4, 'close': 5, "
+     "'volume': 6}"),
+    (b"\xff\xfeD\x00\x00\x00", 'try encoding="utf-16"'),
+    # The bar rules, as every front door keeps them.
+    (HEADER + b"2024-01-02,1,2,0.5,1.5,100\n2024-01-03,1,0.4,0.5,1.5,100\n", '<buffer>:3: High "0.4" is below Low "0.5"'),
+    (HEADER + b"2024-01-02,1,2,0.5,1.5,-100\n", '<buffer>:2: Volume: negative: "-100"'),
+])
+def test_messages_name_read_bars_keywords(data, message):
+    with pytest.raises(ValueError) as raised:
+        wvad.read_bars(data)
+    assert message in str(raised.value)
+    assert "--" not in str(raised.value)
+
+
+@pytest.mark.parametrize("path", [str(PLAIN) + "\0junk", "a\0b.csv", Path("a\0b.csv"), "\0"])
+def test_a_path_holding_a_nul_byte_is_refused_by_its_whole_name(path):
+    shown = repr(str(path))
+    with pytest.raises(ValueError, match=f"^read_bars: the path {re.escape(shown)} holds a NUL byte"):
+        wvad.read_bars(path)
+
+
+def test_ctrl_c_stops_a_reading_that_would_not_end():
+    """Standard input held open and silent: the reader waits for ever, the
+    call ends at Ctrl-C."""
+    import signal
+    import time
+
+    reading = subprocess.Popen([sys.executable, "-c", "import wvad; wvad.read_bars('-')"], stdin=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    reading.stdin.write(b"Date,Open,High,Low,Close,Volume\n2024-01-02,1,2,0.5,1.5,100\n")
+    reading.stdin.flush()
+    time.sleep(1.0)  # the interpreter up and the reader waiting
+    reading.send_signal(signal.SIGINT)
+    try:
+        _, err = reading.communicate(timeout=2)
+    finally:
+        reading.kill()
+    assert b"KeyboardInterrupt" in err

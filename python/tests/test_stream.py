@@ -48,7 +48,7 @@ def assert_same_lines(actual, expected):
 
 @pytest.mark.parametrize("engine, lengths", [
     *((engine, lengths) for engine in ENGINES for lengths in ({}, {"sum_length": 10, "avg_length": 3})),
-    ("module", {"sum_length": 2.5, "avg_length": 0.3}),  # the kernel refuses fractional lengths
+    ("module", {"sum_length": 2.5, "avg_length": 1.5}),  # the kernel refuses fractional lengths
 ])
 def test_stream_equals_compute(sample_bars, engine, lengths):
     stream = wvad.Stream(**lengths, engine=engine)

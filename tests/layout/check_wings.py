@@ -17,9 +17,10 @@ MAY_INCLUDE: dict[str, set[str]] = {
     "platform": {"module/host"},
     "program": {"module/host", "platform", "arrays"},
     "testing": {"module/host", "platform"},
-    # The extension links the program's reader, and writes doubles as its CSV does.
+    # The extension links the program's reader, writes doubles as its CSV does
+    # and its outputs through the program's OutputSet.
     "python": {"module/host", "platform", "arrays", "program/input", "program/usage_error.h",
-               "program/output/number_text.h"},
+               "program/output/number_text.h", "program/output/output_set.h"},
     "bench": {"module/host", "platform", "testing"},
     "fuzz": {"module", "platform", "program", "testing", "arrays"},
     "tests": {"module", "platform", "program", "testing", "arrays"},

@@ -5,7 +5,7 @@ from __future__ import annotations
 import math
 import numbers
 import sys
-from typing import Any, List, Optional, Sequence, Tuple
+from typing import Any, Callable, List, Optional, Sequence, Tuple
 
 import numpy as np
 
@@ -15,6 +15,7 @@ MAX_BARS = 2_147_483_647  # the record counts its bars in 32 bits
 PRICE_FIELDS = ("open", "high", "low", "close", "volume")
 ENGINES = ("arrays", "module")
 WARMUPS = ("keep", "nan")
+DEFAULT_LENGTHS = (float(_wvad.DEFAULT_SUM_LENGTH), float(_wvad.DEFAULT_AVG_LENGTH))
 
 
 def _is_number(value: Any) -> bool:
@@ -96,12 +97,65 @@ def price(name: str, value: Any) -> float:
 
 
 def _length(name: str, value: Any) -> float:
+    """A length either engine may be given: a finite number of bars, at least 1."""
     if not _is_number(value):
         raise TypeError(f"{name}: expected a number, got {_describe(value)}")
     number = float(value)
     if not math.isfinite(number):
         raise ValueError(f"{name}: not a finite number ({number})")
+    if number < 1:
+        raise ValueError(f"{name}: {_describe(value)} is below 1; a length counts bars, at least one")
     return number
+
+
+# The most values the module may sum over its warm-up in one call (about a
+# second): while a bar's number is below a length, the module sums that bar's
+# window in full, so a length L costs min(bars, L) windows of L values.
+MODULE_WARMUP_VALUES = 300_000_000
+
+
+def module_warmup_values(sum_length: Optional[float], avg_length: Optional[float], sizes: Sequence[int]) -> int:
+    """The values the module sums in full over the warm-up of histories of
+    `sizes` bars each."""
+    total = 0
+    for length in (_wvad.DEFAULT_SUM_LENGTH if sum_length is None else float(sum_length),
+                   _wvad.DEFAULT_AVG_LENGTH if avg_length is None else float(avg_length)):
+        window = max(1, math.floor(length + 0.5))
+        total += sum(min(size, math.ceil(length)) for size in sizes) * window
+    return total
+
+
+def module_warmup(sum_length: Optional[float], avg_length: Optional[float], sizes: Sequence[int]) -> None:
+    """ValueError when the module's warm-up over histories of `sizes` bars
+    would sum more than MODULE_WARMUP_VALUES values."""
+    values = module_warmup_values(sum_length, avg_length, sizes)
+    if values > MODULE_WARMUP_VALUES:
+        lengths = (_wvad.DEFAULT_SUM_LENGTH if sum_length is None else sum_length,
+                   _wvad.DEFAULT_AVG_LENGTH if avg_length is None else avg_length)
+        raise ValueError(f"sum_length={_describe(lengths[0])}, avg_length={_describe(lengths[1])}: the module would "
+                         f"sum {values:,} values to warm up over {sum(sizes):,} bars (each of the first bars' windows "
+                         f"in full), more than the {MODULE_WARMUP_VALUES:,} one call may take; shorter lengths, or "
+                         f"the default engine for whole lengths up to {_wvad.KERNEL_MAX_LENGTH:,}, run at once")
+
+
+def faulty_bar(where: str, high: float, low: float, volume: float) -> Optional[str]:
+    """What is wrong with a bar, as the program's reader refuses it (high
+    below low, a negative volume), or None; NaN breaks neither rule."""
+    if high < low:
+        return f"{where}: high {high!r} is below low {low!r}; each bar's high must be at least its low"
+    if volume < 0:
+        return f"{where}: volume {volume!r} is negative"
+    return None
+
+
+def refuse_faulty_bar(row: int, arrays: Sequence[np.ndarray], where: Callable[[int], str]) -> None:
+    """ValueError naming bar `row` of the five price arrays (where(row) says
+    which bar that is for the person), when it breaks a rule."""
+    if row < 0:
+        return
+    message = faulty_bar(where(row), float(arrays[1][row]), float(arrays[2][row]), float(arrays[4][row]))
+    if message is not None:
+        raise ValueError(message)
 
 
 def parameters(sum_length: Optional[float], avg_length: Optional[float]) -> List[float]:
@@ -140,6 +194,7 @@ def _kernel_length(name: str, value: Optional[float], default: float) -> int:
 
 def kernel_lengths(sum_length: Optional[float], avg_length: Optional[float]) -> Tuple[int, int]:
     """The kernel's whole lengths: a length not given at its default."""
+    parameters(sum_length, avg_length)  # what neither engine takes, named first
     return (_kernel_length("sum_length", sum_length, _wvad.DEFAULT_SUM_LENGTH),
             _kernel_length("avg_length", avg_length, _wvad.DEFAULT_AVG_LENGTH))
 

@@ -8,7 +8,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _checks
-from ._evaluate import evaluate, evaluate_block
+from ._evaluate import Where, bar_number, evaluate, evaluate_block
 from ._groups import Groups, by_ids, group_ids
 from ._native import PLOT_NAMES, WvadLines
 
@@ -51,7 +51,7 @@ def compute(
         lengths from 1 to 10,000,000 and refuses others with ValueError.
         ``"module"``: the module itself (libwvad.so, beside this file) fed
         through the stand-in host as the ``wvad`` program feeds it, which also
-        runs fractional, zero or larger lengths as the module reads them. Both
+        runs fractional or larger lengths as the module reads them. Both
         give the same values to the bit wherever the kernel runs.
     warmup
         ``"keep"`` (the default): the module's values on every bar.
@@ -72,8 +72,14 @@ def compute(
 
     Raises TypeError for data that is not numeric and ValueError for columns
     of different lengths, arrays that are not one-dimensional, more than
-    2,147,483,647 bars, a length that is not finite (or, with the default
-    engine, not covered), or an unknown engine or warmup.
+    2,147,483,647 bars, a length that is not finite or below 1 (or, with the
+    default engine, not covered; with the module, one whose warm-up would
+    sum more than 300,000,000 values, min(bars, L) windows of L values a
+    length L), an unknown engine or warmup, or a bar that the ``wvad``
+    program refuses in a file: a high below its low, or a negative volume
+    (``bar 7: high 10.0 is below low 11.0; ...``). NaN breaks neither rule.
+
+    Ctrl-C stops either engine within a second.
 
     The interpreter lock is released while either engine runs.
     """
@@ -140,11 +146,12 @@ def compute_named(
     warmup: str = "keep",
     by: Optional[ArrayLike] = None,
     groups: Optional[Groups] = None,
+    where: Where = bar_number,
 ) -> WvadLines:
     """compute() over the five price columns, each named for the messages;
-    `groups` (from a frame's checks) in place of `by`."""
+    `groups` (from a frame's checks) in place of `by`; `where` names a bar."""
     arrays, groups = _checked(columns, sum_length, avg_length, engine, by, groups)
-    return WvadLines(*evaluate(arrays, groups, engine, sum_length, avg_length, warmup))
+    return WvadLines(*evaluate(arrays, groups, engine, sum_length, avg_length, warmup, where))
 
 
 def compute_block(
@@ -155,8 +162,9 @@ def compute_block(
     engine: str,
     warmup: str,
     groups: Groups,
+    where: Where = bar_number,
 ) -> Tuple[np.ndarray, int]:
     """compute_named's lines as the rows of one (3, n) float64 array, and
     the look-back: a frame's block of the three plots."""
     arrays, groups = _checked(columns, sum_length, avg_length, engine, None, groups)
-    return evaluate_block(arrays, groups, engine, sum_length, avg_length, warmup)
+    return evaluate_block(arrays, groups, engine, sum_length, avg_length, warmup, where)

@@ -3,8 +3,9 @@ extension): the same bars, times, notes and refusals as ``wvad FILE``."""
 from __future__ import annotations
 
 import os
+import re
 import warnings
-from typing import IO, TYPE_CHECKING, Any, Dict, Mapping, Optional, Union
+from typing import IO, TYPE_CHECKING, Any, Callable, Dict, Mapping, Optional, Union
 
 import numpy as np
 
@@ -22,6 +23,35 @@ _MOST_SECONDS = (2**63 - 1) // 10**9
 class BarFileNote(UserWarning):
     """What the reader did with a file that its reader should know (rows
     skipped, newest first turned round, ...), as ``wvad`` tells it."""
+
+
+def _keywords(columns_text: str) -> str:
+    """--columns' text ("time=1,close=Last") as the columns= mapping."""
+    pairs = (pair.split("=", 1) for pair in columns_text.split(","))
+    return "columns={" + ", ".join(f"{role!r}: {int(name) if name.isdigit() else repr(name)}"
+                                   for role, name in pairs) + "}"
+
+
+# The program's options in its reader's messages, and read_bars' keywords for them.
+_OPTION_WORDS = (
+    (re.compile(r"--date-order (dmy|mdy|ymd)"), r'date_order="\1"'),
+    (re.compile(r"--decimal ([.,])"), r'decimal="\1"'),
+    (re.compile(r"--encoding utf-8, utf-16 or gbk"), 'encoding="utf-8", "utf-16" or "gbk"'),
+    (re.compile(r"--encoding (utf-8|utf-16|gbk)"), r'encoding="\1"'),
+    (re.compile(r"--skip-bad-rows"), "skip_bad_rows=True"),
+    (re.compile(r"--columns ([^\s=,;:()]+=[^\s,;:()]*(?:,[^\s=,;:()]+=[^\s,;:()]*)*)"),
+     lambda match: _keywords(match.group(1))),
+    (re.compile(r"--columns:"), "columns:"),
+    (re.compile(r"--columns\b"), "columns="),
+)
+
+
+def in_keywords(message: str) -> str:
+    """A reader's message with the program's options named as read_bars'
+    keywords (--date-order dmy as date_order="dmy", ...)."""
+    for pattern, keyword in _OPTION_WORDS:
+        message = pattern.sub(keyword, message)
+    return message
 
 
 def _columns_text(columns: Union[None, str, Mapping[str, Union[str, int]]]) -> Optional[str]:
@@ -47,6 +77,8 @@ def _read_raw(path_or_buffer: PathOrBuffer, columns: Optional[str], encoding: Op
     path = os.fspath(path_or_buffer)
     if not isinstance(path, str):
         path = os.fsdecode(path)
+    if "\0" in path:
+        raise ValueError(f"read_bars: the path {path!r} holds a NUL byte, which no file name can hold")
     return _wvad.read_bar_file(path, "<stdin>" if path == "-" else path, *settings)
 
 
@@ -67,13 +99,28 @@ def read_bars(path_or_buffer: PathOrBuffer, columns: Union[None, str, Mapping[st
     zone, naive otherwise, to the nanosecond. Each time as the file writes it
     is in ``df.attrs["time_texts"]``. The reader's notes are warnings
     (BarFileNote); a file it refuses raises ValueError with the program's
-    message.
+    message, its options named as these keywords (``date_order="dmy"``,
+    ``skip_bad_rows=True``, ``columns={...}``), as is a path holding a NUL
+    byte. A row with High below Low or a negative volume is refused, as
+    ``wvad`` refuses it.
     """
+    return bars_read(path_or_buffer, columns, encoding, date_order, skip_bad_rows, decimal=decimal, words=in_keywords)
+
+
+def bars_read(path_or_buffer: PathOrBuffer, columns: Union[None, str, Mapping[str, Union[str, int]]] = None,
+              encoding: Optional[str] = None, date_order: Optional[str] = None, skip_bad_rows: bool = False, *,
+              decimal: Optional[str] = None, words: Callable[[str], str] = lambda text: text,
+              stacklevel: int = 3) -> "pandas.DataFrame":
+    """read_bars, the reader's messages put in `words` (read_bars': its
+    keywords; python -m wvad: the program's options, as they are)."""
     try:
         import pandas
     except ImportError:
         raise ImportError("wvad.read_bars needs pandas (pip install pandas, or Debian's python3-pandas)") from None
-    raw = _read_raw(path_or_buffer, _columns_text(columns), encoding, date_order, decimal, skip_bad_rows)
+    try:
+        raw = _read_raw(path_or_buffer, _columns_text(columns), encoding, date_order, decimal, skip_bad_rows)
+    except ValueError as error:
+        raise ValueError(words(str(error))) from None
     seconds: np.ndarray = raw["seconds"]
     beyond = np.flatnonzero((seconds > _MOST_SECONDS - 1) | (seconds < -_MOST_SECONDS))
     if beyond.size:
@@ -86,5 +133,5 @@ def read_bars(path_or_buffer: PathOrBuffer, columns: Union[None, str, Mapping[st
     df = pandas.DataFrame({field: raw[field] for field in ("open", "high", "low", "close", "volume")}, index=index)
     df.attrs["time_texts"] = raw["times"]
     for note in raw["notes"]:
-        warnings.warn(note, BarFileNote, stacklevel=2)
+        warnings.warn(words(note), BarFileNote, stacklevel=stacklevel)
     return df

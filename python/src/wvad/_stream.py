@@ -28,12 +28,15 @@ def _module_values(plotted: List[Tuple[bytes, float]]) -> BarValues:
     return BarValues(by_name.get(PLOT_KEYS[0], float("nan")), by_name.get(PLOT_KEYS[1], float("nan")))
 
 
-def _bar(open: Any, high: Any, low: Any, close: Any, volume: Any) -> Tuple[float, ...]:
-    """The prices as floats, each checked unless it is one already."""
-    prices = (open, high, low, close, volume)
-    if all(type(price) is float for price in prices):
-        return prices
-    return tuple(_checks.price(name, value) for name, value in zip(_checks.PRICE_FIELDS, prices))
+def _bar(where: Callable[[], str], open: Any, high: Any, low: Any, close: Any, volume: Any) -> Tuple[float, ...]:
+    """The prices as floats, each checked unless it is one already, and the
+    bar refused (where() naming it) when it breaks a bar rule."""
+    prices: Tuple[Any, ...] = (open, high, low, close, volume)
+    if not all(type(price) is float for price in prices):
+        prices = tuple(_checks.price(name, value) for name, value in zip(_checks.PRICE_FIELDS, prices))
+    if prices[1] < prices[2] or prices[4] < 0:  # the rules compared here first: a tick is short
+        raise ValueError(_checks.faulty_bar(where(), prices[1], prices[2], prices[4]))
+    return prices
 
 
 class _ModuleFeed:
@@ -42,14 +45,21 @@ class _ModuleFeed:
     def __init__(self, sum_length: Optional[float], avg_length: Optional[float],
                  bars: Optional[np.ndarray] = None) -> None:
         parameters = _checks.parameters(sum_length, avg_length)
+        # A tick runs the module over its forming bar; one on the first bars
+        # sums each window in full, as a call over one bar does.
+        _checks.module_warmup(sum_length, avg_length, [1])
+        if bars is not None:
+            _checks.module_warmup(sum_length, avg_length, [len(bars)])
         self.native = (_wvad.LiveStream(MODULE, parameters) if bars is None
                        else _wvad.LiveStream(MODULE, parameters, bars))
 
     def append(self, *prices: Any) -> BarValues:
-        return _module_values(self.native.append(*_bar(*prices)))
+        return _module_values(self.native.append(*_bar(lambda: f"append: bar {len(self.native)}", *prices)))
 
     def update(self, *prices: Any) -> BarValues:
-        return _module_values(self.native.update(*_bar(*prices)))
+        if len(self.native) == 0:
+            raise IndexError("no bar to rewrite")
+        return _module_values(self.native.update(*_bar(lambda: f"update: bar {len(self.native) - 1}", *prices)))
 
     def lines(self) -> WvadLines:
         lookback, _ = self.native.lookback()
@@ -138,10 +148,12 @@ class Stream:
 
         Starts a new bar with these prices: the new bar's ``(wvad, wvad_avg)``.
         NaN and infinities are evaluated as they are; pd.NA is read as NaN.
+        ValueError, the stream unchanged, for a high below the low or a
+        negative volume, as ``wvad`` refuses such a row of a file.
         """
         values = self._append(open, high, low, close, volume)
-        if values is None:  # a price that is not a plain float or int
-            values = self._append(*_bar(open, high, low, close, volume))
+        if values is None:  # a price that is not a plain float or int, or a bar that breaks a rule
+            values = self._append(*_bar(lambda: f"append: bar {len(self)}", open, high, low, close, volume))
         return values
 
     def update(self, open: float, high: float, low: float, close: float, volume: float) -> BarValues:
@@ -152,8 +164,10 @@ class Stream:
         """
         try:
             values = self._update(open, high, low, close, volume)
-            if values is None:  # a price that is not a plain float or int
-                values = self._update(*_bar(open, high, low, close, volume))
+            if values is None:  # a price that is not a plain float or int, or a bar that breaks a rule
+                if len(self) == 0:
+                    raise IndexError("no bar to rewrite")
+                values = self._update(*_bar(lambda: f"update: bar {len(self) - 1}", open, high, low, close, volume))
         except IndexError:  # no bar to rewrite
             raise ValueError("update: the stream has no bar yet; append one first") from None
         return values

@@ -69,11 +69,22 @@ def _partition(part: "pandas.DataFrame", by: Any, time: Any, by_in_index: bool, 
     except ValueError:
         _refuse_repeated_times(part, symbols, time)
         raise
-    block, _ = compute_block(columns, sum_length, avg_length, engine=engine, warmup=warmup, groups=groups)
+    block, _ = compute_block(columns, sum_length, avg_length, engine=engine, warmup=warmup, groups=groups,
+                             where=lambda row: _bar_named(symbols, times, row))
     kept = [time] if by_in_index else [by, time]
     # The columns' own arrays, of their own dtypes (categories, times in a zone).
     keys = pandas.DataFrame({name: part[name].array for name in kept}, index=part.index, copy=False)
     return pandas.concat([keys, plots_frame(block, part.index)], axis=1, copy=False)
+
+
+def _bar_named(symbols: Any, times: np.ndarray, row: int) -> str:
+    """A partition's row for a message: its symbol and time."""
+    time = pandas_time(times[row]) if times.dtype.kind == "M" else times[row]
+    return f"wvad.dask.frame: the bar of {np.asarray(symbols)[row]!r} at {_shown(time)}"
+
+
+def pandas_time(value: Any) -> Any:
+    return _pandas().Timestamp(value)
 
 
 def _refuse_repeated_times(part: "pandas.DataFrame", symbols: Any, time: Any) -> None:
