@@ -166,7 +166,7 @@ def test_a_name_that_would_move_the_terminal_is_shown_escaped_as_the_program_sho
     assert "bad\\x1b]0;T\\x07\\xe2\\x80\\xae.csv:" in message
     with pytest.raises(ValueError) as raised:
         wvad.read_bars(path)
-    assert str(raised.value) == message
+    assert str(raised.value) == in_keywords(message)
 
 
 def test_a_time_pandas_cannot_hold_is_refused_by_name():
