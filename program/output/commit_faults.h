@@ -1,0 +1,13 @@
+// Faults that the tests put into a commit at a chosen step, to show what a
+// kill, a signal or a failure there leaves. Only a build with its tests
+// reads them (WVAD_TEST_COMMIT_FAULTS: "step:N:action,..." with step link,
+// rename or rollback, N counted from 1, and action kill, fail, signal=NUMBER
+// or wait=FIFO, which holds the run until the FIFO's writer closes it).
+#pragma once
+
+namespace wvad {
+
+// Called before the step; true when the step is to fail.
+bool CommitFault(const char* step);
+
+}  // namespace wvad
