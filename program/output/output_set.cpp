@@ -335,13 +335,17 @@ void OutputSet::Commit() {
         if (target.Kind != TargetKind::Stream && target.Kind != TargetKind::StandardOutput) continue;
         FileSink sink;
         bool open = true;
-        if (target.Kind == TargetKind::StandardOutput || (target.Identity && target.Identity == standardOutput)) {
+        // /dev/stdout names the descriptor; its file ends with what is written.
+        const bool named = target.Kind == TargetKind::Stream && target.NamesDescriptor;
+        const bool standard =
+            target.Kind == TargetKind::StandardOutput || (target.Identity && target.Identity == standardOutput);
+        if (standard) {
             sink.UseStandardOutput();
         } else {
             open = sink.OpenStream(target.Path, target.NamesDescriptor);
         }
         const std::string name = target.Kind == TargetKind::StandardOutput ? "standard output" : target.Name;
-        if (!open || !sink.Write(output->Held) || !sink.Close())
+        if (!open || !sink.Write(output->Held) || (standard && named && !sink.EndWhereWritten()) || !sink.Close())
             throw OutputError("cannot write " + name + ": " + sink.Reason());
         std::string().swap(output->Held);
     }
