@@ -1299,6 +1299,14 @@ CASES: list[Case] = [
     outputs_case(outputs.threads_that_cannot_start_leave_the_work_to_the_others),
     outputs_case(outputs.progress_shows_on_a_terminal),
     outputs_case(outputs.no_progress_without_a_terminal),
+    outputs_case(outputs.a_folder_swapped_for_a_link_changes_nothing_the_run_does),
+    outputs_case(outputs.a_failed_run_leaves_another_runs_files, labels=("concurrency",)),
+    outputs_case(outputs.a_kill_at_each_step_of_the_commit_is_finished_by_the_next_run),
+    outputs_case(outputs.random_kills_leave_the_old_set_or_the_new),
+    outputs_case(outputs.a_signal_in_the_commit_takes_it_back),
+    outputs_case(outputs.an_unprivileged_run_refuses_what_it_could_not_undo),
+    outputs_case(outputs.messages_name_what_the_target_is),
+    outputs_case(outputs.documented_targets_keep_working),
 
     # The program as a person meets it once installed: file names in any script,
     # and on Windows letter case, a module loaded from another folder with the
