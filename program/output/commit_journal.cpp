@@ -34,6 +34,7 @@ std::string RandomDigits() {
     return digits;
 }
 
+#if !defined(_WIN32)
 bool AreDigits(std::string_view text) {
     return text.size() == kDigits &&
            std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
@@ -82,7 +83,6 @@ std::optional<std::string> FromHex(const std::string& text) {
     return bytes;
 }
 
-#if !defined(_WIN32)
 bool WriteAll(int handle, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t done = write(handle, bytes.data(), bytes.size());
@@ -134,7 +134,7 @@ void Finish(const OutputFolder& folder, const std::vector<JournalEntry>& entries
         return !name.empty() && identity && folder.IdentityOf(name) == identity;
     };
     const auto remove = [&](const std::string& name) {
-        if (folder.Remove(name) == 0) recovered.Removed.push_back(name);
+        if (!folder.Remove(name)) recovered.Removed.push_back(name);
     };
     const bool forward = !entries.empty() && std::all_of(entries.begin(), entries.end(), [&](const JournalEntry& e) {
         return holds(e.Target, e.Made);
@@ -144,9 +144,9 @@ void Finish(const OutputFolder& folder, const std::vector<JournalEntry>& entries
         if (forward) {
             ++recovered.RolledForward;
         } else if (inPlace && entry.Backup.empty()) {
-            if (folder.Remove(entry.Target) == 0) ++recovered.RolledBack;
+            if (!folder.Remove(entry.Target)) ++recovered.RolledBack;
         } else if (inPlace && holds(entry.Backup, entry.Old)) {
-            if (folder.Rename(entry.Backup, entry.Target) == 0) ++recovered.RolledBack;
+            if (!folder.Rename(entry.Backup, entry.Target)) ++recovered.RolledBack;
         } else if (!inPlace && !holds(entry.Temporary, entry.Made)) {
             // Renamed into place, then replaced by another file: not ours.
             const auto standing = folder.IdentityOf(entry.Target);
@@ -256,7 +256,7 @@ RecoveredFolder RecoverFolder(const OutputFolder& folder, const std::string& own
         }
         if (IdentityOfOpenFile(handle) == folder.IdentityOf(name)) {
             Finish(folder, Parse(ReadAll(handle)), recovered);
-            if (folder.Remove(name) == 0) {
+            if (!folder.Remove(name)) {
                 recovered.Removed.push_back(name);
                 ++recovered.Finished;
             }
@@ -267,7 +267,7 @@ RecoveredFolder RecoverFolder(const OutputFolder& folder, const std::string& own
     for (const std::string& name : names) {
         const std::string_view owner = UnheldOwner(name);
         if (owner.empty() || liveJournals.count(owner) != 0) continue;
-        if (folder.Remove(name) == 0) recovered.Removed.push_back(name);
+        if (!folder.Remove(name)) recovered.Removed.push_back(name);
     }
 #endif
     return recovered;

@@ -52,7 +52,7 @@ bool ProcReachesDescriptors() {
 OutputFolder::OutputFolder(const fs::path& path, const std::string& name) : path_(path) {
 #if defined(_WIN32)
     (void)name;
-    identity_ = IdentityOf(path.empty() ? fs::path(".") : path);
+    identity_ = wvad::IdentityOf(path.empty() ? fs::path(".") : path);
 #else
     const fs::path opened = path.empty() ? fs::path(".") : path;
     handle_ = open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -83,19 +83,22 @@ fs::path OutputFolder::Through(const std::string& leaf) const {
 #if defined(_WIN32)
 
 namespace {
-int LastError() { return static_cast<int>(GetLastError()); }
+std::error_code Done(bool succeeded) {
+    if (succeeded) return {};
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
 }  // namespace
 
-int OutputFolder::Link(const std::string& from, const std::string& to) const {
-    return CreateHardLinkW(Through(to).c_str(), Through(from).c_str(), nullptr) ? 0 : LastError();
+std::error_code OutputFolder::Link(const std::string& from, const std::string& to) const {
+    return Done(CreateHardLinkW(Through(to).c_str(), Through(from).c_str(), nullptr));
 }
-int OutputFolder::Rename(const std::string& from, const std::string& to) const {
-    return MoveFileExW(Through(from).c_str(), Through(to).c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
+std::error_code OutputFolder::Rename(const std::string& from, const std::string& to) const {
+    return Done(MoveFileExW(Through(from).c_str(), Through(to).c_str(), MOVEFILE_REPLACE_EXISTING));
 }
-int OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
-    return MoveFileExW(Through(from).c_str(), Through(to).c_str(), 0) ? 0 : LastError();
+std::error_code OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
+    return Done(MoveFileExW(Through(from).c_str(), Through(to).c_str(), 0));
 }
-int OutputFolder::Remove(const std::string& leaf) const { return DeleteFileW(Through(leaf).c_str()) ? 0 : LastError(); }
+std::error_code OutputFolder::Remove(const std::string& leaf) const { return Done(DeleteFileW(Through(leaf).c_str())); }
 int OutputFolder::Open(const std::string&, bool) const { return -1; }
 std::optional<FileIdentity> OutputFolder::IdentityOf(const std::string& leaf) const {
     return wvad::IdentityOf(Through(leaf));
@@ -121,26 +124,31 @@ void OutputFolder::Unlock() {}
 
 #else
 
-int OutputFolder::Link(const std::string& from, const std::string& to) const {
-    return linkat(handle_, from.c_str(), handle_, to.c_str(), 0) == 0 ? 0 : errno;
+namespace {
+std::error_code Done(bool succeeded) { return succeeded ? std::error_code() : std::error_code(errno, std::generic_category()); }
+}  // namespace
+
+std::error_code OutputFolder::Link(const std::string& from, const std::string& to) const {
+    return Done(linkat(handle_, from.c_str(), handle_, to.c_str(), 0) == 0);
 }
 
-int OutputFolder::Rename(const std::string& from, const std::string& to) const {
-    return renameat(handle_, from.c_str(), handle_, to.c_str()) == 0 ? 0 : errno;
+std::error_code OutputFolder::Rename(const std::string& from, const std::string& to) const {
+    return Done(renameat(handle_, from.c_str(), handle_, to.c_str()) == 0);
 }
 
-int OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
-    if (renameat2(handle_, from.c_str(), handle_, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL) return errno;
+std::error_code OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
+    if (renameat2(handle_, from.c_str(), handle_, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL) return Done(false);
     // This file system renames only by replacing: a second name instead,
     // which linkat never gives over an existing file.
-    if (linkat(handle_, from.c_str(), handle_, to.c_str(), 0) != 0) return errno == EPERM ? ENOTSUP : errno;
+    if (linkat(handle_, from.c_str(), handle_, to.c_str(), 0) != 0)
+        return errno == EPERM ? std::make_error_code(std::errc::not_supported) : Done(false);
     unlinkat(handle_, from.c_str(), 0);
-    return 0;
+    return {};
 }
 
-int OutputFolder::Remove(const std::string& leaf) const {
-    return unlinkat(handle_, leaf.c_str(), 0) == 0 ? 0 : errno;
+std::error_code OutputFolder::Remove(const std::string& leaf) const {
+    return Done(unlinkat(handle_, leaf.c_str(), 0) == 0);
 }
 
 int OutputFolder::Open(const std::string& leaf, bool create) const {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "program/output/output_target.h"
@@ -35,12 +36,12 @@ public:
     // path where the system has none.
     std::filesystem::path Through(const std::string& leaf) const;
 
-    // Each returns 0 or the system's error number. No link is followed in
-    // the last name.
-    int Link(const std::string& from, const std::string& to) const;
-    int Rename(const std::string& from, const std::string& to) const;
-    int RenameNoReplace(const std::string& from, const std::string& to) const;
-    int Remove(const std::string& leaf) const;
+    // Each returns the system's error, none on success. No link is
+    // followed in the last name.
+    std::error_code Link(const std::string& from, const std::string& to) const;
+    std::error_code Rename(const std::string& from, const std::string& to) const;
+    std::error_code RenameNoReplace(const std::string& from, const std::string& to) const;
+    std::error_code Remove(const std::string& leaf) const;
     // Opens `leaf` for reading and writing, O_CREAT|O_EXCL with `create`;
     // -1 with errno set on failure.
     int Open(const std::string& leaf, bool create) const;

@@ -415,10 +415,10 @@ void OutputSet::RenameAll() {
         if (stopping() || step.Entry.Backup.empty()) continue;
         if (CommitFault("link")) failure = "a fault put in by a test";
         const OutputFolder& folder = *step.Made->Into->Opened;
-        const int error = stopping() ? 0 : folder.Link(step.Entry.Target, step.Entry.Backup);
-        step.Linked = !stopping() && error == 0;
+        const std::error_code error = stopping() ? std::error_code() : folder.Link(step.Entry.Target, step.Entry.Backup);
+        step.Linked = !stopping() && !error;
         // Without a second name (no links here) there is no way back for it.
-        if (error == EEXIST) failure = "no free temporary name in its folder";
+        if (error == std::errc::file_exists) failure = "no free temporary name in its folder";
     }
     const Output* failed = nullptr;
     for (Step& step : steps) {
@@ -430,21 +430,22 @@ void OutputSet::RenameAll() {
             break;
         }
         const OutputFolder& folder = *output.Into->Opened;
-        int error = 0;
+        std::error_code error;
         if (output.Target.Kind == TargetKind::NewFile) {
             // A file that appeared there while the run went on is someone
             // else's: it is neither replaced nor, on a rollback, removed.
             error = folder.RenameNoReplace(step.Entry.Temporary, step.Entry.Target);
-            if (error == EEXIST)
+            if (error == std::errc::file_exists)
                 failure = "a file appeared there while the run went on; it is left as it is";
-            else if (error == EPERM || error == ENOTSUP || error == ENOSYS)
+            else if (error == std::errc::operation_not_permitted || error == std::errc::not_supported ||
+                     error == std::errc::function_not_supported)
                 failure = "the file system of " + folder.Shown() + " cannot rename without replacing (" +
-                          ErrorText(error) + ")";
+                          error.message() + ")";
         } else {
             error = folder.Rename(step.Entry.Temporary, step.Entry.Target);
         }
-        if (error != 0) {
-            if (failure.empty()) failure = ErrorText(error);
+        if (error) {
+            if (failure.empty()) failure = error.message();
             failed = &output;
             break;
         }
@@ -486,7 +487,7 @@ void OutputSet::RenameAll() {
         if (output.Target.Kind == TargetKind::NewFile)
             folder.Remove(step->Entry.Target);
         else if (step->Linked && folder.IdentityOf(step->Entry.Backup) == step->Entry.Old &&
-                 folder.Rename(step->Entry.Backup, step->Entry.Target) == 0)
+                 !folder.Rename(step->Entry.Backup, step->Entry.Target))
             step->Linked = false;
     }
     removeBackups();
