@@ -77,7 +77,7 @@ fs::path OutputFolder::Through(const std::string& leaf) const {
     }
 #endif
     if (leaf.empty()) return path_.empty() ? fs::path(".") : path_;
-    return SystemPath(path_ / fs::path(leaf));
+    return SystemPath(path_ / Utf8Path(leaf));
 }
 
 #if defined(_WIN32)
@@ -113,7 +113,7 @@ std::vector<std::string> OutputFolder::Names() const {
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator entries(Through(""), error), end; !error && entries != end; entries.increment(error))
-        names.push_back(entries->path().filename().string());
+        names.push_back(Utf8Name(entries->path().filename()));
     return names;
 }
 bool OutputFolder::MayReplace(std::uint32_t, std::string&) const { return true; }

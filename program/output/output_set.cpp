@@ -95,7 +95,7 @@ std::size_t OutputSet::Add(const std::string& name, bool makeFolders) {
     }
     if (target.Kind == TargetKind::NewFile || target.Kind == TargetKind::ReplacedFile) {
         output->Into = &FolderOf(target);
-        output->Leaf = target.Path.filename().string();
+        output->Leaf = Utf8Name(target.Path.filename());
         std::string reason;
         // A backup or a link made here that the run could not remove again
         // would outlast it: refused before anything is made.
