@@ -978,6 +978,25 @@ def a_kill_at_each_step_of_the_commit_is_finished_by_the_next_run() -> None:
     check(contents(out) == new_set, "the run did not complete")
 
 
+def a_killed_runs_unheld_temporaries_are_removed_by_the_next() -> None:
+    """A run of more outputs than it may hold open is killed in its commit:
+    its temporary files beyond the budget, closed and unlocked, are named
+    after its journal, and --recover removes them with the rest."""
+    names = [f"in/{n:03}.csv" for n in range(50)]
+    copy_golden(*names)
+    (Env.work / "out").mkdir()
+    older = Env.work / "out" / ".wvad-0123456789abcdef.tmp"
+    older.write_text("an earlier version's")
+    killed = run("--jobs", "4", "--out-dir", "out", "--chart", "in", preexec=limit_open_files,
+                 env=with_faults("rename:1:kill"))
+    check(killed.returncode == -signal.SIGKILL, f"exit {killed.returncode}: {text(killed.stderr)}")
+    unheld = [p for p in temporaries(Env.work / "out") if p.name.endswith(".tmp") and p != older]
+    check(unheld, "no temporary file beyond the budget")
+    expect_exit(run("--recover", "out"), 0, "finished in out the commit of a run")
+    check(sorted(p.name for p in (Env.work / "out").iterdir()) == [older.name],
+          f"out keeps {sorted(p.name for p in (Env.work / 'out').iterdir())}")
+
+
 def random_kills_leave_the_old_set_or_the_new() -> None:
     """Many runs, each killed at a step and seed chosen at random (printed),
     into a folder that holds an earlier complete run: after --recover the
