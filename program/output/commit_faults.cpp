@@ -1,20 +1,56 @@
 #include "program/output/commit_faults.h"
 
-#if defined(WVAD_TEST_HOOKS) && !defined(_WIN32)
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
+#if defined(WVAD_TEST_HOOKS)
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
 #endif
 
 namespace wvad {
 
-#if defined(WVAD_TEST_HOOKS) && !defined(_WIN32)
+#if defined(WVAD_TEST_HOOKS)
+
+namespace {
+
+void Kill() {
+#if defined(_WIN32)
+    TerminateProcess(GetCurrentProcess(), 137);
+#else
+    kill(getpid(), SIGKILL);
+#endif
+}
+
+// POSIX: until the FIFO's writer closes it; Windows, which has no FIFOs
+// that a test can hold: until the file appears.
+void WaitFor(const std::string& path) {
+#if defined(_WIN32)
+    std::error_code error;
+    while (!std::filesystem::exists(path, error)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+#else
+    const int fifo = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char byte;
+    while (fifo >= 0 && read(fifo, &byte, 1) > 0) {
+    }
+    if (fifo >= 0) close(fifo);
+#endif
+}
+
+}  // namespace
 
 bool CommitFault(const char* step) {
     static std::mutex guard;
@@ -31,16 +67,12 @@ bool CommitFault(const char* step) {
         if (fault.substr(0, first) != step || std::atoi(fault.substr(first + 1, second - first - 1).c_str()) != count)
             continue;
         const std::string action = fault.substr(second + 1);
-        if (action == "kill") kill(getpid(), SIGKILL);
+        if (action == "kill") Kill();
         if (action == "fail") return true;
+#if !defined(_WIN32)
         if (action.rfind("signal=", 0) == 0) kill(getpid(), std::atoi(action.c_str() + 7));
-        if (action.rfind("wait=", 0) == 0) {
-            const int fifo = open(action.c_str() + 5, O_RDONLY | O_CLOEXEC);
-            char byte;
-            while (fifo >= 0 && read(fifo, &byte, 1) > 0) {
-            }
-            if (fifo >= 0) close(fifo);
-        }
+#endif
+        if (action.rfind("wait=", 0) == 0) WaitFor(action.substr(5));
     }
     return false;
 }

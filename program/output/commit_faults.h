@@ -1,8 +1,9 @@
 // Faults that the tests put into a commit at a chosen step, to show what a
 // kill, a signal or a failure there leaves. Only a build with its tests
 // reads them (WVAD_TEST_COMMIT_FAULTS: "step:N:action,..." with step link,
-// rename or rollback, N counted from 1, and action kill, fail, signal=NUMBER
-// or wait=FIFO, which holds the run until the FIFO's writer closes it).
+// rename or rollback, N counted from 1, and action kill, fail, signal=N
+// or wait=PATH, which holds the run until the FIFO at PATH is closed by its
+// writer (on Windows: until a file appears at PATH); signal=N is POSIX only).
 #pragma once
 
 namespace wvad {

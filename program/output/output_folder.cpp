@@ -51,8 +51,18 @@ bool ProcReachesDescriptors() {
 
 OutputFolder::OutputFolder(const fs::path& path, const std::string& name) : path_(path) {
 #if defined(_WIN32)
-    (void)name;
-    identity_ = wvad::IdentityOf(path.empty() ? fs::path(".") : path);
+    const fs::path opened = SystemPath(path.empty() ? fs::path(".") : path);
+    const HANDLE pin = CreateFileW(opened.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (pin == INVALID_HANDLE_VALUE) {
+        // Already open elsewhere with the right to be removed: joined names alone, as before.
+        identity_ = wvad::IdentityOf(opened);
+        (void)name;
+        return;
+    }
+    pin_ = reinterpret_cast<std::intptr_t>(pin);
+    identity_ = IdentityOfOpenFile(pin_);
 #else
     const fs::path opened = path.empty() ? fs::path(".") : path;
     handle_ = open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -62,7 +72,10 @@ OutputFolder::OutputFolder(const fs::path& path, const std::string& name) : path
 }
 
 OutputFolder::~OutputFolder() {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    Unlock();
+    if (pin_ != -1) CloseHandle(reinterpret_cast<HANDLE>(pin_));
+#else
     if (handle_ >= 0) close(handle_);
 #endif
 }
@@ -117,10 +130,41 @@ std::vector<std::string> OutputFolder::Names() const {
     return names;
 }
 bool OutputFolder::MayReplace(std::uint32_t, std::string&) const { return true; }
-OutputFolder::LockResult OutputFolder::Lock(const std::function<void()>&, const std::function<bool()>&) {
-    return LockResult::Unsupported;
+// LockFileEx on a folder's handle fails under Wine: a hidden file that
+// shares nothing is the lock, and goes when its handle is closed.
+OutputFolder::LockResult OutputFolder::Lock(const std::function<void()>& waiting,
+                                            const std::function<bool()>& giveUp) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    bool told = false;
+    const fs::path name = Through(".wvad-commit.lock");
+    for (;;) {
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            lockFile_ = reinterpret_cast<std::intptr_t>(file);
+            locked_ = true;
+            return LockResult::Locked;
+        }
+        // Held by another run, or for an instant being removed as it lets go.
+        const DWORD error = GetLastError();
+        const bool removing = error == ERROR_ACCESS_DENIED && Clock::now() - start < std::chrono::seconds(2);
+        if (error != ERROR_SHARING_VIOLATION && !removing) return LockResult::Unsupported;
+        if (giveUp && giveUp()) return LockResult::GaveUp;
+        if (!told && Clock::now() - start >= std::chrono::seconds(1)) {
+            told = true;
+            if (waiting) waiting();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
-void OutputFolder::Unlock() {}
+
+void OutputFolder::Unlock() {
+    if (!locked_) return;
+    CloseHandle(reinterpret_cast<HANDLE>(lockFile_));
+    lockFile_ = -1;
+    locked_ = false;
+}
 
 #else
 

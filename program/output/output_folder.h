@@ -1,8 +1,8 @@
 // A folder that a run writes into, resolved once and opened: every file the
 // run makes, links, renames or removes there is named relative to that
 // handle, so a folder swapped for a link while the run goes on changes
-// nothing the run does. Where the system has no such calls (Windows, for
-// now), names are joined to the folder's path, as before.
+// nothing the run does. On Windows names are joined to the folder's path,
+// which the folder held open without shared removal keeps to it.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,9 @@ public:
     std::string Shown() const;  // for messages: "." for the current folder
     const std::optional<FileIdentity>& Identity() const { return identity_; }
     bool Pinned() const { return handle_ >= 0; }
+    // Windows: the handle that keeps the folder where it is, which must be
+    // closed before the folder can be removed; -1 elsewhere.
+    std::intptr_t PinHandle() const { return pin_; }
 
     // A path that reaches `leaf` through the handle (/proc/self/fd/N/leaf)
     // for the calls that take paths (and the interrupt handler); the joined
@@ -67,6 +70,11 @@ private:
     std::optional<FileIdentity> identity_;
     int handle_ = -1;
     bool locked_ = false;
+    // Windows: the folder held open sharing no removal, so that no one can
+    // rename it (or a folder above it) while the run goes on, and the lock
+    // file held while the commit goes on.
+    std::intptr_t pin_ = -1;
+    std::intptr_t lockFile_ = -1;
 };
 
 }  // namespace wvad

@@ -33,8 +33,9 @@ fs::path Normal(const fs::path& path) {
 }  // namespace
 
 OutputSet::~OutputSet() {
-    if (committed_) return;
     CleanupHold hold;
+    for (auto& [identity, folder] : into_) hold.Leave(folder->PinEntry);
+    if (committed_) return;
     for (auto& output : outputs_) {
         if (!output->Temporary.Entered) continue;
         output->Temporary.OpenHandle = -1;
@@ -46,6 +47,7 @@ OutputSet::~OutputSet() {
         folder->Journal.Remove();
         hold.Leave(folder->JournalEntry);
     }
+    into_.clear();  // on Windows the folders are let go, so that those made can be removed
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
         RemoveEmptyFolder((*folder)->Path);  // only if nothing else came into it
         hold.Leave(**folder);
@@ -117,6 +119,12 @@ OutputSet::Folder& OutputSet::FolderOf(const OutputTarget& target) {
     if (folder) return *folder;
     folder = std::make_unique<Folder>();
     folder->Opened = std::move(opened);
+    if (folder->Opened->PinHandle() != -1) {
+        folder->PinEntry.Folder = true;  // no path: only the handle is closed
+        folder->PinEntry.OpenHandle = folder->Opened->PinHandle();
+        CleanupHold hold;
+        hold.Enter(folder->PinEntry);
+    }
     return *folder;
 }
 

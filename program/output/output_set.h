@@ -89,6 +89,7 @@ private:
         std::unique_ptr<OutputFolder> Opened;
         CommitJournal Journal;      // made when first needed
         CleanupEntry JournalEntry;  // removed on an interrupt before the commit
+        CleanupEntry PinEntry;      // Windows: closed on an interrupt, before made folders go
         std::mutex JournalMaking;
         bool JournalTried = false;
     };

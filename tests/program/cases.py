@@ -50,6 +50,7 @@ import struct
 import subprocess
 import sys
 import termios
+import time
 import xml.etree.ElementTree as ElementTree
 from dataclasses import KW_ONLY, dataclass, field
 from pathlib import Path
@@ -421,6 +422,57 @@ def paths_beyond_260_characters(run: Run) -> None:
     left = sorted(p.name for p in run.work.rglob(".*"))
     if left:
         fail(f"temporary files left: {left}")
+
+
+def commit_faults(run: Run, faults: str) -> dict[str, str]:
+    """The runs' environment with faults put into the commit (see
+    program/output/commit_faults.h)."""
+    return dict(run.environment() or os.environ, WVAD_TEST_COMMIT_FAULTS=faults)
+
+
+def the_commit_takes_back_only_its_own_files(run: Run) -> None:
+    """Run A is held in its commit with two of four new outputs in place.
+    Run B, writing A's first target, waits for A's lock and says so; a third
+    writer replaces A's second output and puts a file at A's last target,
+    so A fails. A takes back only what is still its own, naming the file it
+    leaves, and B then writes its file whole."""
+    inputs = [f"t{n}.csv" for n in range(1, 5)]
+    for name in inputs:
+        shutil.copyfile(GOLDEN, run.work / name)
+    out = run.work / "out"
+    out.mkdir()
+    release = run.work / "release"
+    a = subprocess.Popen(run.command(["--jobs", "1", "--out-dir", "out", *inputs]), cwd=run.work,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         env=commit_faults(run, f"rename:3:wait={windows_path(release)}"))
+    deadline = time.monotonic() + 60
+    while not ((out / "t1.wvad.csv").exists() and (out / "t2.wvad.csv").exists()):
+        if a.poll() is not None or time.monotonic() > deadline:
+            fail(f"run A did not stop in its commit: {text(a.communicate()[1])}")
+        time.sleep(0.05)
+    with open(run.work / "b.err", "w+b") as b_err:
+        b = subprocess.Popen(run.command(["--digits", "3", "t1.csv", "--out", "out/t1.wvad.csv"]), cwd=run.work,
+                             stdout=subprocess.PIPE, stderr=b_err, env=run.environment())
+        while b"waiting for another run to finish writing into out" not in (run.work / "b.err").read_bytes():
+            if b.poll() is not None or time.monotonic() > deadline:
+                fail(f"run B did not wait for A's commit: {text((run.work / 'b.err').read_bytes())}")
+            time.sleep(0.05)
+        (out / "other").write_text("a third writer's")
+        os.replace(out / "other", out / "t2.wvad.csv")
+        (out / "t4.wvad.csv").write_text("a third writer's")
+        release.write_text("")
+        _, a_err = a.communicate(timeout=60)
+        b.communicate(timeout=60)
+    if a.returncode != 2 or b"t2.wvad.csv: left as it is" not in a_err:
+        fail(f"run A: exit {a.returncode}: {text(a_err)}")
+    if b.returncode != 0:
+        fail(f"run B: exit {b.returncode}")
+    left = {p.name: p.read_bytes() for p in out.iterdir()}
+    if left.get("t2.wvad.csv") != b"a third writer's" or left.get("t4.wvad.csv") != b"a third writer's":
+        fail("run A's rollback touched the third writer's files")
+    if "t3.wvad.csv" in left or not left.get("t1.wvad.csv", b"").startswith(b"time,"):
+        fail(f"out holds {sorted(left)}")
+
 
 
 def short_help_in_a_console_of_its_own(run: Run) -> None:
@@ -1314,6 +1366,8 @@ CASES: list[Case] = [
     # DLLs it needs beside it, and a missing one named.
     Case("unicode_names", procedure=unicode_names, env=UTF8),
     Case("paths_beyond_260_characters", procedure=paths_beyond_260_characters, when=WINDOWS),
+    Case("the_commit_takes_back_only_its_own_files", procedure=the_commit_takes_back_only_its_own_files,
+         when=WINDOWS),
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),
