@@ -11,6 +11,9 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <winternl.h>
+
+#include <algorithm>
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,7 +55,7 @@ bool ProcReachesDescriptors() {
 OutputFolder::OutputFolder(const fs::path& path, const std::string& name) : path_(path) {
 #if defined(_WIN32)
     const fs::path opened = SystemPath(path.empty() ? fs::path(".") : path);
-    const HANDLE pin = CreateFileW(opened.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+    const HANDLE pin = CreateFileW(opened.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (pin == INVALID_HANDLE_VALUE) {
@@ -96,26 +99,156 @@ fs::path OutputFolder::Through(const std::string& leaf) const {
 #if defined(_WIN32)
 
 namespace {
+
 std::error_code Done(bool succeeded) {
     if (succeeded) return {};
     return {static_cast<int>(GetLastError()), std::system_category()};
 }
+
+// The native calls that name a file relative to an open folder, found at
+// run time so that the program imports nothing more.
+using CreateCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG,
+                                    ULONG, ULONG, ULONG, PVOID, ULONG);
+using SetCall = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+using ErrorCall = ULONG(NTAPI*)(NTSTATUS);
+
+struct NativeCalls {
+    CreateCall Create = nullptr;
+    SetCall Set = nullptr;
+    ErrorCall ToError = nullptr;
+};
+
+const NativeCalls& Native() {
+    static const NativeCalls calls = [] {
+        NativeCalls found;
+        if (const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+            found.Create = reinterpret_cast<CreateCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+            found.Set =
+                reinterpret_cast<SetCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
+            found.ToError =
+                reinterpret_cast<ErrorCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+        }
+        if (!found.Create || !found.Set || !found.ToError) found = NativeCalls{};
+        return found;
+    }();
+    return calls;
+}
+
+constexpr ULONG kOpenExisting = 1;                  // FILE_OPEN
+constexpr ULONG kOpenOptions = 0x20 | 0x40 | 0x00200000;  // synchronous, not a folder, a link itself
+constexpr ULONG kRenameClass = 10;                  // FileRenameInformation
+constexpr ULONG kLinkClass = 11;                    // FileLinkInformation
+constexpr ULONG kDispositionClass = 13;             // FileDispositionInformation
+
+std::error_code FromStatus(NTSTATUS status) {
+    return {static_cast<int>(Native().ToError(status)), std::system_category()};
+}
+
+// `leaf` opened in the folder `root`, or null with `error` set.
+HANDLE OpenIn(HANDLE root, const std::string& leaf, ACCESS_MASK access, std::error_code& error) {
+    std::wstring name = Utf8Path(leaf).wstring();
+    UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                        static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE file = nullptr;
+    const NTSTATUS status =
+        Native().Create(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, 0,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpenExisting, kOpenOptions, nullptr, 0);
+    if (status < 0) {
+        error = FromStatus(status);
+        return nullptr;
+    }
+    return file;
+}
+
+// Gives the file open as `file` the name `to` in `root` (FileRenameInformation
+// or FileLinkInformation, which share their layout).
+std::error_code NameIn(HANDLE file, HANDLE root, const std::string& to, bool replace, ULONG kind) {
+    struct NameInformation {
+        BOOLEAN ReplaceIfExists;
+        HANDLE RootDirectory;
+        ULONG FileNameLength;
+        WCHAR FileName[1];
+    };
+    const std::wstring name = Utf8Path(to).wstring();
+    std::vector<unsigned char> buffer(sizeof(NameInformation) + name.size() * sizeof(wchar_t));
+    auto* information = reinterpret_cast<NameInformation*>(buffer.data());
+    information->ReplaceIfExists = replace ? TRUE : FALSE;
+    information->RootDirectory = root;
+    information->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), information->FileName);
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = Native().Set(file, &io, information, static_cast<ULONG>(buffer.size()),
+                                         static_cast<FILE_INFORMATION_CLASS>(kind));
+    return status < 0 ? FromStatus(status) : std::error_code();
+}
+
 }  // namespace
 
+// Under Wine 8 SetFileInformationByHandle(FileRenameInfo) refuses a root
+// folder (ERROR_INVALID_PARAMETER); the native call takes it.
 std::error_code OutputFolder::Link(const std::string& from, const std::string& to) const {
-    return Done(CreateHardLinkW(Through(to).c_str(), Through(from).c_str(), nullptr));
+    if (pin_ == -1 || !Native().Create)
+        return Done(CreateHardLinkW(Through(to).c_str(), Through(from).c_str(), nullptr));
+    const HANDLE root = reinterpret_cast<HANDLE>(pin_);
+    std::error_code error;
+    const HANDLE file = OpenIn(root, from, FILE_WRITE_ATTRIBUTES, error);
+    if (!file) return error;
+    error = NameIn(file, root, to, false, kLinkClass);
+    CloseHandle(file);
+    return error;
 }
+
+namespace {
+std::error_code RenameIn(std::intptr_t pin, const std::string& from, const std::string& to, bool replace) {
+    const HANDLE root = reinterpret_cast<HANDLE>(pin);
+    std::error_code error;
+    const HANDLE file = OpenIn(root, from, DELETE, error);
+    if (!file) return error;
+    error = NameIn(file, root, to, replace, kRenameClass);
+    CloseHandle(file);
+    return error;
+}
+}  // namespace
+
 std::error_code OutputFolder::Rename(const std::string& from, const std::string& to) const {
-    return Done(MoveFileExW(Through(from).c_str(), Through(to).c_str(), MOVEFILE_REPLACE_EXISTING));
+    if (pin_ == -1 || !Native().Create)
+        return Done(MoveFileExW(Through(from).c_str(), Through(to).c_str(), MOVEFILE_REPLACE_EXISTING));
+    return RenameIn(pin_, from, to, true);
 }
+
 std::error_code OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
-    return Done(MoveFileExW(Through(from).c_str(), Through(to).c_str(), 0));
+    if (pin_ == -1 || !Native().Create) return Done(MoveFileExW(Through(from).c_str(), Through(to).c_str(), 0));
+    return RenameIn(pin_, from, to, false);
 }
-std::error_code OutputFolder::Remove(const std::string& leaf) const { return Done(DeleteFileW(Through(leaf).c_str())); }
+
+std::error_code OutputFolder::Remove(const std::string& leaf) const {
+    if (pin_ == -1 || !Native().Create) return Done(DeleteFileW(Through(leaf).c_str()));
+    std::error_code error;
+    const HANDLE file = OpenIn(reinterpret_cast<HANDLE>(pin_), leaf, DELETE, error);
+    if (!file) return error;
+    BOOLEAN remove = TRUE;
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        Native().Set(file, &io, &remove, sizeof remove, static_cast<FILE_INFORMATION_CLASS>(kDispositionClass));
+    CloseHandle(file);
+    return status < 0 ? FromStatus(status) : std::error_code();
+}
+
 int OutputFolder::Open(const std::string&, bool) const { return -1; }
+
 std::optional<FileIdentity> OutputFolder::IdentityOf(const std::string& leaf) const {
-    return wvad::IdentityOf(Through(leaf));
+    if (pin_ == -1 || !Native().Create) return wvad::IdentityOf(Through(leaf));
+    std::error_code error;
+    const HANDLE file = OpenIn(reinterpret_cast<HANDLE>(pin_), leaf, FILE_READ_ATTRIBUTES, error);
+    if (!file) return std::nullopt;
+    const auto identity = IdentityOfOpenFile(reinterpret_cast<std::intptr_t>(file));
+    CloseHandle(file);
+    return identity;
 }
+
 std::uintmax_t OutputFolder::LinkCount(const std::string& leaf) const {
     std::error_code error;
     const auto count = fs::hard_link_count(Through(leaf), error);
