@@ -69,9 +69,17 @@ bool CommitFault(const char* step) {
         const std::string action = fault.substr(second + 1);
         if (action == "kill") Kill();
         if (action == "fail") return true;
-#if !defined(_WIN32)
-        if (action.rfind("signal=", 0) == 0) kill(getpid(), std::atoi(action.c_str() + 7));
+        if (action.rfind("signal=", 0) == 0) {
+#if defined(_WIN32)
+            // SIGINT as Ctrl+C, anything else as Ctrl+Break, to the console;
+            // its handler runs on a thread of its own, given time here.
+            const bool interrupt = std::atoi(action.c_str() + 7) == 2;
+            if (GenerateConsoleCtrlEvent(interrupt ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+#else
+            kill(getpid(), std::atoi(action.c_str() + 7));
 #endif
+        }
         if (action.rfind("wait=", 0) == 0) WaitFor(action.substr(5));
     }
     return false;

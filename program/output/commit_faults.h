@@ -3,7 +3,8 @@
 // reads them (WVAD_TEST_COMMIT_FAULTS: "step:N:action,..." with step link,
 // rename or rollback, N counted from 1, and action kill, fail, signal=N
 // or wait=PATH, which holds the run until the FIFO at PATH is closed by its
-// writer (on Windows: until a file appears at PATH); signal=N is POSIX only).
+// writer (on Windows: until a file appears at PATH; signal=2 is Ctrl+C there,
+// any other number Ctrl+Break, which Wine does not send).
 #pragma once
 
 namespace wvad {

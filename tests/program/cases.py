@@ -475,6 +475,29 @@ def the_commit_takes_back_only_its_own_files(run: Run) -> None:
 
 
 
+def ctrl_c_in_the_commit_takes_it_back(run: Run) -> None:
+    """Ctrl+C in a console while the outputs are put in place: every one is
+    put back as it was, one line says so, exit 130."""
+    for name in ("g.csv", "h.csv"):
+        shutil.copyfile(GOLDEN, run.work / name)
+    run.succeed(["--digits", "3", "--chart", "--out-dir", "out", "g.csv", "h.csv"])
+    before = {p.name: p.read_bytes() for p in (run.work / "out").iterdir()}
+    wvad = windows_path(Path(run.wvad).absolute())
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 250, 0, 0))
+    process = subprocess.Popen([*run.emulator, wvad, "--chart", "--out-dir", "out", "g.csv", "h.csv"],
+                               cwd=run.work, stdin=terminal, stdout=terminal, stderr=terminal,
+                               env=commit_faults(run, "rename:2:signal=2"))
+    os.close(terminal)
+    shown_bytes = shown_on_terminal(controller)
+    code = process.wait(60)
+    if code != 130 or b"every one was put back as it was" not in shown_bytes:
+        fail(f"exit {code}; the terminal showed: {text(shown_bytes)[:2000]}")
+    after = {p.name: p.read_bytes() for p in (run.work / "out").iterdir()}
+    if after != before:
+        fail(f"the outputs are not as they were: {sorted(after)}")
+
+
 def short_help_in_a_console_of_its_own(run: Run) -> None:
     """Started with no arguments in a console that no shell shares (as from
     Explorer), a short help that waits for Enter; from a shell, as ever."""
@@ -1368,6 +1391,7 @@ CASES: list[Case] = [
     Case("paths_beyond_260_characters", procedure=paths_beyond_260_characters, when=WINDOWS),
     Case("the_commit_takes_back_only_its_own_files", procedure=the_commit_takes_back_only_its_own_files,
          when=WINDOWS),
+    Case("ctrl_c_in_the_commit_takes_it_back", procedure=ctrl_c_in_the_commit_takes_it_back, when=WINDOWS),
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),
