@@ -398,9 +398,14 @@ void OutputSet::RenameAll() {
         else
             remarks_.push_back(folder->Opened->Shown() +
                                ": its file system has no locks; another run's commit into it may interleave with this one");
+#if defined(_WIN32)
+        constexpr const char* kWhyNoJournal = "(none on Windows yet)";
+#else
+        constexpr const char* kWhyNoJournal = "(its file system has no locks)";
+#endif
         if (!folder->Journal.Held())
-            remarks_.push_back(folder->Opened->Shown() +
-                               ": no journal there (no locks): a run killed in its commit leaves it half done");
+            remarks_.push_back(folder->Opened->Shown() + ": no journal there " + kWhyNoJournal +
+                               ": a run killed in its commit leaves it half done");
         CleanupHold hold;
         hold.Leave(folder->JournalEntry);  // from now on the next run finishes what this one leaves
     }
