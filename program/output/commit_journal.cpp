@@ -217,7 +217,9 @@ bool CommitJournal::Record(const std::vector<JournalEntry>& entries) {
         text += entry.Old ? std::to_string(entry.Old->Device) + ' ' + std::to_string(entry.Old->Index) : "- -";
         text += '\n';
     }
-    return WriteAll(handle_, text) && fdatasync(handle_) == 0;
+    // On the disk, and under its name, before the first rename that it
+    // must be able to take back after a power cut.
+    return WriteAll(handle_, text) && fdatasync(handle_) == 0 && folder_->Sync();
 #endif
 }
 

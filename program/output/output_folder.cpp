@@ -263,6 +263,7 @@ std::vector<std::string> OutputFolder::Names() const {
     return names;
 }
 bool OutputFolder::MayReplace(std::uint32_t, std::string&) const { return true; }
+bool OutputFolder::Sync() const { return true; }
 // LockFileEx on a folder's handle fails under Wine: a hidden file that
 // shares nothing is the lock, and goes when its handle is closed.
 OutputFolder::LockResult OutputFolder::Lock(const std::function<void()>& waiting,
@@ -367,6 +368,8 @@ std::vector<std::string> OutputFolder::Names() const {
     closedir(entries);
     return names;
 }
+
+bool OutputFolder::Sync() const { return fsync(handle_) == 0 || errno == EINVAL; }
 
 bool OutputFolder::MayReplace(std::uint32_t fileOwner, std::string& reason) const {
     struct stat folder {};

@@ -52,6 +52,8 @@ public:
     std::uintmax_t LinkCount(const std::string& leaf) const;  // 0 if it cannot tell
     std::optional<std::uint32_t> OwnerOf(const std::string& leaf) const;
     std::vector<std::string> Names() const;
+    // The folder's entries made so far written to the disk (fsync); true on Windows.
+    bool Sync() const;
 
     // Whether the user may replace a file of `fileOwner` here: in a sticky
     // folder only the file's owner, the folder's or root may.
