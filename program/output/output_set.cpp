@@ -112,19 +112,24 @@ std::size_t OutputSet::Add(const std::string& name, bool makeFolders) {
 }
 
 OutputSet::Folder& OutputSet::FolderOf(const OutputTarget& target) {
-    auto opened = std::make_unique<OutputFolder>(target.Path.parent_path(), target.Name);
-    // One folder, however it is named, by its identity.
+    // Opened once per path as given (a run of thousands of outputs names a
+    // few folders), and kept once per folder however it is named.
+    const fs::path path = target.Path.parent_path();
+    if (const auto named = folderByPath_.find(path); named != folderByPath_.end()) return *named->second;
+    auto opened = std::make_unique<OutputFolder>(path, target.Name);
     const FileIdentity identity = opened->Identity().value_or(FileIdentity{0, into_.size()});
     auto& folder = into_[identity];
-    if (folder) return *folder;
-    folder = std::make_unique<Folder>();
-    folder->Opened = std::move(opened);
-    if (folder->Opened->PinHandle() != -1) {
-        folder->PinEntry.Folder = true;  // no path: only the handle is closed
-        folder->PinEntry.OpenHandle = folder->Opened->PinHandle();
-        CleanupHold hold;
-        hold.Enter(folder->PinEntry);
+    if (!folder) {
+        folder = std::make_unique<Folder>();
+        folder->Opened = std::move(opened);
+        if (folder->Opened->PinHandle() != -1) {
+            folder->PinEntry.Folder = true;  // no path: only the handle is closed
+            folder->PinEntry.OpenHandle = folder->Opened->PinHandle();
+            CleanupHold hold;
+            hold.Enter(folder->PinEntry);
+        }
     }
+    folderByPath_.emplace(path, folder.get());
     return *folder;
 }
 
@@ -194,11 +199,12 @@ std::vector<std::string> OutputSet::Prepare() {
         const std::vector<std::string> recovered = FolderRecoveryNotes(*folder->Opened, folder->Journal.Name());
         notes.insert(notes.end(), recovered.begin(), recovered.end());
     }
+    const bool recovered = !notes.empty();
     for (auto& output : outputs_) {
         OutputTarget& target = output->Target;
         if (target.Kind != TargetKind::ReplacedFile) continue;
-        // Counted again now that a stopped run's second names are gone.
-        if (const std::uintmax_t links = output->Into->Opened->LinkCount(output->Leaf); links != 0)
+        // Counted again where a stopped run's second names may have gone.
+        if (const std::uintmax_t links = recovered ? output->Into->Opened->LinkCount(output->Leaf) : 0; links != 0)
             target.Links = links;
         // Renaming gives the new file this name alone; writing in place for
         // the others' sake would give up the promise that a failed run

@@ -119,6 +119,7 @@ private:
     std::map<FileIdentity, std::size_t> byIdentity_;
     std::vector<std::unique_ptr<CleanupEntry>> folders_;  // made for the outputs
     std::map<FileIdentity, std::unique_ptr<Folder>> into_;  // in the order their locks are taken
+    std::map<std::filesystem::path, Folder*> folderByPath_;
     std::vector<std::string> remarks_;
     bool committed_ = false;
 };
