@@ -86,7 +86,7 @@ int Run(int argc, char** argv) {
 
     for (const std::string& warning : options.Warnings) std::cerr << "wvad: " << warning << '\n';
     if (!options.Recover.empty()) {
-        for (const std::string& note : RecoverOutputFolder(options.Recover)) std::cerr << "wvad: " << note << '\n';
+        for (const std::string& note : RecoverOutputFolder(options.Recover, options.Recursive)) std::cerr << "wvad: " << note << '\n';
         return std::cerr.flush() ? 0 : 2;
     }
     std::vector<Job> jobs = InputJobs(options);

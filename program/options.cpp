@@ -186,8 +186,8 @@ Options ParseOptions(int argc, char** argv) {
         ->check(CLI::Range(1, 17));
     app.add_option("--jobs", jobs, "Inputs evaluated at once (default: the number of cores)")->option_text("N");
     app.add_option("--recover", options.Recover,
-                   "Finish in DIR the commit of a run stopped in it (killed, a power cut) and remove what it left; "
-                   "write nothing else")
+                   "Finish in DIR (-r: and below) the commit of a run stopped in it (killed, a power cut) and remove "
+                   "what it left; write nothing else")
         ->option_text("DIR");
     app.add_flag("--sample", options.Sample, "Evaluate the bundled sample (synthetic daily bars)");
     app.add_flag("-v,--verbose", options.Verbose, "Tell how each file was read and evaluated");

@@ -166,10 +166,15 @@ std::vector<std::string> FolderRecoveryNotes(OutputFolder& folder, const std::st
         std::string done = "note: finished in " + shown + " the commit of " +
                            (recovered.Finished == 1 ? std::string("a run") : std::to_string(recovered.Finished) + " runs") +
                            " stopped before its end: ";
+        const auto files = [](std::size_t count) {
+            return std::to_string(count) + (count == 1 ? " file" : " files");
+        };
         if (recovered.RolledForward != 0)
-            done += std::to_string(recovered.RolledForward) + " new files kept (every one was in place)";
+            done += "the new " + files(recovered.RolledForward) + " kept (every one was in place)";
+        else if (recovered.RolledBack != 0)
+            done += files(recovered.RolledBack) + " put back as they were";
         else
-            done += std::to_string(recovered.RolledBack) + " files put back as they were";
+            done += "no target had been changed yet";
         notes.push_back(done + "; removed " + std::to_string(recovered.Removed.size()) + " files it left: " +
                         Listed(recovered.Removed));
     } else if (!recovered.Removed.empty()) {
@@ -483,6 +488,7 @@ void OutputSet::RenameAll() {
         for (OutputFolder* folder : locked) folder->Unlock();
     };
     if (!stopping()) {
+        CommitFault("finish");
         removeBackups();
         finish();
         CleanupHold hold;
@@ -519,12 +525,22 @@ void OutputSet::RenameAll() {
     throw OutputError("cannot write " + name + ": " + failure + leftAlone);
 }
 
-std::vector<std::string> RecoverOutputFolder(const std::string& name) {
+std::vector<std::string> RecoverOutputFolder(const std::string& name, bool subfolders) {
     const fs::path path = Utf8Path(name);
     std::error_code error;
     if (!fs::is_directory(SystemStatus(path, error))) throw UsageError(name + ": is not a folder");
-    OutputFolder folder(path, name);
-    std::vector<std::string> notes = FolderRecoveryNotes(folder, std::string());
+    std::vector<fs::path> folders{path};
+    // As -r mirrors them: the subfolders themselves, no link followed.
+    if (subfolders)
+        for (fs::recursive_directory_iterator entries(path, error), end; !error && entries != end;
+             entries.increment(error))
+            if (entries->is_directory(error) && !entries->is_symlink(error)) folders.push_back(entries->path());
+    std::vector<std::string> notes;
+    for (const fs::path& each : folders) {
+        OutputFolder folder(each, name);
+        const std::vector<std::string> done = FolderRecoveryNotes(folder, std::string());
+        notes.insert(notes.end(), done.begin(), done.end());
+    }
     if (notes.empty()) notes.push_back("note: " + name + ": nothing left there by a stopped run");
     return notes;
 }

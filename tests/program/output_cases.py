@@ -934,12 +934,14 @@ def whole_set(folder: Path, old: dict[str, bytes], new: dict[str, bytes], what: 
 
 
 KILLS = {
-    # between two backups, between two renames, after the last, in the rollback
+    # between two backups, between two renames, before the last, in the
+    # rollback, after the last
     "link:3:kill": "old",
     "rename:1:kill": "old",
     "rename:4:kill": "old",
     "rename:6:kill": "old",
     "rename:3:fail,rollback:2:kill": "old",
+    "finish:1:kill": "new",  # every new file in place: kept
 }
 
 
@@ -970,12 +972,6 @@ def a_kill_at_each_step_of_the_commit_is_finished_by_the_next_run() -> None:
                 check(got == expected, f"{fault}: the {got} set, expected the {expected}")
             else:
                 check(contents(out) == old, f"{fault}: the next run's own outputs are not whole")
-    # Every new file in place: the next run keeps them.
-    shutil.rmtree(out)
-    old = earlier_run("out", inputs)
-    check(run("--chart", "--out-dir", "out", *inputs, env=with_faults("rollback:1:kill,rename:7:fail")).returncode
-          == 0, "a fault past the last rename failed the run")
-    check(contents(out) == new_set, "the run did not complete")
 
 
 def a_killed_runs_unheld_temporaries_are_removed_by_the_next() -> None:
@@ -995,6 +991,20 @@ def a_killed_runs_unheld_temporaries_are_removed_by_the_next() -> None:
     expect_exit(run("--recover", "out"), 0, "finished in out the commit of a run")
     check(sorted(p.name for p in (Env.work / "out").iterdir()) == [older.name],
           f"out keeps {sorted(p.name for p in (Env.work / 'out').iterdir())}")
+
+
+def recover_with_r_finishes_every_folder_below() -> None:
+    """A -r run killed in its commit leaves journals in the folders below
+    --out-dir; --recover DIR -r finishes each, --recover DIR alone none below."""
+    copy_golden("in/a/x.csv", "in/b/x.csv", "in/c/x.csv")
+    expect_exit(run("-r", "--digits", "3", "--out-dir", "out", "in"), 0)
+    killed = run("-r", "--out-dir", "out", "in", env=with_faults("rename:2:kill"))
+    check(killed.returncode == -signal.SIGKILL, f"exit {killed.returncode}: {text(killed.stderr)}")
+    left = temporaries(Env.work / "out")
+    check(len([p for p in left if p.name.endswith(".journal")]) == 3, f"the killed run left {left}")
+    expect_exit(run("--recover", "out"), 0, "nothing left there")
+    expect_exit(run("--recover", "out", "-r"), 0)
+    no_temporaries(Env.work / "out")
 
 
 def random_kills_leave_the_old_set_or_the_new() -> None:
@@ -1017,7 +1027,8 @@ def random_kills_leave_the_old_set_or_the_new() -> None:
         digits = "5" if earlier_digits == "3" else "3"
         outputs = 2 * len(inputs)
         fault = pick.choice([f"link:{pick.randint(1, outputs)}:kill", f"rename:{pick.randint(1, outputs)}:kill",
-                             f"rename:{pick.randint(2, outputs)}:fail,rollback:{pick.randint(1, outputs)}:kill"])
+                             f"rename:{pick.randint(2, outputs)}:fail,rollback:{pick.randint(1, outputs)}:kill",
+                             "finish:1:kill"])
         killed = run("--digits", digits, "--chart", "--out-dir", "out", *inputs, env=with_faults(fault))
         check(killed.returncode in (-signal.SIGKILL, 2), f"seed {seed} ({fault}): exit {killed.returncode}")
         expect_exit(run("--recover", "out"), 0)
