@@ -1,7 +1,11 @@
 #include "program/output/commit_journal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
 #include <map>
 #include <random>
 #include <sstream>
@@ -15,6 +19,8 @@
 #endif
 
 namespace wvad {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -104,14 +110,34 @@ std::string ReadAll(int handle) {
     }
 }
 
-std::vector<JournalEntry> Parse(const std::string& text) {
-    std::vector<JournalEntry> entries;
-    if (text.compare(0, kHeader.size(), kHeader) != 0) return entries;
+// What a journal holds: the commit's set (the same digits in each folder
+// of one run), every journal of the set, and this folder's renames.
+struct Journal {
+    std::string Set;
+    std::vector<std::pair<std::string, std::string>> Members;  // folder (absolute), journal's name
+    std::vector<JournalEntry> Entries;
+};
+
+Journal Parse(const std::string& text) {
+    Journal journal;
+    if (text.compare(0, kHeader.size(), kHeader) != 0) return journal;
     std::istringstream lines(text.substr(kHeader.size()));
     std::string line;
     while (std::getline(lines, line)) {
         if (lines.eof()) break;  // a line cut short by the kill
         std::istringstream fields(line);
+        if (line.rfind("S ", 0) == 0) {
+            journal.Set = line.substr(2);
+            continue;
+        }
+        if (line.rfind("M ", 0) == 0) {
+            std::string mark, folder, name;
+            fields >> mark >> folder >> name;
+            const auto f = FromHex(folder), n = FromHex(name);
+            if (!f || !n || f->empty() || n->empty()) break;
+            journal.Members.emplace_back(*f, *n);
+            continue;
+        }
         std::string temporary, target, backup, oldDevice, oldIndex;
         JournalEntry entry;
         if (!(fields >> entry.Made.Device >> entry.Made.Index >> temporary >> target >> backup >> oldDevice >>
@@ -123,22 +149,30 @@ std::vector<JournalEntry> Parse(const std::string& text) {
         entry.Target = *g;
         entry.Backup = *b;
         if (oldDevice != "-") entry.Old = FileIdentity{std::stoull(oldDevice), std::stoull(oldIndex)};
-        entries.push_back(std::move(entry));
+        journal.Entries.push_back(std::move(entry));
     }
-    return entries;
+    return journal;
 }
 
-// Finishes one killed run's commit, as the header describes.
-void Finish(const OutputFolder& folder, const std::vector<JournalEntry>& entries, RecoveredFolder& recovered) {
+bool Holds(const OutputFolder& folder, const std::string& name, const std::optional<FileIdentity>& identity) {
+    return !name.empty() && identity && folder.IdentityOf(name) == identity;
+}
+
+bool AllInPlace(const OutputFolder& folder, const std::vector<JournalEntry>& entries) {
+    return std::all_of(entries.begin(), entries.end(),
+                       [&](const JournalEntry& e) { return Holds(folder, e.Target, e.Made); });
+}
+
+// Finishes one folder's part of a killed run's commit: forward (every new
+// file of the set in place) or back.
+void Finish(const OutputFolder& folder, const std::vector<JournalEntry>& entries, bool forward,
+            RecoveredFolder& recovered) {
     const auto holds = [&](const std::string& name, const std::optional<FileIdentity>& identity) {
-        return !name.empty() && identity && folder.IdentityOf(name) == identity;
+        return Holds(folder, name, identity);
     };
     const auto remove = [&](const std::string& name) {
         if (!folder.Remove(name)) recovered.Removed.push_back(name);
     };
-    const bool forward = !entries.empty() && std::all_of(entries.begin(), entries.end(), [&](const JournalEntry& e) {
-        return holds(e.Target, e.Made);
-    });
     for (const JournalEntry& entry : entries) {
         const bool inPlace = holds(entry.Target, entry.Made);
         if (forward) {
@@ -154,6 +188,69 @@ void Finish(const OutputFolder& folder, const std::vector<JournalEntry>& entries
         }
         if (holds(entry.Backup, entry.Old)) remove(entry.Backup);
         if (holds(entry.Temporary, entry.Made)) remove(entry.Temporary);
+    }
+}
+
+// The other folders' part of a killed run's set, each folder locked and its
+// journal taken; a folder that cannot be had within a while (a live run
+// holds it, and may be waiting for this one) is left for later.
+struct Member {
+    std::unique_ptr<OutputFolder> Folder;
+    int Handle = -1;
+    std::string Name;
+    Journal Read;
+    ~Member() {
+        if (Handle >= 0) close(Handle);
+        if (Folder) Folder->Unlock();
+    }
+};
+
+std::unique_ptr<Member> TakeMember(const std::string& path, const std::string& name, const std::string& set) {
+    auto member = std::make_unique<Member>();
+    try {
+        member->Folder = std::make_unique<OutputFolder>(fs::path(path), path);
+    } catch (const std::exception&) {
+        return nullptr;  // gone, or out of reach
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (member->Folder->Lock({}, [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(2); }) !=
+        OutputFolder::LockResult::Locked)
+        return nullptr;
+    member->Handle = member->Folder->Open(name, false);
+    if (member->Handle < 0) return nullptr;
+    if (flock(member->Handle, LOCK_EX | LOCK_NB) != 0 ||
+        IdentityOfOpenFile(member->Handle) != member->Folder->IdentityOf(name))
+        return nullptr;
+    member->Name = name;
+    member->Read = Parse(ReadAll(member->Handle));
+    if (!member->Read.Set.empty() && member->Read.Set != set) return nullptr;
+    return member;
+}
+
+// Forward only where every new file of the whole set, in every folder, is
+// in place; a folder of the set that is gone is decided without.
+void FinishSet(const OutputFolder& folder, const std::string& name, const Journal& journal,
+               RecoveredFolder& recovered) {
+    std::vector<std::unique_ptr<Member>> members;
+    bool whole = true;
+    const auto here = folder.Identity();
+    for (const auto& [path, member] : journal.Members) {
+        if (member == name && IdentityOf(fs::path(path)) == here) continue;
+        auto taken = TakeMember(path, member, journal.Set);
+        if (taken)
+            members.push_back(std::move(taken));
+        else if (IdentityOf(fs::path(path) / member))
+            whole = false;  // still there, but not to be had now
+    }
+    // Without the whole set in view, back: each target then ends as its old file.
+    bool forward = whole && !journal.Entries.empty() && AllInPlace(folder, journal.Entries);
+    for (const auto& member : members)
+        forward = forward && AllInPlace(*member->Folder, member->Read.Entries);
+    Finish(folder, journal.Entries, forward, recovered);
+    for (const auto& member : members) {
+        Finish(*member->Folder, member->Read.Entries, forward, recovered);
+        if (!member->Folder->Remove(member->Name)) recovered.Removed.push_back(member->Name);
+        ++recovered.OtherFolders;
     }
 }
 #endif
@@ -204,13 +301,19 @@ std::string CommitJournal::TemporaryName() const {
 
 std::string CommitJournal::BackupName() { return std::string(kPrefix) + RandomDigits() + ".old"; }
 
-bool CommitJournal::Record(const std::vector<JournalEntry>& entries) {
+std::string CommitJournal::SetName() { return RandomDigits(); }
+
+bool CommitJournal::Record(const std::vector<JournalEntry>& entries, const std::string& set,
+                           const std::vector<std::pair<std::string, std::string>>& members) {
 #if defined(_WIN32)
     (void)entries;
+    (void)set;
+    (void)members;
     return false;
 #else
     if (handle_ < 0) return false;
-    std::string text;
+    std::string text = "S " + set + "\n";
+    for (const auto& [folder, name] : members) text += "M " + Hex(folder) + " " + Hex(name) + "\n";
     for (const JournalEntry& entry : entries) {
         text += std::to_string(entry.Made.Device) + ' ' + std::to_string(entry.Made.Index) + ' ' +
                 Hex(entry.Temporary) + ' ' + Hex(entry.Target) + ' ' + Hex(entry.Backup) + ' ';
@@ -257,7 +360,8 @@ RecoveredFolder RecoverFolder(const OutputFolder& folder, const std::string& own
             continue;
         }
         if (IdentityOfOpenFile(handle) == folder.IdentityOf(name)) {
-            Finish(folder, Parse(ReadAll(handle)), recovered);
+            const Journal journal = Parse(ReadAll(handle));
+            FinishSet(folder, name, journal, recovered);
             if (!folder.Remove(name)) {
                 recovered.Removed.push_back(name);
                 ++recovered.Finished;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program/output/output_folder.h"
@@ -40,8 +41,12 @@ public:
     std::string TemporaryName() const;
     static std::string BackupName();
 
-    // Written in full before the first backup is made.
-    bool Record(const std::vector<JournalEntry>& entries);
+    // Written in full before the first backup is made: `entries` of this
+    // folder, and the whole set's journals (folder as an absolute path,
+    // name), each under the digits `set`.
+    bool Record(const std::vector<JournalEntry>& entries, const std::string& set,
+                const std::vector<std::pair<std::string, std::string>>& members);
+    static std::string SetName();
     // The commit is finished (or taken back): the journal goes.
     void Remove();
 
@@ -54,6 +59,7 @@ private:
 // What finishing the commits of killed runs in one folder did.
 struct RecoveredFolder {
     std::size_t Finished = 0;     // killed commits finished
+    std::size_t OtherFolders = 0;   // of those commits, finished in other folders
     std::size_t RolledForward = 0;  // targets that keep the new file
     std::size_t RolledBack = 0;     // targets given back their old file
     std::vector<std::string> Removed;    // leftovers: backups, temporary files, journals
@@ -61,8 +67,9 @@ struct RecoveredFolder {
 };
 
 // With the folder's commit lock held: finishes the commit of each journal
-// whose run is gone (every target to its new file where each new file is
-// in place, else every one back to its old file), checking each file by
+// whose run is gone (every target to its new file where each new file of
+// its set, in each of its folders, is in place, else every one back to its
+// old file), checking each file by
 // its identity before it is removed or renamed, then removes that run's
 // backups, temporary files and journal. `own` is the caller's journal.
 RecoveredFolder RecoverFolder(const OutputFolder& folder, const std::string& own);

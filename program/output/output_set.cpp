@@ -163,7 +163,11 @@ std::vector<std::string> FolderRecoveryNotes(OutputFolder& folder, const std::st
     const std::string shown = folder.Shown();
     const RecoveredFolder recovered = RecoverFolder(folder, ownJournal);
     if (recovered.Finished != 0) {
-        std::string done = "note: finished in " + shown + " the commit of " +
+        std::string done = "note: finished in " + shown +
+                           (recovered.OtherFolders == 0 ? std::string()
+                                                        : " (and " + std::to_string(recovered.OtherFolders) +
+                                                              " other folders of the same commit)") +
+                           " the commit of " +
                            (recovered.Finished == 1 ? std::string("a run") : std::to_string(recovered.Finished) + " runs") +
                            " stopped before its end: ";
         const auto files = [](std::size_t count) {
@@ -172,7 +176,7 @@ std::vector<std::string> FolderRecoveryNotes(OutputFolder& folder, const std::st
         if (recovered.RolledForward != 0)
             done += "the new " + files(recovered.RolledForward) + " kept (every one was in place)";
         else if (recovered.RolledBack != 0)
-            done += files(recovered.RolledBack) + " put back as they were";
+            done += files(recovered.RolledBack) + (recovered.RolledBack == 1 ? " put back as it was" : " put back as they were");
         else
             done += "no target had been changed yet";
         notes.push_back(done + "; removed " + std::to_string(recovered.Removed.size()) + " files it left: " +
@@ -431,8 +435,21 @@ void OutputSet::RenameAll() {
             }
             byFolder[output.Into].push_back(step.Entry);
         }
+        // Each journal names every other, so that the next run finishes the
+        // set as one.
+        const std::string set = CommitJournal::SetName();
+        std::vector<std::pair<std::string, std::string>> members;
+        for (auto& [folder, entries] : byFolder) {
+            std::error_code ignored;
+            if (folder->Journal.Held())
+                members.emplace_back(
+                    fs::absolute(folder->Opened->Path().empty() ? fs::path(".") : folder->Opened->Path(), ignored)
+                        .lexically_normal()
+                        .string(),
+                    folder->Journal.Name());
+        }
         for (auto& [folder, entries] : byFolder)
-            if (folder->Journal.Held() && !folder->Journal.Record(entries))
+            if (folder->Journal.Held() && !folder->Journal.Record(entries, set, members))
                 failure = "cannot write the journal in " + folder->Opened->Shown() + ": " + ErrorText(errno);
     }
     for (Step& step : steps) {

@@ -1378,7 +1378,7 @@ CASES: list[Case] = [
     outputs_case(outputs.a_failed_run_leaves_another_runs_files, labels=("concurrency",)),
     outputs_case(outputs.a_kill_at_each_step_of_the_commit_is_finished_by_the_next_run),
     outputs_case(outputs.a_killed_runs_unheld_temporaries_are_removed_by_the_next),
-    outputs_case(outputs.recover_with_r_finishes_every_folder_below),
+    outputs_case(outputs.a_kill_across_folders_is_finished_as_one_set),
     outputs_case(outputs.random_kills_leave_the_old_set_or_the_new),
     outputs_case(outputs.a_signal_in_the_commit_takes_it_back),
     outputs_case(outputs.an_unprivileged_run_refuses_what_it_could_not_undo),

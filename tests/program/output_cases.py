@@ -993,18 +993,30 @@ def a_killed_runs_unheld_temporaries_are_removed_by_the_next() -> None:
           f"out keeps {sorted(p.name for p in (Env.work / 'out').iterdir())}")
 
 
-def recover_with_r_finishes_every_folder_below() -> None:
-    """A -r run killed in its commit leaves journals in the folders below
-    --out-dir; --recover DIR -r finishes each, --recover DIR alone none below."""
+def a_kill_across_folders_is_finished_as_one_set() -> None:
+    """A -r run into three folders killed at each step of its commit: the
+    next run into one of them finishes the commit in all three as one set,
+    the old or the new; --recover DIR alone finds nothing in DIR itself, and
+    --recover DIR -r nothing left below."""
     copy_golden("in/a/x.csv", "in/b/x.csv", "in/c/x.csv")
-    expect_exit(run("-r", "--digits", "3", "--out-dir", "out", "in"), 0)
-    killed = run("-r", "--out-dir", "out", "in", env=with_faults("rename:2:kill"))
-    check(killed.returncode == -signal.SIGKILL, f"exit {killed.returncode}: {text(killed.stderr)}")
-    left = temporaries(Env.work / "out")
-    check(len([p for p in left if p.name.endswith(".journal")]) == 3, f"the killed run left {left}")
-    expect_exit(run("--recover", "out"), 0, "nothing left there")
-    expect_exit(run("--recover", "out", "-r"), 0)
-    no_temporaries(Env.work / "out")
+    out = Env.work / "out"
+    expect_exit(run("-r", "--out-dir", "new", "in"), 0)
+    new = {folder: contents(Env.work / "new" / folder) for folder in "abc"}
+    for fault, expected in (("rename:1:kill", "old"), ("rename:3:kill", "old"), ("finish:1:kill", "new")):
+        shutil.rmtree(out, ignore_errors=True)
+        expect_exit(run("-r", "--digits", "3", "--out-dir", "out", "in"), 0)
+        old = {folder: contents(out / folder) for folder in "abc"}
+        killed = run("-r", "--out-dir", "out", "in", env=with_faults(fault))
+        check(killed.returncode == -signal.SIGKILL, f"{fault}: exit {killed.returncode}: {text(killed.stderr)}")
+        expect_exit(run("--recover", "out"), 0, "nothing left there")
+        copy_golden("other.csv")
+        finished = run("other.csv", "--out", "out/b/other.csv")  # a run into one of the folders
+        expect_exit(finished, 0, "and 2 other folders of the same commit")
+        (out / "b" / "other.csv").unlink()
+        got = {folder: whole_set(out / folder, old[folder], new[folder], f"{fault}, {folder}") for folder in "abc"}
+        check(set(got.values()) == {expected}, f"{fault}: the folders hold {got}, expected the {expected} set")
+        expect_exit(run("--recover", "out", "-r"), 0, "nothing left there")
+        no_temporaries(out)
 
 
 def random_kills_leave_the_old_set_or_the_new() -> None:
