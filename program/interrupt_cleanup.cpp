@@ -25,6 +25,19 @@ std::atomic_flag listLock = ATOMIC_FLAG_INIT;
 CleanupEntry* newest = nullptr;
 std::atomic<bool> lineOpen{false};
 
+// The commit's stage, as the handler sees it, and the first signal's status.
+enum CommitStage : int { kNoCommit, kCommitting, kRollingBack };
+std::atomic<int> commitStage{kNoCommit};
+std::atomic<int> commitSignal{0};
+
+// True when the handler is to return at once: the commit takes the signal.
+bool KeptForCommit(int status) {
+    if (commitStage.load() != kCommitting) return false;
+    int none = 0;
+    commitSignal.compare_exchange_strong(none, status);
+    return true;
+}
+
 void Lock() {
     while (listLock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
 }
@@ -53,6 +66,7 @@ void RemoveEverything() {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (KeptForCommit(event == CTRL_CLOSE_EVENT ? 129 : 130)) return TRUE;
     while (listLock.test_and_set(std::memory_order_acquire)) {
     }
     RemoveEverything();
@@ -73,6 +87,7 @@ sigset_t HandledSignals() {
 }
 
 extern "C" void OnInterrupt(int signal) {
+    if (KeptForCommit(128 + signal)) return;
     // Never released: the process ends here, whoever waits for the lock.
     while (listLock.test_and_set(std::memory_order_acquire)) {
     }
@@ -148,6 +163,17 @@ InterruptsOffForNewThreads::~InterruptsOffForNewThreads() {
     pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 #endif
 }
+
+CommitSignals::CommitSignals() {
+    commitSignal.store(0);
+    commitStage.store(kCommitting);
+}
+
+CommitSignals::~CommitSignals() { commitStage.store(kNoCommit); }
+
+int CommitSignals::Pending() { return commitSignal.load(); }
+
+void CommitSignals::RollingBack() { commitStage.store(kRollingBack); }
 
 void SetLineOpenOnTerminal(bool open) { lineOpen.store(open); }
 

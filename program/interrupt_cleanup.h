@@ -64,6 +64,23 @@ private:
 #endif
 };
 
+// While this lives (the commit), SIGINT, SIGTERM, SIGHUP, a closed pipe and
+// on Windows Ctrl-C, Ctrl-Break and closing the console do not end the run:
+// the first is kept for the commit to take itself back and exit. Once
+// RollingBack is called, a further one ends the run at once, leaving the
+// commit's journal for the next run to finish.
+class CommitSignals {
+public:
+    CommitSignals();
+    ~CommitSignals();
+    CommitSignals(const CommitSignals&) = delete;
+    CommitSignals& operator=(const CommitSignals&) = delete;
+
+    // The exit status the first signal asks for (128 + its number), or 0.
+    static int Pending();
+    static void RollingBack();
+};
+
 // A progress line on the terminal that the handler ends before exiting.
 void SetLineOpenOnTerminal(bool open);
 

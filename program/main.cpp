@@ -86,6 +86,10 @@ int Run(int argc, char** argv) {
                                        options.Avg.value_or(wvad::kDefaultAvgLength)};
 
     for (const std::string& warning : options.Warnings) std::cerr << "wvad: " << warning << '\n';
+    if (!options.Recover.empty()) {
+        for (const std::string& note : RecoverOutputFolder(options.Recover, options.Recursive)) std::cerr << "wvad: " << note << '\n';
+        return std::cerr.flush() ? 0 : 2;
+    }
     std::vector<Job> jobs = InputJobs(options);
     OutputSet outputs;
     const std::optional<std::size_t> report = PlanRun(options, jobs, outputs);
@@ -131,6 +135,8 @@ int Run(int argc, char** argv) {
     if (!std::cerr.flush()) return 2;
     if (report) WriteReport(jobs, *report, context.Settings, options.CrossedWithin, outputs);
     for (const std::string& note : outputs.Commit()) std::cerr << "wvad: " << note << '\n';
+    if (options.Verbose)
+        for (const std::string& remark : outputs.Remarks()) std::cerr << "wvad: " << remark << '\n';
     return 0;
 }
 
@@ -146,6 +152,9 @@ int main(int argc, char** argv) {
     if (wvad::StartedWithoutShell(argc)) return wvad::ShowStartHelp();
     try {
         return wvad::Run(argc, argv);
+    } catch (const wvad::CommitInterrupted& interrupted) {
+        std::cerr << "wvad: " << interrupted.what() << '\n';
+        return interrupted.Status;
     } catch (const wvad::UsageError& error) {
         std::cerr << "wvad: " << error.what() << '\n';
     } catch (const std::exception& error) {

@@ -173,6 +173,10 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("N")
         ->check(CLI::Range(1, 17));
     app.add_option("--jobs", jobs, "Inputs evaluated at once (default: the number of cores)")->option_text("N");
+    app.add_option("--recover", options.Recover,
+                   "Finish in DIR (-r: and below) the commit of a run stopped in it (killed, a power cut) and remove "
+                   "what it left; write nothing else")
+        ->option_text("DIR");
     app.add_flag("--sample", options.Sample, "Evaluate the bundled sample (synthetic daily bars)");
     app.add_flag("-v,--verbose", options.Verbose, "Tell how each file was read and evaluated");
     app.add_option("--engine", engine,
@@ -223,6 +227,10 @@ Options ParseOptions(int argc, char** argv) {
                                    ": only the market report uses it (--html without a name and --out-dir DIR)");
     if (!options.Out.empty() && !options.OutDir.empty())
         throw UsageError("--out and --out-dir: give one of them (--out for one input, --out-dir for several)");
+    if (!options.Recover.empty() && (!options.Inputs.empty() || !options.Out.empty() || !options.OutDir.empty() ||
+                                     !options.Chart.empty() || options.ChartBeside || !options.Html.empty() ||
+                                     options.PageBeside || options.Sample))
+        throw UsageError("--recover " + options.Recover + ": give it alone; it writes no outputs");
     if (options.Sample && !options.Inputs.empty())
         throw UsageError("--sample evaluates the bundled sample; give it without input files");
     if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") > 1)

@@ -36,6 +36,7 @@ struct Options {
     int LiveTicks = 0;
     int Digits = 0;  // 0: the shortest text that reads back to the same double
     int Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::string Recover;   // --recover DIR: finish what stopped runs left there, and nothing else
     bool Sample = false;   // --sample: the bundled sample bars
     bool Verbose = false;  // --verbose: how each file was read and evaluated
     Engine Evaluation = Engine::Module;  // --engine

@@ -106,6 +106,19 @@ void FileSink::UseStandardOutput() {
     owned_ = false;
 }
 
+bool FileSink::EndWhereWritten() {
+#if defined(_WIN32)
+    return true;
+#else
+    const int handle = static_cast<int>(handle_);
+    struct stat info {};
+    const int flags = fcntl(handle, F_GETFL);
+    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || (flags & O_APPEND) != 0) return true;
+    const off_t end = lseek(handle, 0, SEEK_CUR);
+    return end < 0 || end >= info.st_size || ftruncate(handle, end) == 0 || Fail();
+#endif
+}
+
 bool FileSink::Write(std::string_view bytes) {
     if (console_) return WriteConsoleText(StandardStream::Output, bytes) || Fail();
     while (!bytes.empty()) {

@@ -36,6 +36,11 @@ public:
     // went on, and is left as it is.
     bool OpenStream(const std::filesystem::path& path, bool anyFile);
     void UseStandardOutput();
+    // Once written through standard output named as a descriptor
+    // (/dev/stdout): a regular file behind it ends where the writing did, as
+    // one opened anew by that name is emptied, so no old tail stays after
+    // the CSV; one open for appending (>> log) is never cut.
+    bool EndWhereWritten();
 
     bool Write(std::string_view bytes);
     // The open file's own identity, to find it again by its name.

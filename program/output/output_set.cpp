@@ -7,9 +7,13 @@
 #include <system_error>
 #include <utility>
 
+#include <iostream>
+
 #include "platform/paths/system_path.h"
+#include "program/error_text.h"
 #include "program/file_names.h"
 #include "program/input/shown_text.h"
+#include "program/output/commit_faults.h"
 #include "program/output/file_sink.h"
 #include "program/usage_error.h"
 
@@ -30,8 +34,9 @@ fs::path Normal(const fs::path& path) {
 }  // namespace
 
 OutputSet::~OutputSet() {
-    if (committed_) return;
     CleanupHold hold;
+    for (auto& [identity, folder] : into_) hold.Leave(folder->PinEntry);
+    if (committed_) return;
     for (auto& output : outputs_) {
         if (!output->Temporary.Entered) continue;
         output->Temporary.OpenHandle = -1;
@@ -39,6 +44,11 @@ OutputSet::~OutputSet() {
         RemoveFile(output->Temporary.Path);
         hold.Leave(output->Temporary);
     }
+    for (auto& [identity, folder] : into_) {
+        folder->Journal.Remove();
+        hold.Leave(folder->JournalEntry);
+    }
+    into_.clear();  // on Windows the folders are let go, so that those made can be removed
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
         RemoveEmptyFolder((*folder)->Path);  // only if nothing else came into it
         hold.Leave(**folder);
@@ -48,7 +58,10 @@ OutputSet::~OutputSet() {
 void OutputSet::MakeFolders(const fs::path& folder) {
     if (folder.empty()) return;
     std::error_code error;
-    if (fs::is_directory(SystemStatus(folder, error))) return;
+    const auto status = SystemStatus(folder, error);
+    if (fs::is_directory(status)) return;
+    if (fs::exists(status))
+        throw UsageError(folder.string() + ": is a file, not a folder; the outputs cannot go into it");
     MakeFolders(folder.parent_path());
     auto entry = std::make_unique<CleanupEntry>();
     entry->Path = SystemPath(folder);
@@ -83,19 +96,126 @@ std::size_t OutputSet::Add(const std::string& name, bool makeFolders) {
         throw UsageError(target.Name + ": two outputs of the run would both write it" +
                          (other != target.Name ? " (as " + other + ")" : std::string()));
     }
+    if (target.Kind == TargetKind::NewFile || target.Kind == TargetKind::ReplacedFile) {
+        output->Into = &FolderOf(target);
+        output->Leaf = Utf8Name(target.Path.filename());
+        std::string reason;
+        // A backup or a link made here that the run could not remove again
+        // would outlast it: refused before anything is made.
+        if (target.Kind == TargetKind::ReplacedFile && target.Owner &&
+            !output->Into->Opened->MayReplace(target.Owner->User, reason))
+            throw UsageError(name + ": cannot replace it: " + reason);
+    }
     byPath_.emplace(key, number);
     if (target.Identity) byIdentity_.emplace(*target.Identity, number);
     outputs_.push_back(std::move(output));
     return outputs_.size() - 1;
 }
 
+OutputSet::Folder& OutputSet::FolderOf(const OutputTarget& target) {
+    // Opened once per path as given (a run of thousands of outputs names a
+    // few folders), and kept once per folder however it is named.
+    const fs::path path = target.Path.parent_path();
+    if (const auto named = folderByPath_.find(path); named != folderByPath_.end()) return *named->second;
+    auto opened = std::make_unique<OutputFolder>(path, target.Name);
+    const FileIdentity identity = opened->Identity().value_or(FileIdentity{0, into_.size()});
+    auto& folder = into_[identity];
+    if (!folder) {
+        folder = std::make_unique<Folder>();
+        folder->Opened = std::move(opened);
+        if (folder->Opened->PinHandle() != -1) {
+            folder->PinEntry.Folder = true;  // no path: only the handle is closed
+            folder->PinEntry.OpenHandle = folder->Opened->PinHandle();
+            CleanupHold hold;
+            hold.Enter(folder->PinEntry);
+        }
+    }
+    folderByPath_.emplace(path, folder.get());
+    return *folder;
+}
+
+void OutputSet::MakeJournal(Folder& folder) {
+    const std::lock_guard<std::mutex> making(folder.JournalMaking);
+    if (std::exchange(folder.JournalTried, true)) return;
+    CleanupHold hold;
+    if (!folder.Journal.Create(*folder.Opened)) return;
+    folder.JournalEntry.Path = folder.Opened->Through(folder.Journal.Name());
+    hold.Enter(folder.JournalEntry);
+}
+
+namespace {
+
+std::string Listed(const std::vector<std::string>& names) {
+    std::string listed;
+    for (std::size_t shown = 0; shown < names.size() && shown < 3; ++shown) listed += (shown ? ", " : "") + ShownName(names[shown]);
+    if (names.size() > 3) listed += " and " + std::to_string(names.size() - 3) + " more";
+    return listed;
+}
+
+void TellWaiting(const OutputFolder& folder) {
+    std::cerr << "wvad: waiting for another run to finish writing into " << folder.Shown() << '\n' << std::flush;
+}
+
+// Under the folder's lock: the commits that stopped runs left halfway
+// finished, their leftovers removed; notes on what was done.
+std::vector<std::string> FolderRecoveryNotes(OutputFolder& folder, const std::string& ownJournal) {
+    std::vector<std::string> notes;
+    const bool locked = folder.Lock([&] { TellWaiting(folder); }) == OutputFolder::LockResult::Locked;
+    const std::string shown = folder.Shown();
+    const RecoveredFolder recovered = RecoverFolder(folder, ownJournal);
+    if (recovered.Finished != 0) {
+        std::string done = "note: finished in " + shown +
+                           (recovered.OtherFolders == 0 ? std::string()
+                                                        : " (and " + std::to_string(recovered.OtherFolders) +
+                                                              " other folders of the same commit)") +
+                           " the commit of " +
+                           (recovered.Finished == 1 ? std::string("a run") : std::to_string(recovered.Finished) + " runs") +
+                           " stopped before its end: ";
+        const auto files = [](std::size_t count) {
+            return std::to_string(count) + (count == 1 ? " file" : " files");
+        };
+        if (recovered.RolledForward != 0)
+            done += "the new " + files(recovered.RolledForward) + " kept (every one was in place)";
+        else if (recovered.RolledBack != 0)
+            done += files(recovered.RolledBack) + (recovered.RolledBack == 1 ? " put back as it was" : " put back as they were");
+        else
+            done += "no target had been changed yet";
+        notes.push_back(done + "; removed " + std::to_string(recovered.Removed.size()) + " files it left: " +
+                        Listed(recovered.Removed));
+    } else if (!recovered.Removed.empty()) {
+        notes.push_back("note: removed " + std::to_string(recovered.Removed.size()) +
+                        " temporary files from " + shown + " that a run stopped before its end left there: " +
+                        Listed(recovered.Removed));
+    }
+    for (const std::string& name : recovered.LeftAlone)
+        notes.push_back("note: " + shown + "/" + name +
+                        ": left as it is: another file stands there than the one a stopped run put there");
+    const ReclaimedFiles reclaimed = ReclaimLeftovers(folder.Through(""));
+    if (locked) folder.Unlock();
+    if (reclaimed.Files != 0)
+        notes.push_back("note: removed " + std::to_string(reclaimed.Files) +
+                        (reclaimed.Files == 1 ? " temporary file" : " temporary files") + " (" +
+                        std::to_string(reclaimed.Bytes) + " bytes) from " + shown +
+                        " that a run stopped before its end left there, locked by no run: " +
+                        Listed(reclaimed.Names));
+    return notes;
+}
+
+}  // namespace
+
 std::vector<std::string> OutputSet::Prepare() {
     std::vector<std::string> notes;
-    std::map<fs::path, fs::path> folders;  // each once, however it is named
-    for (const auto& output : outputs_) {
-        const OutputTarget& target = output->Target;
-        if (target.Kind != TargetKind::NewFile && target.Kind != TargetKind::ReplacedFile) continue;
-        folders.emplace(Normal(target.Path).parent_path(), target.Path.parent_path());
+    for (auto& [identity, folder] : into_) {
+        const std::vector<std::string> recovered = FolderRecoveryNotes(*folder->Opened, folder->Journal.Name());
+        notes.insert(notes.end(), recovered.begin(), recovered.end());
+    }
+    const bool recovered = !notes.empty();
+    for (auto& output : outputs_) {
+        OutputTarget& target = output->Target;
+        if (target.Kind != TargetKind::ReplacedFile) continue;
+        // Counted again where a stopped run's second names may have gone.
+        if (const std::uintmax_t links = recovered ? output->Into->Opened->LinkCount(output->Leaf) : 0; links != 0)
+            target.Links = links;
         // Renaming gives the new file this name alone; writing in place for
         // the others' sake would give up the promise that a failed run
         // leaves the file as it was.
@@ -105,19 +225,6 @@ std::vector<std::string> OutputSet::Prepare() {
                             (others == 1 ? " other name (a hard link), which keeps" : " other names (hard links), which keep") +
                             " the old contents; only this name gets the new file");
         }
-    }
-    for (const auto& [key, folder] : folders) {
-        const ReclaimedFiles reclaimed = ReclaimLeftovers(folder);
-        if (reclaimed.Files == 0) continue;
-        std::string names;
-        for (std::size_t shown = 0; shown < reclaimed.Names.size() && shown < 3; ++shown)
-            names += (shown ? ", " : "") + ShownName(reclaimed.Names[shown]);
-        if (reclaimed.Names.size() > 3) names += " and " + std::to_string(reclaimed.Names.size() - 3) + " more";
-        const std::string shownFolder = folder.empty() ? std::string(".") : ShownName(Utf8Name(folder));
-        notes.push_back("note: removed " + std::to_string(reclaimed.Files) +
-                        (reclaimed.Files == 1 ? " temporary file" : " temporary files") + " (" +
-                        std::to_string(reclaimed.Bytes) + " bytes) from " + shownFolder +
-                        " that a run stopped before its end left there, locked by no run: " + names);
     }
     return notes;
 }
@@ -188,8 +295,15 @@ void OutputSet::MakeTemporary(Output& output) {
         return OutputError("cannot write " + target.Name + ": " + reason);
     };
     TemporaryKind kind = output.Descriptor.Take() ? TemporaryKind::Locked : TemporaryKind::Unlocked;
+    Folder& folder = *output.Into;
+    if (kind == TemporaryKind::Unlocked) MakeJournal(folder);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        output.Temporary.Path = TemporaryNameBeside(target.Path, kind);
+        // An unheld one is named after the run's journal, whose lock tells
+        // the next run whether it is a leftover.
+        output.TemporaryLeaf = kind == TemporaryKind::Unlocked && folder.Journal.Held()
+                                   ? folder.Journal.TemporaryName()
+                                   : TemporaryNameBeside(target.Path, kind).filename().string();
+        output.Temporary.Path = folder.Opened->Through(output.TemporaryLeaf);
         {
             bool taken = false;
             CleanupHold hold;
@@ -211,6 +325,7 @@ void OutputSet::MakeTemporary(Output& output) {
                 ForgetTemporary(output, true);
                 output.Descriptor.GiveBack();
                 kind = TemporaryKind::Unlocked;
+                MakeJournal(folder);
                 break;
         }
     }
@@ -245,13 +360,17 @@ std::vector<std::string> OutputSet::Commit() {
         if (target.Kind != TargetKind::Stream && target.Kind != TargetKind::StandardOutput) continue;
         FileSink sink;
         bool open = true;
-        if (target.Kind == TargetKind::StandardOutput || (target.Identity && target.Identity == standardOutput)) {
+        // /dev/stdout names the descriptor; its file ends with what is written.
+        const bool named = target.Kind == TargetKind::Stream && target.NamesDescriptor;
+        const bool standard =
+            target.Kind == TargetKind::StandardOutput || (target.Identity && target.Identity == standardOutput);
+        if (standard) {
             sink.UseStandardOutput();
         } else {
             open = sink.OpenStream(target.Path, target.NamesDescriptor);
         }
         const std::string name = target.Kind == TargetKind::StandardOutput ? "standard output" : target.Name;
-        if (!open || !sink.Write(output->Held) || !sink.Close())
+        if (!open || !sink.Write(output->Held) || (standard && named && !sink.EndWhereWritten()) || !sink.Close())
             throw OutputError("cannot write " + name + ": " + sink.Reason());
         std::string().swap(output->Held);
     }
@@ -263,59 +382,187 @@ std::vector<std::string> OutputSet::Commit() {
 void OutputSet::RenameAll() {
     struct Step {
         Output* Made;
-        fs::path Backup;  // a second name for the file replaced, to put it back
+        JournalEntry Entry;
+        bool Linked = false;   // the backup is there
+        bool Renamed = false;  // the new file is in place
     };
-    CleanupHold hold;
     std::vector<Step> steps;
     for (auto& output : outputs_) {
         if (!output->Temporary.Entered) continue;
-        if (output->Sink.LetGoBeforeRename()) output->Temporary.OpenHandle = -1;
-        Step step{output.get(), {}};
-        if (output->Target.Kind == TargetKind::ReplacedFile) {
-            for (int attempt = 0; attempt < kNameAttempts && step.Backup.empty(); ++attempt) {
-                std::error_code error;
-                step.Backup = TemporaryNameBeside(output->Target.Path);
-                fs::create_hard_link(output->Target.Path, step.Backup, error);
-                if (error) step.Backup.clear();
-                if (error && error != std::errc::file_exists) break;  // no links here: no way back
-            }
+        if (output->Sink.LetGoBeforeRename()) {
+            CleanupHold hold;
+            output->Temporary.OpenHandle = -1;
         }
+        Step step{output.get(), {}};
+        step.Entry.Temporary = output->TemporaryLeaf;
+        step.Entry.Target = output->Leaf;
+        step.Entry.Made = *output->TemporaryIdentity;
         steps.push_back(std::move(step));
     }
-    for (std::size_t done = 0; done < steps.size(); ++done) {
-        Output& output = *steps[done].Made;
-        std::string reason;
+    if (steps.empty()) return;
+
+    CommitSignals signals;
+    std::string failure;  // why the commit is taken back
+    const auto stopping = [&] { return !failure.empty() || CommitSignals::Pending() != 0; };
+    // One fixed order, by identity, so that two runs never wait for each other.
+    std::vector<OutputFolder*> locked;
+    for (auto& [identity, folder] : into_) {
+        MakeJournal(*folder);
+        const auto result = folder->Opened->Lock([&, shown = folder.get()] { TellWaiting(*shown->Opened); },
+                                                 [] { return CommitSignals::Pending() != 0; });
+        if (result == OutputFolder::LockResult::GaveUp) break;
+        if (result == OutputFolder::LockResult::Locked)
+            locked.push_back(folder->Opened.get());
+        else
+            remarks_.push_back(folder->Opened->Shown() +
+                               ": its file system has no locks; another run's commit into it may interleave with this one");
+#if defined(_WIN32)
+        constexpr const char* kWhyNoJournal = "(none on Windows yet)";
+#else
+        constexpr const char* kWhyNoJournal = "(its file system has no locks)";
+#endif
+        if (!folder->Journal.Held())
+            remarks_.push_back(folder->Opened->Shown() + ": no journal there " + kWhyNoJournal +
+                               ": a run killed in its commit leaves it half done");
+        CleanupHold hold;
+        hold.Leave(folder->JournalEntry);  // from now on the next run finishes what this one leaves
+    }
+    // What each folder's journal records, before the first backup.
+    if (!stopping()) {
+        std::map<Folder*, std::vector<JournalEntry>> byFolder;
+        for (Step& step : steps) {
+            const Output& output = *step.Made;
+            if (output.Target.Kind == TargetKind::ReplacedFile) {
+                step.Entry.Backup = CommitJournal::BackupName();
+                step.Entry.Old = output.Into->Opened->IdentityOf(output.Leaf);
+            }
+            byFolder[output.Into].push_back(step.Entry);
+        }
+        // Each journal names every other, so that the next run finishes the
+        // set as one.
+        const std::string set = CommitJournal::SetName();
+        std::vector<std::pair<std::string, std::string>> members;
+        for (auto& [folder, entries] : byFolder) {
+            std::error_code ignored;
+            if (folder->Journal.Held())
+                members.emplace_back(
+                    fs::absolute(folder->Opened->Path().empty() ? fs::path(".") : folder->Opened->Path(), ignored)
+                        .lexically_normal()
+                        .string(),
+                    folder->Journal.Name());
+        }
+        for (auto& [folder, entries] : byFolder)
+            if (folder->Journal.Held() && !folder->Journal.Record(entries, set, members))
+                failure = "cannot write the journal in " + folder->Opened->Shown() + ": " + ErrorText(errno);
+    }
+    for (Step& step : steps) {
+        if (stopping() || step.Entry.Backup.empty()) continue;
+        if (CommitFault("link")) failure = "a fault put in by a test";
+        const OutputFolder& folder = *step.Made->Into->Opened;
+        const std::error_code error = stopping() ? std::error_code() : folder.Link(step.Entry.Target, step.Entry.Backup);
+        step.Linked = !stopping() && !error;
+        // Without a second name (no links here) there is no way back for it.
+        if (error == std::errc::file_exists) failure = "no free temporary name in its folder";
+    }
+    const Output* failed = nullptr;
+    for (Step& step : steps) {
+        if (stopping()) break;
+        Output& output = *step.Made;
+        if (CommitFault("rename")) {
+            failure = "a fault put in by a test";
+            failed = &output;
+            break;
+        }
+        const OutputFolder& folder = *output.Into->Opened;
+        std::error_code error;
         if (output.Target.Kind == TargetKind::NewFile) {
             // A file that appeared there while the run went on is someone
             // else's: it is neither replaced nor, on a rollback, removed.
-            bool appeared = false;
-            if (RenameToNewName(output.Temporary.Path, output.Target.Path, appeared, reason)) continue;
-            if (appeared) reason = "a file appeared there while the run went on; it is left as it is";
+            error = folder.RenameNoReplace(step.Entry.Temporary, step.Entry.Target);
+            if (error == std::errc::file_exists)
+                failure = "a file appeared there while the run went on; it is left as it is";
+            else if (error == std::errc::operation_not_permitted || error == std::errc::not_supported ||
+                     error == std::errc::function_not_supported)
+                failure = "the file system of " + folder.Shown() + " cannot rename without replacing (" +
+                          error.message() + ")";
         } else {
-            std::error_code error;
-            fs::rename(output.Temporary.Path, output.Target.Path, error);
-            if (!error) continue;
-            reason = error.message();
+            error = folder.Rename(step.Entry.Temporary, step.Entry.Target);
         }
-        // Put back what was replaced; the rest is removed with the set.
-        for (std::size_t undo = 0; undo < done; ++undo) {
-            std::error_code ignored;
-            const Step& step = steps[undo];
-            if (!step.Backup.empty())
-                fs::rename(step.Backup, step.Made->Target.Path, ignored);
-            else if (step.Made->Target.Kind == TargetKind::NewFile)
-                RemoveFile(step.Made->Target.Path);
-            hold.Leave(step.Made->Temporary);
+        if (error) {
+            if (failure.empty()) failure = error.message();
+            failed = &output;
+            break;
         }
-        for (std::size_t rest = done; rest < steps.size(); ++rest)
-            if (!steps[rest].Backup.empty()) RemoveFile(steps[rest].Backup);
-        throw OutputError("cannot write " + output.Target.Name + ": " + reason);
+        step.Renamed = true;
+        CleanupHold hold;
+        hold.Leave(output.Temporary);
     }
-    for (Step& step : steps) {
-        if (!step.Backup.empty()) RemoveFile(step.Backup);
-        hold.Leave(step.Made->Temporary);
+    const auto removeBackups = [&] {
+        for (Step& step : steps) {
+            const OutputFolder& folder = *step.Made->Into->Opened;
+            if (step.Linked && folder.IdentityOf(step.Entry.Backup) == step.Entry.Old) folder.Remove(step.Entry.Backup);
+        }
+    };
+    const auto finish = [&] {
+        for (auto& [identity, folder] : into_) folder->Journal.Remove();
+        for (OutputFolder* folder : locked) folder->Unlock();
+    };
+    if (!stopping()) {
+        CommitFault("finish");
+        removeBackups();
+        finish();
+        CleanupHold hold;
+        for (auto& folder : folders_) hold.Leave(*folder);
+        return;
     }
-    for (auto& folder : folders_) hold.Leave(*folder);
+    // Taken back: only the files this run put there, each checked to be
+    // the very file renamed in; another file that took a name since stays.
+    CommitSignals::RollingBack();
+    std::string leftAlone;
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        if (!step->Renamed) continue;
+        CommitFault("rollback");
+        const Output& output = *step->Made;
+        const OutputFolder& folder = *output.Into->Opened;
+        if (folder.IdentityOf(step->Entry.Target) != step->Entry.Made) {
+            leftAlone += "\nwvad: note: " + output.Target.Name +
+                         ": left as it is: another file took its place while the run went on";
+            continue;
+        }
+        if (output.Target.Kind == TargetKind::NewFile)
+            folder.Remove(step->Entry.Target);
+        else if (step->Linked && folder.IdentityOf(step->Entry.Backup) == step->Entry.Old &&
+                 !folder.Rename(step->Entry.Backup, step->Entry.Target))
+            step->Linked = false;
+    }
+    removeBackups();
+    finish();
+    if (const int status = CommitSignals::Pending(); status != 0)
+        throw CommitInterrupted("interrupted while the outputs were put in place; every one was put back as it was" +
+                                    leftAlone,
+                                status);
+    const std::string name = failed ? failed->Target.Name : std::string("the outputs");
+    throw OutputError("cannot write " + name + ": " + failure + leftAlone);
+}
+
+std::vector<std::string> RecoverOutputFolder(const std::string& name, bool subfolders) {
+    const fs::path path = Utf8Path(name);
+    std::error_code error;
+    if (!fs::is_directory(SystemStatus(path, error))) throw UsageError(name + ": is not a folder");
+    std::vector<fs::path> folders{path};
+    // As -r mirrors them: the subfolders themselves, no link followed.
+    if (subfolders)
+        for (fs::recursive_directory_iterator entries(path, error), end; !error && entries != end;
+             entries.increment(error))
+            if (entries->is_directory(error) && !entries->is_symlink(error)) folders.push_back(entries->path());
+    std::vector<std::string> notes;
+    for (const fs::path& each : folders) {
+        OutputFolder folder(each, name);
+        const std::vector<std::string> done = FolderRecoveryNotes(folder, std::string());
+        notes.insert(notes.end(), done.begin(), done.end());
+    }
+    if (notes.empty()) notes.push_back("note: " + name + ": nothing left there by a stopped run");
+    return notes;
 }
 
 }  // namespace wvad

@@ -5,6 +5,12 @@
 // once every one is complete. Streams (standard output, devices, FIFOs) are
 // written at Commit, before the renames, since they cannot be taken back.
 // Whatever is not committed is removed again, also on an interrupt.
+//
+// Each folder is opened once, and every name the run makes, renames or
+// removes there is relative to it (OutputFolder). The commit holds each
+// folder's lock, records what it renames in a journal that a later run
+// finishes should this one be killed (CommitJournal), and takes back only
+// files that are still the ones it put there.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +18,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "program/interrupt_cleanup.h"
+#include "program/output/commit_journal.h"
 #include "program/output/file_sink.h"
 #include "program/output/leftover_files.h"
+#include "program/output/output_folder.h"
 #include "program/output/output_target.h"
 
 namespace wvad {
@@ -27,6 +37,13 @@ namespace wvad {
 // A write that failed: names the target and the reason.
 struct OutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A signal during the commit: every target was given back as it was. The
+// run exits with `Status` (128 + the signal's number).
+struct CommitInterrupted : OutputError {
+    CommitInterrupted(const std::string& text, int status) : OutputError(text), Status(status) {}
+    int Status;
 };
 
 class OutputSet {
@@ -58,13 +75,31 @@ public:
     void WriteInPieces(std::size_t output, const std::function<std::string_view()>& next);
 
     // From the thread that made the set, once every output is written.
-    // Raises OutputError, leaving every target as it was. Returns notes on
-    // what could not be kept (a replaced file's access list).
+    // Raises OutputError, leaving every target as it was (CommitInterrupted
+    // after a signal). Returns notes on what could not be kept (a replaced
+    // file's access list).
     std::vector<std::string> Commit();
 
+    // For --verbose: where the run could not keep its usual guarantees (a
+    // file system without locks), once Commit is done.
+    const std::vector<std::string>& Remarks() const { return remarks_; }
+
 private:
+    // A folder that outputs go into, with the run's journal there.
+    struct Folder {
+        std::unique_ptr<OutputFolder> Opened;
+        CommitJournal Journal;      // made when first needed
+        CleanupEntry JournalEntry;  // removed on an interrupt before the commit
+        CleanupEntry PinEntry;      // Windows: closed on an interrupt, before made folders go
+        std::mutex JournalMaking;
+        bool JournalTried = false;
+    };
+
     struct Output {
         OutputTarget Target;
+        Folder* Into = nullptr;        // for files
+        std::string Leaf;              // the target's name in its folder
+        std::string TemporaryLeaf;
         CleanupEntry Temporary;
         FileSink Sink;              // held open to the end: the lock on the temporary file
         HeldDescriptor Descriptor;  // taken: the temporary file is locked
@@ -76,13 +111,24 @@ private:
     void MakeFolders(const std::filesystem::path& folder);
     void MakeTemporary(Output& output);
     static void ForgetTemporary(Output& output, bool remove);
+    Folder& FolderOf(const OutputTarget& target);
+    static void MakeJournal(Folder& folder);
     void RenameAll();
 
     std::vector<std::unique_ptr<Output>> outputs_;
     std::map<std::filesystem::path, std::size_t> byPath_;  // to find two outputs on one file
     std::map<FileIdentity, std::size_t> byIdentity_;
-    std::vector<std::unique_ptr<CleanupEntry>> folders_;
+    std::vector<std::unique_ptr<CleanupEntry>> folders_;  // made for the outputs
+    std::map<FileIdentity, std::unique_ptr<Folder>> into_;  // in the order their locks are taken
+    std::map<std::filesystem::path, Folder*> folderByPath_;
+    std::vector<std::string> remarks_;
     bool committed_ = false;
 };
+
+// wvad --recover DIR: finishes in the folder `name` (and with `subfolders`
+// in every folder below it) what runs stopped there left halfway, writing
+// nothing new, and tells what it did. Raises UsageError for what is not a
+// folder.
+std::vector<std::string> RecoverOutputFolder(const std::string& name, bool subfolders = false);
 
 }  // namespace wvad

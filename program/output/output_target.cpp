@@ -19,12 +19,16 @@
 #else
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "program/error_text.h"
+#endif
+#if defined(__linux__)
+#include <linux/fs.h>
 #endif
 
 namespace wvad {
@@ -132,6 +136,23 @@ bool ReadOnly(const fs::path& path, fs::perms permissions) {
 #else
     return access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
 #endif
+}
+
+// The file attribute that forbids any change to a file, even by root
+// (chattr +i, +a), in words; empty where there is none.
+std::string_view UnchangeableFlag(const fs::path& path) {
+#if defined(__linux__)
+    const int handle = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) return {};
+    int flags = 0;
+    const bool read = ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+    close(handle);
+    if (read && (flags & FS_IMMUTABLE_FL)) return "immutable (chattr +i)";
+    if (read && (flags & FS_APPEND_FL)) return "append-only (chattr +a)";
+#else
+    (void)path;
+#endif
+    return {};
 }
 
 void CheckFolder(const std::string& name, const fs::path& path) {
@@ -245,7 +266,11 @@ OutputTarget InspectTarget(const std::string& name) {
         return target;
     }
     target.Permissions = status.permissions();
-    if (ReadOnly(target.Path, target.Permissions)) throw UsageError(target.Name + ": is read-only; not replaced");
+    if (ReadOnly(target.Path, target.Permissions)) {
+        const std::string_view flag = UnchangeableFlag(target.Path);
+        throw UsageError(target.Name + (flag.empty() ? std::string(": is read-only") : ": is " + std::string(flag)) +
+                         "; not replaced");
+    }
 #if !defined(_WIN32)
     if (struct stat info {}; stat(target.Path.c_str(), &info) == 0)
         target.Owner = FileOwner{static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_gid)};

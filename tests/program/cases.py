@@ -52,6 +52,7 @@ import subprocess
 import sys
 import termios
 import threading
+import time
 import xml.etree.ElementTree as ElementTree
 from dataclasses import KW_ONLY, dataclass, field
 from pathlib import Path
@@ -435,6 +436,80 @@ def standard_output_into_an_input_under_cmd(run: Run) -> None:
     if result.returncode != 2 or not matches(r"standard output: is also an input \(in\.csv\)", result.stderr):
         fail(f"exit {result.returncode}, stderr: {text(result.stderr)}")
     compare_bytes("in.csv", (run.work / "in.csv").read_bytes(), Path(GOLDEN).read_bytes(), GOLDEN)
+
+
+def commit_faults(run: Run, faults: str) -> dict[str, str]:
+    """The runs' environment with faults put into the commit (see
+    program/output/commit_faults.h)."""
+    return dict(run.environment() or os.environ, WVAD_TEST_COMMIT_FAULTS=faults)
+
+
+def the_commit_takes_back_only_its_own_files(run: Run) -> None:
+    """Run A is held in its commit with two of four new outputs in place.
+    Run B, writing A's first target, waits for A's lock and says so; a third
+    writer replaces A's second output and puts a file at A's last target,
+    so A fails. A takes back only what is still its own, naming the file it
+    leaves, and B then writes its file whole."""
+    inputs = [f"t{n}.csv" for n in range(1, 5)]
+    for name in inputs:
+        shutil.copyfile(GOLDEN, run.work / name)
+    out = run.work / "out"
+    out.mkdir()
+    release = run.work / "release"
+    a = subprocess.Popen(run.command(["--jobs", "1", "--out-dir", "out", *inputs]), cwd=run.work,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         env=commit_faults(run, f"rename:3:wait={windows_path(release)}"))
+    deadline = time.monotonic() + 60
+    while not ((out / "t1.wvad.csv").exists() and (out / "t2.wvad.csv").exists()):
+        if a.poll() is not None or time.monotonic() > deadline:
+            fail(f"run A did not stop in its commit: {text(a.communicate()[1])}")
+        time.sleep(0.05)
+    with open(run.work / "b.err", "w+b") as b_err:
+        b = subprocess.Popen(run.command(["--digits", "3", "t1.csv", "--out", "out/t1.wvad.csv"]), cwd=run.work,
+                             stdout=subprocess.PIPE, stderr=b_err, env=run.environment())
+        while b"waiting for another run to finish writing into out" not in (run.work / "b.err").read_bytes():
+            if b.poll() is not None or time.monotonic() > deadline:
+                fail(f"run B did not wait for A's commit: {text((run.work / 'b.err').read_bytes())}")
+            time.sleep(0.05)
+        (out / "other").write_text("a third writer's")
+        os.replace(out / "other", out / "t2.wvad.csv")
+        (out / "t4.wvad.csv").write_text("a third writer's")
+        release.write_text("")
+        _, a_err = a.communicate(timeout=60)
+        b.communicate(timeout=60)
+    if a.returncode != 2 or b"t2.wvad.csv: left as it is" not in a_err:
+        fail(f"run A: exit {a.returncode}: {text(a_err)}")
+    if b.returncode != 0:
+        fail(f"run B: exit {b.returncode}")
+    left = {p.name: p.read_bytes() for p in out.iterdir()}
+    if left.get("t2.wvad.csv") != b"a third writer's" or left.get("t4.wvad.csv") != b"a third writer's":
+        fail("run A's rollback touched the third writer's files")
+    if "t3.wvad.csv" in left or not left.get("t1.wvad.csv", b"").startswith(b"time,"):
+        fail(f"out holds {sorted(left)}")
+
+
+
+def ctrl_c_in_the_commit_takes_it_back(run: Run) -> None:
+    """Ctrl+C in a console while the outputs are put in place: every one is
+    put back as it was, one line says so, exit 130."""
+    for name in ("g.csv", "h.csv"):
+        shutil.copyfile(GOLDEN, run.work / name)
+    run.succeed(["--digits", "3", "--chart", "--out-dir", "out", "g.csv", "h.csv"])
+    before = {p.name: p.read_bytes() for p in (run.work / "out").iterdir()}
+    wvad = windows_path(Path(run.wvad).absolute())
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 250, 0, 0))
+    process = subprocess.Popen([*run.emulator, wvad, "--chart", "--out-dir", "out", "g.csv", "h.csv"],
+                               cwd=run.work, stdin=terminal, stdout=terminal, stderr=terminal,
+                               env=commit_faults(run, "rename:2:signal=2"))
+    os.close(terminal)
+    shown_bytes = shown_on_terminal(controller)
+    code = process.wait(60)
+    if code != 130 or b"every one was put back as it was" not in shown_bytes:
+        fail(f"exit {code}; the terminal showed: {text(shown_bytes)[:2000]}")
+    after = {p.name: p.read_bytes() for p in (run.work / "out").iterdir()}
+    if after != before:
+        fail(f"the outputs are not as they were: {sorted(after)}")
 
 
 def short_help_in_a_console_of_its_own(run: Run) -> None:
@@ -1627,12 +1702,25 @@ CASES: list[Case] = [
     outputs_case(outputs.threads_that_cannot_start_leave_the_work_to_the_others),
     outputs_case(outputs.progress_shows_on_a_terminal),
     outputs_case(outputs.no_progress_without_a_terminal),
+    outputs_case(outputs.a_folder_swapped_for_a_link_changes_nothing_the_run_does),
+    outputs_case(outputs.a_failed_run_leaves_another_runs_files, labels=("concurrency",)),
+    outputs_case(outputs.a_kill_at_each_step_of_the_commit_is_finished_by_the_next_run),
+    outputs_case(outputs.a_killed_runs_unheld_temporaries_are_removed_by_the_next),
+    outputs_case(outputs.a_kill_across_folders_is_finished_as_one_set),
+    outputs_case(outputs.random_kills_leave_the_old_set_or_the_new),
+    outputs_case(outputs.a_signal_in_the_commit_takes_it_back),
+    outputs_case(outputs.an_unprivileged_run_refuses_what_it_could_not_undo),
+    outputs_case(outputs.messages_name_what_the_target_is),
+    outputs_case(outputs.documented_targets_keep_working),
 
     # The program as a person meets it once installed: file names in any script,
     # and on Windows letter case, a module loaded from another folder with the
     # DLLs it needs beside it, and a missing one named.
     Case("unicode_names", procedure=unicode_names, env=UTF8),
     Case("paths_beyond_260_characters", procedure=paths_beyond_260_characters, when=WINDOWS),
+    Case("the_commit_takes_back_only_its_own_files", procedure=the_commit_takes_back_only_its_own_files,
+         when=WINDOWS),
+    Case("ctrl_c_in_the_commit_takes_it_back", procedure=ctrl_c_in_the_commit_takes_it_back, when=WINDOWS),
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),

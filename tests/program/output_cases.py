@@ -9,18 +9,21 @@ data and the case's own empty folder.
 from __future__ import annotations
 
 import contextlib
+import ctypes
 import errno
 import fcntl
 import grp
 import os
 import pty
 import pwd
+import random
 import resource
 import select
 import shutil
 import signal
 import stat
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -79,11 +82,12 @@ def expect_exit(result: subprocess.CompletedProcess, code: int, stderr_has: str 
 
 def temporaries(*folders: Path) -> list[Path]:
     """The temporary files that wvad leaves if it fails to clean up: locked
-    (.part) or of the name no run reclaims (.tmp)."""
+    (.part) or not (.tmp), a replaced file's second name (.old) and the
+    commit's journal."""
     found: list[Path] = []
     for folder in folders:
         if folder.exists():
-            found += [p for p in folder.rglob(".wvad-*") if p.name.endswith((".part", ".tmp"))]
+            found += [p for p in folder.rglob(".wvad-*") if p.name.endswith((".part", ".tmp", ".old", ".journal"))]
     return found
 
 
@@ -900,3 +904,357 @@ def no_progress_without_a_terminal() -> None:
     _, err = process.communicate(timeout=30)
     check(process.returncode == 0, f"the run failed: {text(err)}")
     check(b"files" not in err and b"\r" not in err, f"progress went to a pipe: {err!r}")
+
+
+# --- the commit: folders opened once, the lock, the journal, signals ---------
+
+def with_faults(faults: str) -> dict[str, str]:
+    """The environment that puts `faults` into the commit of a test build
+    ("step:N:action,...": link, rename or rollback; kill, fail, signal=N,
+    wait=FIFO)."""
+    return {**os.environ, "WVAD_TEST_COMMIT_FAULTS": faults}
+
+
+def held_in_its_commit(args: list[str], step: str, then: str = "") -> tuple[subprocess.Popen, int]:
+    """A run held at `step` of its commit (then `then`, e.g. fail), and the
+    FIFO's writing end that holds it: closing it lets the run go on."""
+    fifo = Path(tempfile.mkdtemp(dir=Env.work)) / "hold"
+    os.mkfifo(fifo)
+    faults = f"{step}:wait={fifo}" + (f",{step}:{then}" if then else "")
+    process = subprocess.Popen([Env.wvad, *args], cwd=Env.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=with_faults(faults))
+    holding: list[int] = []
+
+    def reader_waits() -> bool:
+        try:
+            holding.append(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError as error:
+            if error.errno != errno.ENXIO:
+                raise
+            if process.poll() is not None:
+                fail(f"the run ended before {step}: {text(process.communicate()[1])}")
+            return False
+        return True
+    wait_for(reader_waits, f"the run to reach {step} of its commit", seconds=15)
+    return process, holding[0]
+
+
+def contents(folder: Path) -> dict[str, bytes]:
+    """Every file of `folder` (hidden ones too) by name."""
+    return {p.name: p.read_bytes() for p in sorted(folder.iterdir()) if p.is_file()}
+
+
+def rename_exchange(first: Path, second: Path) -> None:
+    """Swaps two names at once, as renameat2(RENAME_EXCHANGE) does."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.renameat2(-100, os.fsencode(first), -100, os.fsencode(second), 2) != 0:
+        code = ctypes.get_errno()
+        raise OSError(code, os.strerror(code))
+
+
+def a_folder_swapped_for_a_link_changes_nothing_the_run_does() -> None:
+    """As root into a folder that another user owns under a sticky shared
+    folder: once the first output is in place, that user swaps the folder
+    for a link to a folder of root's (RENAME_EXCHANGE) and the run fails.
+    The rollback acts in the folder opened; root's files of the same names
+    in the other folder stay, and the swapped folder is left clean."""
+    if not is_root():
+        raise Skip("only root can give a folder to another user")
+    if not open_to_others(Env.work):
+        raise Skip("the work folder is out of reach of an unprivileged user")
+    copy_golden("g.csv", "h.csv")
+    shared = Env.work / "shared"
+    shared.mkdir()
+    shared.chmod(0o1777)
+    sub = shared / "sub"
+    sub.mkdir()
+    os.chown(sub, 65534, 65534)
+    victim = Env.work / "victim"
+    victim.mkdir()
+    for name in ("g.wvad.csv", "h.wvad.csv"):
+        (victim / name).write_text("root's own")
+    (shared / "swap").symlink_to(victim)
+    os.lchown(shared / "swap", 65534, 65534)
+
+    # Held just after g.wvad.csv is in place, then made to fail.
+    process, hold = held_in_its_commit(["--out-dir", "shared/sub", "g.csv", "h.csv"], "rename:2", "fail")
+    check((sub / "g.wvad.csv").exists(), "the first output is not in place")
+
+    child = os.fork()
+    if child == 0:  # the other user
+        try:
+            os.setgid(65534)
+            os.setuid(65534)
+            rename_exchange(sub, shared / "swap")
+            os._exit(0)
+        except BaseException:
+            os._exit(1)
+    _, swapped = os.waitpid(child, 0)
+    check(swapped == 0 and sub.is_symlink(), f"the other user could not swap the folder: status {swapped}")
+    os.close(hold)
+    _, err = process.communicate(timeout=30)
+    check(process.returncode == 2, f"exit {process.returncode}: {text(err)}")
+    check(contents(victim) == {"g.wvad.csv": b"root's own", "h.wvad.csv": b"root's own"},
+          f"the linked folder changed: {sorted(contents(victim))}")
+    check(contents(shared / "swap") == {}, f"the folder written into keeps {sorted(contents(shared / 'swap'))}")
+    no_temporaries(shared / "swap")
+
+
+def a_failed_run_leaves_another_runs_files() -> None:
+    """Run A is held in its commit with two of four new outputs in place.
+    Run B, writing A's first target, waits for A's commit and says so; a
+    third writer replaces A's second output and puts a file at A's last
+    target, so A fails. A takes back only what is still its own (naming the
+    file it leaves), and B then writes its file whole."""
+    inputs = [f"t{n}.csv" for n in range(1, 5)]
+    copy_golden(*inputs)
+    out = Env.work / "out"
+    out.mkdir()
+    a, hold = held_in_its_commit(["--jobs", "1", "--out-dir", "out", *inputs], "rename:3")
+    check(sorted(contents(out)) == sorted(["t1.wvad.csv", "t2.wvad.csv", *[p.name for p in temporaries(out)]]),
+          f"A's first two outputs are not the only ones in place: {sorted(contents(out))}")
+    b_err = open(Env.work / "b.err", "w+b")
+    b = subprocess.Popen([Env.wvad, "--digits", "3", "t1.csv", "--out", "out/t1.wvad.csv"], cwd=Env.work,
+                         stdout=subprocess.PIPE, stderr=b_err)
+    wait_for(lambda: b"waiting for another run to finish writing into out" in (Env.work / "b.err").read_bytes(),
+             "run B to wait for A's commit", seconds=15)
+    check(b.poll() is None, "run B did not wait for A's commit")
+    (out / "other").write_text("a third writer's")
+    os.replace(out / "other", out / "t2.wvad.csv")
+    (out / "t4.wvad.csv").write_text("a third writer's")
+    os.close(hold)
+    _, a_err = a.communicate(timeout=30)
+    check(a.returncode == 2, f"A: exit {a.returncode}: {text(a_err)}")
+    for said in ("t4.wvad.csv: a file appeared there", "out/t2.wvad.csv: left as it is"):
+        check(said in text(a_err), f"A's message lacks {said!r}: {text(a_err)}")
+    b.communicate(timeout=30)
+    check(b.returncode == 0, f"B: exit {b.returncode}")
+    left = contents(out)
+    check(left.get("t2.wvad.csv") == b"a third writer's" and left.get("t4.wvad.csv") == b"a third writer's",
+          "A's rollback touched the third writer's files")
+    check("t3.wvad.csv" not in left, "A's third output was not taken back")
+    check(left.get("t1.wvad.csv", b"").startswith(b"time,") and left["t1.wvad.csv"] != golden_plots(),
+          "run B's file is not there whole")
+    no_temporaries(out)
+
+
+def earlier_run(out: str, inputs: list[str]) -> dict[str, bytes]:
+    """A complete run into `out` (rounded, to tell it from the next)."""
+    expect_exit(run("--digits", "4", "--chart", "--out-dir", out, *inputs), 0)
+    return contents(Env.work / out)
+
+
+def whole_set(folder: Path, old: dict[str, bytes], new: dict[str, bytes], what: str) -> str:
+    """The folder holds exactly the old set or exactly the new one; which."""
+    now = contents(folder)
+    if now == old:
+        return "old"
+    if now == new:
+        return "new"
+    mixed = sorted(name for name in now if now[name] not in (old.get(name), new.get(name)))
+    fail(f"{what}: neither the old nor the new set: {sorted(now)}; neither old nor new: {mixed}")
+    return ""
+
+
+KILLS = {
+    # between two backups, between two renames, before the last, in the
+    # rollback, after the last
+    "link:3:kill": "old",
+    "rename:1:kill": "old",
+    "rename:4:kill": "old",
+    "rename:6:kill": "old",
+    "rename:3:fail,rollback:2:kill": "old",
+    "finish:1:kill": "new",  # every new file in place: kept
+}
+
+
+def a_kill_at_each_step_of_the_commit_is_finished_by_the_next_run() -> None:
+    """A folder holds an earlier complete run; the next run is killed at a
+    step of its commit. The run after it (or --recover) finishes the commit:
+    the folder holds the old set or the new one, nothing else, and no note
+    counts the killed run's second names as the user's hard links."""
+    inputs = ["a.csv", "b.csv", "c.csv"]
+    copy_golden(*inputs)
+    out = Env.work / "out"
+    new = Env.work / "new"
+    expect_exit(run("--chart", "--out-dir", "new", *inputs), 0)
+    new_set = contents(new)
+    for fault, expected in KILLS.items():
+        for finisher in (["--recover", "out"], ["--digits", "4", "--chart", "--out-dir", "out", *inputs]):
+            shutil.rmtree(out, ignore_errors=True)
+            old = earlier_run("out", inputs)
+            killed = run("--chart", "--out-dir", "out", *inputs, env=with_faults(fault))
+            check(killed.returncode == -signal.SIGKILL, f"{fault}: exit {killed.returncode}: {text(killed.stderr)}")
+            check(temporaries(out), f"{fault}: the killed run left nothing to finish")
+            finished = run(*finisher)
+            expect_exit(finished, 0)
+            check("hard link" not in text(finished.stderr), f"{fault}: a false note: {text(finished.stderr)}")
+            if finisher[0] == "--recover":
+                check("finished in out the commit of a run" in text(finished.stderr), text(finished.stderr))
+                got = whole_set(out, old, new_set, fault)
+                check(got == expected, f"{fault}: the {got} set, expected the {expected}")
+            else:
+                check(contents(out) == old, f"{fault}: the next run's own outputs are not whole")
+
+
+def a_killed_runs_unheld_temporaries_are_removed_by_the_next() -> None:
+    """A run of more outputs than it may hold open is killed in its commit:
+    its temporary files beyond the budget, closed and unlocked, are named
+    after its journal, and --recover removes them with the rest."""
+    names = [f"in/{n:03}.csv" for n in range(50)]
+    copy_golden(*names)
+    (Env.work / "out").mkdir()
+    older = Env.work / "out" / ".wvad-0123456789abcdef.tmp"
+    older.write_text("an earlier version's")
+    killed = run("--jobs", "4", "--out-dir", "out", "--chart", "in", preexec=limit_open_files,
+                 env=with_faults("rename:1:kill"))
+    check(killed.returncode == -signal.SIGKILL, f"exit {killed.returncode}: {text(killed.stderr)}")
+    unheld = [p for p in temporaries(Env.work / "out") if p.name.endswith(".tmp") and p != older]
+    check(unheld, "no temporary file beyond the budget")
+    expect_exit(run("--recover", "out"), 0, "finished in out the commit of a run")
+    check(sorted(p.name for p in (Env.work / "out").iterdir()) == [older.name],
+          f"out keeps {sorted(p.name for p in (Env.work / 'out').iterdir())}")
+
+
+def a_kill_across_folders_is_finished_as_one_set() -> None:
+    """A -r run into three folders killed at each step of its commit: the
+    next run into one of them finishes the commit in all three as one set,
+    the old or the new; --recover DIR alone finds nothing in DIR itself, and
+    --recover DIR -r nothing left below."""
+    copy_golden("in/a/x.csv", "in/b/x.csv", "in/c/x.csv")
+    out = Env.work / "out"
+    expect_exit(run("-r", "--out-dir", "new", "in"), 0)
+    new = {folder: contents(Env.work / "new" / folder) for folder in "abc"}
+    for fault, expected in (("rename:1:kill", "old"), ("rename:3:kill", "old"), ("finish:1:kill", "new")):
+        shutil.rmtree(out, ignore_errors=True)
+        expect_exit(run("-r", "--digits", "3", "--out-dir", "out", "in"), 0)
+        old = {folder: contents(out / folder) for folder in "abc"}
+        killed = run("-r", "--out-dir", "out", "in", env=with_faults(fault))
+        check(killed.returncode == -signal.SIGKILL, f"{fault}: exit {killed.returncode}: {text(killed.stderr)}")
+        expect_exit(run("--recover", "out"), 0, "nothing left there")
+        copy_golden("other.csv")
+        finished = run("other.csv", "--out", "out/b/other.csv")  # a run into one of the folders
+        expect_exit(finished, 0, "and 2 other folders of the same commit")
+        (out / "b" / "other.csv").unlink()
+        got = {folder: whole_set(out / folder, old[folder], new[folder], f"{fault}, {folder}") for folder in "abc"}
+        check(set(got.values()) == {expected}, f"{fault}: the folders hold {got}, expected the {expected} set")
+        expect_exit(run("--recover", "out", "-r"), 0, "nothing left there")
+        no_temporaries(out)
+
+
+def random_kills_leave_the_old_set_or_the_new() -> None:
+    """Many runs, each killed at a step and seed chosen at random (printed),
+    into a folder that holds an earlier complete run: after --recover the
+    folder holds one whole set, the old or the new, and nothing else."""
+    inputs = [f"i{n}.csv" for n in range(4)]
+    copy_golden(*inputs)
+    out = Env.work / "out"
+    sets = {}
+    for digits in ("3", "5"):
+        expect_exit(run("--digits", digits, "--chart", "--out-dir", f"set{digits}", *inputs), 0)
+        sets[digits] = contents(Env.work / f"set{digits}")
+    earlier_digits = "3"
+    expect_exit(run("--digits", earlier_digits, "--chart", "--out-dir", "out", *inputs), 0)
+    for _ in range(12):
+        seed = random.randrange(1 << 32)
+        print(f"random kill seed {seed}")
+        pick = random.Random(seed)
+        digits = "5" if earlier_digits == "3" else "3"
+        outputs = 2 * len(inputs)
+        fault = pick.choice([f"link:{pick.randint(1, outputs)}:kill", f"rename:{pick.randint(1, outputs)}:kill",
+                             f"rename:{pick.randint(2, outputs)}:fail,rollback:{pick.randint(1, outputs)}:kill",
+                             "finish:1:kill"])
+        killed = run("--digits", digits, "--chart", "--out-dir", "out", *inputs, env=with_faults(fault))
+        check(killed.returncode in (-signal.SIGKILL, 2), f"seed {seed} ({fault}): exit {killed.returncode}")
+        expect_exit(run("--recover", "out"), 0)
+        got = whole_set(out, sets[earlier_digits], sets[digits], f"seed {seed} ({fault})")
+        if got == "new":
+            earlier_digits = digits
+
+
+SIGNALS = {signal.SIGINT: 130, signal.SIGTERM: 143, signal.SIGHUP: 129}
+
+
+def a_signal_in_the_commit_takes_it_back() -> None:
+    """SIGINT, SIGTERM or SIGHUP in the middle of the renames: every output
+    is put back as it was, the run says so in one line and exits 128 + the
+    signal. A second signal during the rollback leaves the journal, which
+    the next run finishes."""
+    inputs = ["a.csv", "b.csv"]
+    copy_golden(*inputs)
+    out = Env.work / "out"
+    old = earlier_run("out", inputs)
+    for number, status in SIGNALS.items():
+        result = run("--chart", "--out-dir", "out", *inputs, env=with_faults(f"rename:3:signal={int(number)}"))
+        expect_exit(result, status, "interrupted while the outputs were put in place; every one was put back")
+        check(len(text(result.stderr).splitlines()) == 1, f"more than one line: {text(result.stderr)}")
+        check(contents(out) == old, f"signal {number.name}: the outputs are not as they were")
+    twice = run("--chart", "--out-dir", "out", *inputs,
+                env=with_faults("rename:3:signal=2,rollback:1:signal=15"))
+    check(twice.returncode == 143, f"a second signal: exit {twice.returncode}: {text(twice.stderr)}")
+    check(any(p.name.endswith(".journal") for p in temporaries(out)), "the journal was not left")
+    expect_exit(run("--recover", "out"), 0, "files put back as they were")
+    check(contents(out) == old, "the next run did not put the outputs back")
+
+
+def an_unprivileged_run_refuses_what_it_could_not_undo() -> None:
+    """As nobody, over root's file (mode 666) in a sticky folder of root's:
+    refused at once, naming the folder, and nothing is made there."""
+    if not is_root():
+        raise Skip("only root can own the file that another user may not replace")
+    if not (open_to_others(Env.work) and open_to_others(Path(Env.wvad).parent)):
+        raise Skip("the work folder or the build is out of reach of an unprivileged user")
+    copy_golden("g.csv")
+    shared = Env.work / "sticky"
+    shared.mkdir()
+    shared.chmod(0o1777)
+    (shared / "x.csv").write_text("root's")
+    (shared / "x.csv").chmod(0o666)
+
+    def as_nobody() -> None:
+        os.setgid(65534)
+        os.setuid(65534)
+    result = run("g.csv", "--out", "sticky/x.csv", preexec=as_nobody)
+    expect_exit(result, 2, "sticky/x.csv: cannot replace it: its folder sticky is sticky")
+    check(contents(shared) == {"x.csv": b"root's"}, f"the folder holds {sorted(contents(shared))}")
+
+
+def messages_name_what_the_target_is() -> None:
+    """A file where --out-dir names a folder, an immutable file; and the
+    file behind /dev/stdout ends where the CSV does, unless it is appended to."""
+    copy_golden("g.csv", "h.csv")
+    (Env.work / "afile").write_text("a file")
+    unchanged_by(lambda: expect_exit(run("--out-dir", "afile", "g.csv", "h.csv"), 2,
+                                     "afile: is a file, not a folder"))
+    immutable = Env.work / "fixed.csv"
+    immutable.write_text("fixed")
+    if subprocess.run(["chattr", "+i", str(immutable)], stderr=subprocess.DEVNULL).returncode == 0:
+        try:
+            unchanged_by(lambda: expect_exit(run("g.csv", "--out", "fixed.csv"), 2,
+                                             "fixed.csv: is immutable (chattr +i); not replaced"))
+        finally:
+            subprocess.run(["chattr", "-i", str(immutable)])
+    shared = Env.work / "shared.csv"
+    shared.write_bytes(b"x" * 5000)
+    with open(shared, "r+b") as both:  # 1<>shared.csv
+        expect_exit(run("g.csv", "--out", "/dev/stdout", stdout=both), 0)
+    check(shared.read_bytes() == golden_plots(), "the old tail stays after the CSV")
+    shared.write_bytes(b"log\n")
+    with open(shared, "ab") as appended:  # >> shared.csv
+        expect_exit(run("g.csv", "--out", "/dev/stdout", stdout=appended), 0)
+    check(shared.read_bytes() == b"log\n" + golden_plots(), "an appended file was cut")
+
+
+def documented_targets_keep_working() -> None:
+    """--out-dir through a link to a folder, and --chart /dev/stdout."""
+    copy_golden("g.csv", "h.csv")
+    (Env.work / "real").mkdir()
+    (Env.work / "via").symlink_to("real")
+    expect_exit(run("--out-dir", "via", "g.csv", "h.csv"), 0)
+    check(contents(Env.work / "real") == {"g.wvad.csv": golden_plots(), "h.wvad.csv": golden_plots()},
+          f"the linked folder holds {sorted(contents(Env.work / 'real'))}")
+    result = run("g.csv", "--out", "o.csv", "--chart", "/dev/stdout")
+    expect_exit(result, 0)
+    check(result.stdout.startswith(b"<svg") or b"<svg" in result.stdout[:200], "no chart on standard output")
+    check((Env.work / "o.csv").read_bytes() == golden_plots(), "o.csv does not hold the plots")
+    no_temporaries(Env.work / "real")

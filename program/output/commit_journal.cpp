@@ -1,0 +1,382 @@
+#include "program/output/commit_journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string_view>
+
+#if !defined(_WIN32)
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace wvad {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrefix = ".wvad-";
+constexpr std::string_view kJournalEnding = ".journal";
+constexpr std::string_view kUnheldEnding = ".tmp";
+constexpr std::string_view kHeader = "wvad commit journal 1\n";
+constexpr std::size_t kDigits = 16;
+constexpr int kNameAttempts = 100;
+
+std::string RandomDigits() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device entropy;
+    const std::uint64_t bits = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+    std::string digits;
+    for (int shift = 60; shift >= 0; shift -= 4) digits += kHex[(bits >> shift) & 0xF];
+    return digits;
+}
+
+#if !defined(_WIN32)
+bool AreDigits(std::string_view text) {
+    return text.size() == kDigits &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The 16 digits of a journal's name, or empty.
+std::string_view JournalDigits(std::string_view name) {
+    if (name.size() != kPrefix.size() + kDigits + kJournalEnding.size() || name.substr(0, kPrefix.size()) != kPrefix ||
+        name.substr(name.size() - kJournalEnding.size()) != kJournalEnding)
+        return {};
+    const std::string_view digits = name.substr(kPrefix.size(), kDigits);
+    return AreDigits(digits) ? digits : std::string_view();
+}
+
+// The journal's digits in the name of an unheld temporary file, or empty.
+std::string_view UnheldOwner(std::string_view name) {
+    if (name.size() != kPrefix.size() + 2 * kDigits + 1 + kUnheldEnding.size() ||
+        name.substr(0, kPrefix.size()) != kPrefix || name.substr(name.size() - kUnheldEnding.size()) != kUnheldEnding ||
+        name[kPrefix.size() + kDigits] != '-')
+        return {};
+    const std::string_view owner = name.substr(kPrefix.size(), kDigits);
+    return AreDigits(owner) && AreDigits(name.substr(kPrefix.size() + kDigits + 1, kDigits)) ? owner
+                                                                                               : std::string_view();
+}
+
+// Names may hold any byte but '/' and NUL: written as hex digits.
+std::string Hex(const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text = bytes.empty() ? "-" : "";
+    for (const unsigned char c : bytes) {
+        text += kHex[c >> 4];
+        text += kHex[c & 0xF];
+    }
+    return text;
+}
+
+std::optional<std::string> FromHex(const std::string& text) {
+    if (text == "-") return std::string();
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); at += 2) {
+        const auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+        if (!AreDigits(std::string(kDigits - 2, '0') + text.substr(at, 2))) return std::nullopt;
+        bytes += static_cast<char>(digit(text[at]) * 16 + digit(text[at + 1]));
+    }
+    return bytes;
+}
+
+bool WriteAll(int handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t done = write(handle, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
+std::string ReadAll(int handle) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(handle, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// What a journal holds: the commit's set (the same digits in each folder
+// of one run), every journal of the set, and this folder's renames.
+struct Journal {
+    std::string Set;
+    std::vector<std::pair<std::string, std::string>> Members;  // folder (absolute), journal's name
+    std::vector<JournalEntry> Entries;
+};
+
+Journal Parse(const std::string& text) {
+    Journal journal;
+    if (text.compare(0, kHeader.size(), kHeader) != 0) return journal;
+    std::istringstream lines(text.substr(kHeader.size()));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (lines.eof()) break;  // a line cut short by the kill
+        std::istringstream fields(line);
+        if (line.rfind("S ", 0) == 0) {
+            journal.Set = line.substr(2);
+            continue;
+        }
+        if (line.rfind("M ", 0) == 0) {
+            std::string mark, folder, name;
+            fields >> mark >> folder >> name;
+            const auto f = FromHex(folder), n = FromHex(name);
+            if (!f || !n || f->empty() || n->empty()) break;
+            journal.Members.emplace_back(*f, *n);
+            continue;
+        }
+        std::string temporary, target, backup, oldDevice, oldIndex;
+        JournalEntry entry;
+        if (!(fields >> entry.Made.Device >> entry.Made.Index >> temporary >> target >> backup >> oldDevice >>
+              oldIndex))
+            break;
+        const auto t = FromHex(temporary), g = FromHex(target), b = FromHex(backup);
+        if (!t || !g || !b || t->empty() || g->empty()) break;
+        entry.Temporary = *t;
+        entry.Target = *g;
+        entry.Backup = *b;
+        if (oldDevice != "-") entry.Old = FileIdentity{std::stoull(oldDevice), std::stoull(oldIndex)};
+        journal.Entries.push_back(std::move(entry));
+    }
+    return journal;
+}
+
+bool Holds(const OutputFolder& folder, const std::string& name, const std::optional<FileIdentity>& identity) {
+    return !name.empty() && identity && folder.IdentityOf(name) == identity;
+}
+
+bool AllInPlace(const OutputFolder& folder, const std::vector<JournalEntry>& entries) {
+    return std::all_of(entries.begin(), entries.end(),
+                       [&](const JournalEntry& e) { return Holds(folder, e.Target, e.Made); });
+}
+
+// Finishes one folder's part of a killed run's commit: forward (every new
+// file of the set in place) or back.
+void Finish(const OutputFolder& folder, const std::vector<JournalEntry>& entries, bool forward,
+            RecoveredFolder& recovered) {
+    const auto holds = [&](const std::string& name, const std::optional<FileIdentity>& identity) {
+        return Holds(folder, name, identity);
+    };
+    const auto remove = [&](const std::string& name) {
+        if (!folder.Remove(name)) recovered.Removed.push_back(name);
+    };
+    for (const JournalEntry& entry : entries) {
+        const bool inPlace = holds(entry.Target, entry.Made);
+        if (forward) {
+            ++recovered.RolledForward;
+        } else if (inPlace && entry.Backup.empty()) {
+            if (!folder.Remove(entry.Target)) ++recovered.RolledBack;
+        } else if (inPlace && holds(entry.Backup, entry.Old)) {
+            if (!folder.Rename(entry.Backup, entry.Target)) ++recovered.RolledBack;
+        } else if (!inPlace && !holds(entry.Temporary, entry.Made)) {
+            // Renamed into place, then replaced by another file: not ours.
+            const auto standing = folder.IdentityOf(entry.Target);
+            if (standing && standing != entry.Old) recovered.LeftAlone.push_back(entry.Target);
+        }
+        if (holds(entry.Backup, entry.Old)) remove(entry.Backup);
+        if (holds(entry.Temporary, entry.Made)) remove(entry.Temporary);
+    }
+}
+
+// The other folders' part of a killed run's set, each folder locked and its
+// journal taken; a folder that cannot be had within a while (a live run
+// holds it, and may be waiting for this one) is left for later.
+struct Member {
+    std::unique_ptr<OutputFolder> Folder;
+    int Handle = -1;
+    std::string Name;
+    Journal Read;
+    ~Member() {
+        if (Handle >= 0) close(Handle);
+        if (Folder) Folder->Unlock();
+    }
+};
+
+std::unique_ptr<Member> TakeMember(const std::string& path, const std::string& name, const std::string& set) {
+    auto member = std::make_unique<Member>();
+    try {
+        member->Folder = std::make_unique<OutputFolder>(fs::path(path), path);
+    } catch (const std::exception&) {
+        return nullptr;  // gone, or out of reach
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (member->Folder->Lock({}, [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(2); }) !=
+        OutputFolder::LockResult::Locked)
+        return nullptr;
+    member->Handle = member->Folder->Open(name, false);
+    if (member->Handle < 0) return nullptr;
+    if (flock(member->Handle, LOCK_EX | LOCK_NB) != 0 ||
+        IdentityOfOpenFile(member->Handle) != member->Folder->IdentityOf(name))
+        return nullptr;
+    member->Name = name;
+    member->Read = Parse(ReadAll(member->Handle));
+    if (!member->Read.Set.empty() && member->Read.Set != set) return nullptr;
+    return member;
+}
+
+// Forward only where every new file of the whole set, in every folder, is
+// in place; a folder of the set that is gone is decided without.
+void FinishSet(const OutputFolder& folder, const std::string& name, const Journal& journal,
+               RecoveredFolder& recovered) {
+    std::vector<std::unique_ptr<Member>> members;
+    bool whole = true;
+    const auto here = folder.Identity();
+    for (const auto& [path, member] : journal.Members) {
+        if (member == name && IdentityOf(fs::path(path)) == here) continue;
+        auto taken = TakeMember(path, member, journal.Set);
+        if (taken)
+            members.push_back(std::move(taken));
+        else if (IdentityOf(fs::path(path) / member))
+            whole = false;  // still there, but not to be had now
+    }
+    // Without the whole set in view, back: each target then ends as its old file.
+    bool forward = whole && !journal.Entries.empty() && AllInPlace(folder, journal.Entries);
+    for (const auto& member : members)
+        forward = forward && AllInPlace(*member->Folder, member->Read.Entries);
+    Finish(folder, journal.Entries, forward, recovered);
+    for (const auto& member : members) {
+        Finish(*member->Folder, member->Read.Entries, forward, recovered);
+        if (!member->Folder->Remove(member->Name)) recovered.Removed.push_back(member->Name);
+        ++recovered.OtherFolders;
+    }
+}
+#endif
+
+}  // namespace
+
+CommitJournal::~CommitJournal() {
+#if !defined(_WIN32)
+    if (handle_ >= 0) close(handle_);
+#endif
+}
+
+bool CommitJournal::Create(const OutputFolder& folder) {
+#if defined(_WIN32)
+    (void)folder;
+    return false;
+#else
+    if (!folder.Pinned()) return false;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = std::string(kPrefix) + RandomDigits() + std::string(kJournalEnding);
+        const int handle = folder.Open(name, true);
+        if (handle < 0 && errno == EEXIST) continue;
+        if (handle < 0) return false;
+        const bool locked = flock(handle, LOCK_EX | LOCK_NB) == 0;
+        const int error = errno;
+        // Locked, but perhaps only after another run took it for a dead
+        // run's journal and removed it.
+        if (locked && IdentityOfOpenFile(handle) == folder.IdentityOf(name) && WriteAll(handle, kHeader)) {
+            folder_ = &folder;
+            handle_ = handle;
+            name_ = name;
+            return true;
+        }
+        close(handle);
+        if (!locked && error != EWOULDBLOCK) {
+            folder.Remove(name);
+            return false;
+        }
+    }
+    return false;
+#endif
+}
+
+std::string CommitJournal::TemporaryName() const {
+    return std::string(kPrefix) + name_.substr(kPrefix.size(), kDigits) + "-" + RandomDigits() +
+           std::string(kUnheldEnding);
+}
+
+std::string CommitJournal::BackupName() { return std::string(kPrefix) + RandomDigits() + ".old"; }
+
+std::string CommitJournal::SetName() { return RandomDigits(); }
+
+bool CommitJournal::Record(const std::vector<JournalEntry>& entries, const std::string& set,
+                           const std::vector<std::pair<std::string, std::string>>& members) {
+#if defined(_WIN32)
+    (void)entries;
+    (void)set;
+    (void)members;
+    return false;
+#else
+    if (handle_ < 0) return false;
+    std::string text = "S " + set + "\n";
+    for (const auto& [folder, name] : members) text += "M " + Hex(folder) + " " + Hex(name) + "\n";
+    for (const JournalEntry& entry : entries) {
+        text += std::to_string(entry.Made.Device) + ' ' + std::to_string(entry.Made.Index) + ' ' +
+                Hex(entry.Temporary) + ' ' + Hex(entry.Target) + ' ' + Hex(entry.Backup) + ' ';
+        text += entry.Old ? std::to_string(entry.Old->Device) + ' ' + std::to_string(entry.Old->Index) : "- -";
+        text += '\n';
+    }
+    // On the disk, and under its name, before the first rename that it
+    // must be able to take back after a power cut.
+    return WriteAll(handle_, text) && fdatasync(handle_) == 0 && folder_->Sync();
+#endif
+}
+
+void CommitJournal::Remove() {
+#if !defined(_WIN32)
+    if (handle_ < 0) return;
+    if (IdentityOfOpenFile(handle_) == folder_->IdentityOf(name_)) folder_->Remove(name_);
+    close(handle_);
+    handle_ = -1;
+#endif
+}
+
+RecoveredFolder RecoverFolder(const OutputFolder& folder, const std::string& own) {
+    RecoveredFolder recovered;
+#if defined(_WIN32)
+    (void)folder;
+    (void)own;
+#else
+    if (!folder.Pinned()) return recovered;
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    std::map<std::string, bool, std::less<>> liveJournals;  // by their digits
+    for (const std::string& name : names) {
+        const std::string_view digits = JournalDigits(name);
+        if (digits.empty()) continue;
+        if (name == own) {
+            liveJournals.emplace(std::string(digits), true);
+            continue;
+        }
+        const int handle = folder.Open(name, false);
+        if (handle < 0) continue;
+        if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            close(handle);
+            liveJournals.emplace(std::string(digits), true);  // its run is alive (or no locks here)
+            continue;
+        }
+        if (IdentityOfOpenFile(handle) == folder.IdentityOf(name)) {
+            const Journal journal = Parse(ReadAll(handle));
+            FinishSet(folder, name, journal, recovered);
+            if (!folder.Remove(name)) {
+                recovered.Removed.push_back(name);
+                ++recovered.Finished;
+            }
+        }
+        close(handle);
+    }
+    // A run's unheld temporary files are its own only while its journal is.
+    for (const std::string& name : names) {
+        const std::string_view owner = UnheldOwner(name);
+        if (owner.empty() || liveJournals.count(owner) != 0) continue;
+        if (!folder.Remove(name)) recovered.Removed.push_back(name);
+    }
+#endif
+    return recovered;
+}
+
+}  // namespace wvad
