@@ -19,6 +19,7 @@
 #include "program/options.h"
 #include "program/output/output_set.h"
 #include "program/output/page_library.h"
+#include "program/output/recovery_notes.h"
 #include "program/progress_line.h"
 #include "program/run_files.h"
 #include "program/run_plan.h"

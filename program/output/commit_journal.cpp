@@ -228,7 +228,7 @@ std::unique_ptr<Member> TakeMember(const std::string& path, const std::string& n
 }
 
 // Forward only where every new file of the whole set, in every folder, is
-// in place; a folder of the set that is gone is decided without.
+// in place and every folder's journal is in view.
 void FinishSet(const OutputFolder& folder, const std::string& name, const Journal& journal,
                RecoveredFolder& recovered) {
     std::vector<std::unique_ptr<Member>> members;
@@ -236,11 +236,13 @@ void FinishSet(const OutputFolder& folder, const std::string& name, const Journa
     const auto here = folder.Identity();
     for (const auto& [path, member] : journal.Members) {
         if (member == name && IdentityOf(fs::path(path)) == here) continue;
+        // A member not to be had now, or gone: a later run, or an earlier
+        // one that could not have the whole set either, takes it back.
         auto taken = TakeMember(path, member, journal.Set);
         if (taken)
             members.push_back(std::move(taken));
-        else if (IdentityOf(fs::path(path) / member))
-            whole = false;  // still there, but not to be had now
+        else
+            whole = false;
     }
     // Without the whole set in view, back: each target then ends as its old file.
     bool forward = whole && !journal.Entries.empty() && AllInPlace(folder, journal.Entries);

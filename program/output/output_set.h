@@ -125,10 +125,4 @@ private:
     bool committed_ = false;
 };
 
-// wvad --recover DIR: finishes in the folder `name` (and with `subfolders`
-// in every folder below it) what runs stopped there left halfway, writing
-// nothing new, and tells what it did. Raises UsageError for what is not a
-// folder.
-std::vector<std::string> RecoverOutputFolder(const std::string& name, bool subfolders = false);
-
 }  // namespace wvad

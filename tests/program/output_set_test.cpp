@@ -318,6 +318,13 @@ TEST_F(OutputSetTest, AReplacedFileKeepsItsAccessList) {
     }
     EXPECT_EQ(Read(Path("o.csv")), "new");
     EXPECT_EQ(AccessListText(Path("o.csv")), before);
+}
+
+}  // namespace
+#endif
+
+#if !defined(_WIN32)
+namespace {
 
 // A killed run's journal: "replaced.csv" had its new file renamed in, "made.csv"
 // too, but the third of its targets, "pending.csv", did not: the commit is
