@@ -9,6 +9,7 @@
 // columns lie past the module's static data, and memory grows to hold them.
 #include <stdint.h>
 
+#include "arrays/history_driver.h"
 #include "arrays/wvad_arrays.h"
 
 namespace {
@@ -83,17 +84,11 @@ __attribute__((export_name("wvad_evaluate"))) int32_t wvad_evaluate(int32_t bars
     if (bars < 0 || bars > reservedBars || !kernel::IsCoveredLength(sumLength) ||
         !kernel::IsCoveredLength(avgLength))
         return kernel::kRefused;
-    double* terms = Column(kTermsColumn);
-    if (bars > barsWithTerms) {
-        const kernel::BarColumns in = {Column(0), Column(1), Column(2), Column(3), Column(4)};
-        kernel::EvaluateTerms(in, barsWithTerms, bars - barsWithTerms, terms + barsWithTerms);
-        barsWithTerms = bars;
-    }
-    double sum = 0.0;
-    double avgSum = 0.0;
-    kernel::EvaluateWvad(terms, 0, bars, sumLength, sum, Column(5));
-    kernel::EvaluateWvadAvg(Column(5), 0, bars, avgLength, avgSum, Column(6));
-    return kernel::MaxLookback(bars, sumLength, avgLength);
+    const kernel::BarSource in{{Column(0), Column(1), Column(2), Column(3), Column(4)}};
+    const int32_t lookback = kernel::DriveHistory(in, bars, sumLength, avgLength,
+                                                  {Column(5), Column(6), Column(kTermsColumn), barsWithTerms});
+    if (bars > barsWithTerms) barsWithTerms = bars;
+    return lookback;
 }
 
 // The largest finite |value| of both value columns from bar `from` on (the
