@@ -60,11 +60,13 @@ void RunJob(const Workers& workers, unsigned count, void (*job)(void*, unsigned)
         workers.run(workers.self, count, job, context);
 }
 
-// Below this many bars a history is evaluated in one call (the fused
-// kernel, one pass); from it, in stages a chunk at a time, which threads can
+// Below four chunks a history is evaluated in one call (the fused kernel,
+// one pass); from there, in stages a chunk at a time, which threads can
 // share and between which a caller can be asked whether to stop.
-constexpr int64_t kStagedBars = int64_t{1} << 17;
+constexpr int64_t kChunksStaged = 4;
 constexpr int64_t kChunk = int64_t{1} << 15;
+
+int64_t ChunkOf(const Workers& workers) { return workers.chunkBars > 0 ? workers.chunkBars : kChunk; }
 // Terms may be computed this many chunks ahead of the line; a chunk's slot
 // in the ring of "terms ready" marks is its number mod kAhead.
 constexpr int64_t kAhead = 64;
@@ -89,6 +91,7 @@ struct Pipeline {
     bool termsInAverage;
     const Workers* workers;
     const DriverHooks* hooks;
+    int64_t chunk;  // bars
     int64_t chunks;
 
     int64_t nextTerms = 0;
@@ -102,12 +105,12 @@ struct Pipeline {
     double avgSum = 0.0;
     int stopped = 0;
 
-    int64_t FirstOf(int64_t chunk) const { return chunk * kChunk; }
-    int64_t SizeOf(int64_t chunk) const { return Least(kChunk, count - chunk * kChunk); }
+    int64_t FirstOf(int64_t c) const { return c * chunk; }
+    int64_t SizeOf(int64_t c) const { return Least(chunk, count - c * chunk); }
 
-    void ComputeTerms(int64_t chunk) {
-        const int64_t first = FirstOf(chunk);
-        const int64_t end = first + SizeOf(chunk);
+    void ComputeTerms(int64_t c) {
+        const int64_t first = FirstOf(c);
+        const int64_t end = first + SizeOf(c);
         const int64_t from = Most(first, termsKnown);
         if (from < end) {
             if (source->terms != nullptr) {
@@ -123,16 +126,16 @@ struct Pipeline {
         // first touch is a page fault, and the line is the one stage that
         // cannot be shared.
         for (int64_t i = first; i < end; i += kPageDoubles) wvad[i] = 0.0;
-        Store(ready[chunk % kAhead], chunk);
+        Store(ready[c % kAhead], c);
     }
 
     // False when no chunk may be started now.
     bool ClaimTerms() {
-        int64_t chunk = Load(nextTerms);
+        int64_t c = Load(nextTerms);
         do {
-            if (chunk >= chunks || chunk >= Load(lineNext) + kAhead) return false;
-        } while (!SwapIfSame(nextTerms, chunk, chunk + 1));
-        ComputeTerms(chunk);
+            if (c >= chunks || c >= Load(lineNext) + kAhead) return false;
+        } while (!SwapIfSame(nextTerms, c, c + 1));
+        ComputeTerms(c);
         return true;
     }
 
@@ -204,7 +207,8 @@ int32_t DriveStaged(const BarSource& source, int64_t count, int32_t sumLength, i
     pipeline.termsKnown = pipeline.termsInAverage ? 0 : Most(0, Least(out.termsKnown, count));
     pipeline.workers = &workers;
     pipeline.hooks = &hooks;
-    pipeline.chunks = (count + kChunk - 1) / kChunk;
+    pipeline.chunk = ChunkOf(workers);
+    pipeline.chunks = (count + pipeline.chunk - 1) / pipeline.chunk;
     // Atomic stores, which no compiler turns into a call of memset.
     for (int64_t slot = 0; slot < kAhead; ++slot) Store(pipeline.ready[slot], int64_t{-1});
     // The line, the average and the terms: more workers than chunks to share wait.
@@ -297,7 +301,7 @@ int32_t DriveHistory(const BarSource& bars, int64_t count, int32_t sumLength, in
     if (!Covered(count, sumLength, avgLength)) return kRefused;
     if (count == 0) return MaxLookback(0, sumLength, avgLength);
     const bool oneCall = bars.terms == nullptr && out.terms == nullptr &&
-                         (count < kStagedBars || (workers.count <= 1 && hooks.shouldStop == nullptr));
+                         (count < kChunksStaged * ChunkOf(workers) || (workers.count <= 1 && hooks.shouldStop == nullptr));
     if (!oneCall) return DriveStaged(bars, count, sumLength, avgLength, out, workers, hooks);
     if (hooks.readBars != nullptr) hooks.readBars(hooks.context, bars.columns, 0, count, nullptr);
     return EvaluateHistory(bars.columns, count, sumLength, avgLength, out.wvad, out.wvadAvg);

@@ -26,6 +26,9 @@ struct Workers {
     // A worker with nothing to do for now gives its core away.
     void (*idle)(void* self) = nullptr;
     void* self = nullptr;
+    // Bars a worker takes at a time in a staged drive (0: the driver's own
+    // choice); a history of fewer than four chunks is evaluated in one call.
+    int64_t chunkBars = 0;
 };
 
 struct DriverHooks {
