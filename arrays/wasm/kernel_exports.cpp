@@ -16,8 +16,11 @@ namespace {
 
 namespace kernel = wvad::arrays;
 
-// The page's lengths; the static stream state is sized for them.
-constexpr int32_t kStreamMaxLength = 10'000;
+// The page's lengths, the description's (given by the build, which reads
+// it); the static stream state is sized for them.
+constexpr int32_t kPageMostSum = WVAD_PAGE_MOST_SUM;
+constexpr int32_t kPageMostAvg = WVAD_PAGE_MOST_AVG;
+constexpr int32_t kStreamMaxLength = kPageMostSum > kPageMostAvg ? kPageMostSum : kPageMostAvg;
 constexpr uint64_t kPageBytes = 65536;
 constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 // open, high, low, close, volume in; WVAD, WVAD Avg out; the bars' terms,
@@ -108,6 +111,11 @@ __attribute__((export_name("wvad_largest_value"))) double wvad_largest_value(int
         }
     }
     return largest;
+}
+
+// The longest length the page offers: of the sum (which 0) or the average (1).
+__attribute__((export_name("wvad_page_most_length"))) int32_t wvad_page_most_length(int32_t which) {
+    return which == 0 ? kPageMostSum : kPageMostAvg;
 }
 
 // A live feed, as kernel::Stream; 0 where the stream refuses, and for

@@ -36,7 +36,8 @@ using Bounds = py::array_t<std::int64_t, py::array::c_style>;
 // this only keeps the kernel from being called with them.
 void CheckLengths(std::int32_t sumLength, std::int32_t avgLength) {
     if (!arrays::IsCoveredLength(sumLength) || !arrays::IsCoveredLength(avgLength))
-        throw py::value_error("the kernel's lengths are whole numbers from 1 to 10000000");
+        throw py::value_error("the kernel's lengths are whole numbers from " + std::to_string(arrays::kMinLength) +
+                              " to " + std::to_string(arrays::kMaxLength));
 }
 
 // The driver's questions, answered by the interpreter: Ctrl-C (the lock

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 
 namespace wvad {
 
@@ -17,7 +18,9 @@ constexpr std::int32_t kLongWindow = 4096;
 KernelStream::KernelStream(std::int32_t sumLength, std::int32_t avgLength)
     : longSteps_(std::max(sumLength, avgLength) >= kLongWindow) {
     const std::uint64_t bytes = arrays::StreamStateBytes(sumLength, avgLength);
-    if (bytes == 0) throw std::invalid_argument("lengths outside 1 ... 10000000");
+    if (bytes == 0)
+        throw std::invalid_argument("lengths outside " + std::to_string(arrays::kMinLength) + " ... " +
+                                    std::to_string(arrays::kMaxLength));
     // Doubles, so the memory is aligned for one.
     state_ = std::make_unique<double[]>((bytes + sizeof(double) - 1) / sizeof(double));
     if (!stream_.Start(sumLength, avgLength, state_.get())) throw std::invalid_argument("the kernel's stream refused to start");
