@@ -10,6 +10,7 @@
 #include "arrays/history_driver.h"
 #include "arrays/threads/thread_workers.h"
 #include "arrays/wvad_arrays.h"
+#include "module/host/description.h"
 #include "platform/feed/feed.h"
 #include "program/interrupt_cleanup.h"
 
@@ -19,27 +20,32 @@ namespace {
 
 namespace kernel = wvad::arrays;
 
-// The module's plot names, in the order it plots them; the zero line's is
-// the platform's GBK text, as the module sends it.
-const char* const kWvadName = "WVAD";
-const char* const kAverageName = "WVAD Avg";
-const char* const kZeroLineName = "\xC1\xE3\xCF\xDF";
-
 // The three lines with room for every bar; the module plots each on every bar.
 std::vector<PlotLine> EmptyLines(std::size_t bars) {
     std::vector<PlotLine> lines;
     if (bars == 0) return lines;  // no bar, no call of the body, no plot
-    for (const char* name : {kWvadName, kAverageName, kZeroLineName}) {
-        lines.emplace_back(name);
+    // Named and ordered as the module plots them (the zero line's name is
+    // the platform's GBK text).
+    for (const indicator::Output& output : indicator::kOutputs) {
+        lines.emplace_back(std::string(output.PlotName));
         lines.back().Reserve(bars);
     }
     return lines;
 }
 
+// A line's value at a bar, by the line's role.
+double ValueOf(indicator::Role role, double wvad, double average) {
+    switch (role) {
+        case indicator::Role::Line: return wvad;
+        case indicator::Role::Average: return average;
+        case indicator::Role::ZeroLine: break;
+    }
+    return 0.0;
+}
+
 void SetBar(std::vector<PlotLine>& lines, std::int32_t bar, double wvad, double average) {
-    lines[0].Set(bar, wvad);
-    lines[1].Set(bar, average);
-    lines[2].Set(bar, 0.0);
+    for (std::size_t k = 0; k < indicator::kOutputs.size(); ++k)
+        lines[k].Set(bar, ValueOf(indicator::kOutputs[k].Plays, wvad, average));
 }
 
 // Bars are copied into columns this many at a time: a block that stays in
@@ -106,10 +112,13 @@ KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLeng
                              kernel::ThreadWorkers(kernel::ThreadsFor(bars64, 1))) < 0)
         throw std::logic_error("the array kernel refused its lengths");
     std::vector<double> zero = zeroStorage.Take();
-    // The kernel's arrays become the lines as they are.
-    for (auto [name, values] : {std::pair{kWvadName, &wvad}, {kAverageName, &average}, {kZeroLineName, &zero}}) {
-        out.Lines.emplace_back(name);
-        out.Lines.back().PlotEveryBar(std::move(*values));
+    // The kernel's arrays become the lines as they are, in the order the module plots them.
+    for (const indicator::Output& output : indicator::kOutputs) {
+        std::vector<double>& values = output.Plays == indicator::Role::Line      ? wvad
+                                      : output.Plays == indicator::Role::Average ? average
+                                                                                 : zero;
+        out.Lines.emplace_back(std::string(output.PlotName));
+        out.Lines.back().PlotEveryBar(std::move(values));
     }
     return out;
 }
