@@ -141,13 +141,14 @@ struct Pipeline {
 
     // `asks`: on the calling thread, which asks between chunks whether to stop.
     bool StopAsked(bool asks) {
+        if (Load(stopped) != 0) return true;
         if (!asks || !AskedToStop(*hooks)) return false;
         Store(stopped, 1);
         return true;
     }
 
     bool AdvanceLine(bool asks) {
-        if (Load(lineNext) >= chunks || Exchange(lineBusy, 1) != 0) return false;
+        if (Load(stopped) != 0 || Load(lineNext) >= chunks || Exchange(lineBusy, 1) != 0) return false;
         bool advanced = false;
         for (int64_t c = Load(lineNext); c < chunks && Load(ready[c % kAhead]) == c; ++c) {
             EvaluateWvad(terms, FirstOf(c), SizeOf(c), sumLength, lineSum, wvad);
@@ -161,7 +162,7 @@ struct Pipeline {
     }
 
     bool AdvanceAverage(bool asks) {
-        if (Load(avgNext) >= chunks || Exchange(avgBusy, 1) != 0) return false;
+        if (Load(stopped) != 0 || Load(avgNext) >= chunks || Exchange(avgBusy, 1) != 0) return false;
         bool advanced = false;
         for (int64_t c = Load(avgNext); c < chunks; ++c) {
             // This chunk's line, and with the terms where the average goes,
@@ -184,7 +185,7 @@ struct Pipeline {
         while (Load(stopped) == 0 && Load(avgNext) < chunks) {
             bool progress = AdvanceLine(asks);
             progress = AdvanceAverage(asks) || progress;
-            if (Load(stopped) != 0 || StopAsked(asks)) break;
+            if (StopAsked(asks)) break;
             if (!ClaimTerms() && !progress) Idle(*workers);
         }
     }
