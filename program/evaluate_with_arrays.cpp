@@ -94,7 +94,7 @@ private:
 
 // The whole history through the kernel's driver, on threads where it is
 // long enough to share.
-KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLengths& lengths) {
+KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLengths& lengths, unsigned threads) {
     if (!kernel::IsCoveredLength(lengths.Sum) || !kernel::IsCoveredLength(lengths.Avg))
         throw std::logic_error("the array kernel refused its lengths");
     const std::size_t count = bars.size();
@@ -109,7 +109,7 @@ KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLeng
     const auto bars64 = static_cast<std::int64_t>(count);
     const kernel::BarSource source{{}, &TermsOfBars, const_cast<HostBar*>(bars.data())};
     if (kernel::DriveHistory(source, bars64, lengths.Sum, lengths.Avg, {wvad.data(), average.data()},
-                             kernel::ThreadWorkers(kernel::ThreadsFor(bars64, 1))) < 0)
+                             kernel::ThreadWorkers(std::min(threads, kernel::ThreadsFor(bars64, 1)))) < 0)
         throw std::logic_error("the array kernel refused its lengths");
     std::vector<double> zero = zeroStorage.Take();
     // The kernel's arrays become the lines as they are, in the order the module plots them.
@@ -154,10 +154,11 @@ KernelEvaluation LiveFeed(const std::vector<HostBar>& bars, const KernelLengths&
 
 }  // namespace
 
-KernelEvaluation EvaluateWithArrays(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks) {
+KernelEvaluation EvaluateWithArrays(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks,
+                                    unsigned threads) {
     if (static_cast<std::uint64_t>(bars.size()) > static_cast<std::uint64_t>(kernel::kMaxBars))
         throw std::length_error("more than " + std::to_string(kernel::kMaxBars) + " bars");
-    return liveTicks <= 0 ? WholeHistory(bars, lengths) : LiveFeed(bars, lengths, liveTicks);
+    return liveTicks <= 0 ? WholeHistory(bars, lengths, threads) : LiveFeed(bars, lengths, liveTicks);
 }
 
 }  // namespace wvad
