@@ -330,10 +330,8 @@ int32_t DriveGroups(const BarColumns& bars, const int64_t* bounds, int64_t group
     return Load(shared.lookback);
 }
 
-int32_t DriveTicks(const TickSource& ticks, int32_t sumLength, int32_t avgLength, void* state, double* wvad,
-                   double* wvadAvg, int64_t& updates) {
-    Stream stream;
-    if (!Covered(ticks.bars, sumLength, avgLength) || !stream.Start(sumLength, avgLength, state)) return kRefused;
+int32_t DriveTicks(const TickSource& ticks, Stream& stream, double* wvad, double* wvadAvg, int64_t& updates) {
+    if (ticks.bars < 0 || ticks.bars > kMaxBars - stream.BarCount()) return kRefused;
     for (int64_t bar = 0; bar < ticks.bars; ++bar) {
         const int32_t count = ticks.ticksIn(ticks.context, bar);
         if (count < 1) return kRefused;

@@ -96,11 +96,12 @@ struct TickSource {
     void* context = nullptr;
 };
 
-// Every bar's values once final into wvad and wvadAvg (`bars` doubles
-// each), through `stream` started on `state` (StreamStateBytes bytes aligned
-// for a double); `updates` counts the appends and rewrites. The stream's
-// MaxLookback, or kRefused (lengths, a full stream or a bar of no ticks).
-int32_t DriveTicks(const TickSource& ticks, int32_t sumLength, int32_t avgLength, void* state, double* wvad,
-                   double* wvadAvg, int64_t& updates);
+// The ticks appended to `stream` (started, and holding any bars so far),
+// each bar's values once final into wvad and wvadAvg (`ticks.bars` doubles
+// each; the last bar's are those after its last tick, and it stays the
+// stream's forming bar); `updates` counts the appends and rewrites. The
+// stream's MaxLookback, or kRefused (a stream not started or full, or a bar
+// of no ticks: the bars before it are fed).
+int32_t DriveTicks(const TickSource& ticks, Stream& stream, double* wvad, double* wvadAvg, int64_t& updates);
 
 }  // namespace wvad::arrays

@@ -243,8 +243,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             &fed};
         std::vector<double> tickWvad(fed.size()), tickAvg(fed.size());
         std::int64_t updates = 0;
-        ExpectSameLookback(kernel::DriveTicks(ticks, sumLength, avgLength, state.data(), tickWvad.data(),
-                                              tickAvg.data(), updates),
+        kernel::Stream driven;
+        if (!driven.Start(sumLength, avgLength, state.data())) Finding("the stream refused covered lengths", 0, 0, 0);
+        ExpectSameLookback(kernel::DriveTicks(ticks, driven, tickWvad.data(), tickAvg.data(), updates),
                            live.Record().MaxLookback);
         for (std::int32_t bar = 0; bar < live.BarCount(); ++bar) {
             ExpectSame("driven ticks' WVAD differs", bar, tickWvad[bar], Plotted(live, kWvad, bar));

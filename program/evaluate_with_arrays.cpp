@@ -142,10 +142,12 @@ KernelEvaluation LiveFeed(const std::vector<HostBar>& bars, const KernelLengths&
             return kernel::Bar{now.Open, now.High, now.Low, now.Close, now.Volume};
         },
         &live};
+    kernel::Stream stream;
+    if (!stream.Start(lengths.Sum, lengths.Avg, state.data()))
+        throw std::logic_error("the array kernel's stream refused its lengths");
     std::vector<double> wvad(bars.size()), average(bars.size());
     KernelEvaluation out;
-    out.MaxLookback =
-        kernel::DriveTicks(ticks, lengths.Sum, lengths.Avg, state.data(), wvad.data(), average.data(), out.Updates);
+    out.MaxLookback = kernel::DriveTicks(ticks, stream, wvad.data(), average.data(), out.Updates);
     if (out.MaxLookback < 0) throw std::logic_error("the array kernel's stream refused its lengths or a bar");
     out.Lines = EmptyLines(bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i) SetBar(out.Lines, static_cast<std::int32_t>(i), wvad[i], average[i]);

@@ -161,10 +161,8 @@ std::unique_ptr<KernelStream> Replayed(std::int32_t sumLength, std::int32_t avgL
     if (table.ndim() != 2 || (table.shape(0) > 0 && table.shape(1) != 5))
         throw py::value_error("bars must be a table of 5 columns: open, high, low, close, volume");
     auto stream = std::make_unique<KernelStream>(sumLength, avgLength);
-    const double* row = table.data();
-    const py::ssize_t rows = table.shape(0);
     py::gil_scoped_release released;
-    for (py::ssize_t i = 0; i < rows; ++i, row += 5) stream->Append(arrays::Bar{row[0], row[1], row[2], row[3], row[4]});
+    stream->AppendAll(table.data(), table.shape(0));
     return stream;
 }
 

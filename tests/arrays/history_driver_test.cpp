@@ -190,7 +190,13 @@ TEST(HistoryDriver, RefusesWhatItCannotDriveWritingNothing) {
                                      [](void*, std::int64_t, std::int32_t) { return kernel::Bar{}; }, nullptr};
     std::vector<double> state(kernel::StreamStateBytes(24, 6) / sizeof(double) + 1);
     std::int64_t updates = 0;
-    EXPECT_EQ(kernel::DriveTicks(noTicks, 24, 6, state.data(), wvad.data(), avg.data(), updates), kernel::kRefused);
+    kernel::Stream unstarted;
+    const kernel::TickSource oneTick{10, [](void*, std::int64_t) { return std::int32_t{1}; },
+                                     [](void*, std::int64_t, std::int32_t) { return kernel::Bar{}; }, nullptr};
+    EXPECT_EQ(kernel::DriveTicks(oneTick, unstarted, wvad.data(), avg.data(), updates), kernel::kRefused);
+    kernel::Stream started;
+    ASSERT_TRUE(started.Start(24, 6, state.data()));
+    EXPECT_EQ(kernel::DriveTicks(noTicks, started, wvad.data(), avg.data(), updates), kernel::kRefused);
     for (std::size_t i = 0; i < 10; ++i) {
         EXPECT_EQ(wvad[i], 7.0);
         EXPECT_EQ(avg[i], 7.0);
