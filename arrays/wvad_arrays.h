@@ -7,11 +7,24 @@
 
 #include <stdint.h>
 
+// The longest length is the indicator's description's; a build without a
+// C++ library, which cannot read the description, is given it
+// (arrays/wasm/CMakeLists.txt reads it from there).
+#if __STDC_HOSTED__
+#include "module/host/description.h"
+#endif
+
 namespace wvad::arrays {
 
 // The whole lengths covered; the caller refuses any other before calling.
 inline constexpr int32_t kMinLength = 1;
-inline constexpr int32_t kMaxLength = 10'000'000;
+#if __STDC_HOSTED__
+inline constexpr int32_t kMaxLength = static_cast<int32_t>(indicator::kParameters[indicator::kSumLength].Most);
+static_assert(indicator::kParameters[indicator::kSumLength].Most == indicator::kParameters[indicator::kAvgLength].Most,
+              "the kernel covers both lengths alike");
+#else
+inline constexpr int32_t kMaxLength = WVAD_MOST_LENGTH;
+#endif
 // The module numbers its bars in 32 bits.
 inline constexpr int64_t kMaxBars = INT32_MAX;
 // What a call answers when its lengths or bar count are not covered.

@@ -3,7 +3,9 @@
 // zeros, 1e308, denormals, ranges within the tolerance), fed live as appends
 // and rewrites of the forming bar. After each step the stream's values must
 // be the module's; at the end so must the whole-history function's on the
-// final bars, against one call over them. A value that differs in any bit, a
+// final bars, against one call over them, and so must the history driver's,
+// whole, staged in small chunks over one to four threads, grouped (in
+// place and gathered by row numbers) and tick by tick. A value that differs in any bit, a
 // NaN on one side only or a different MaxLookback is a finding.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -17,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "arrays/history_driver.h"
+#include "arrays/threads/thread_workers.h"
 #include "arrays/wvad_arrays.h"
 #include "module/host/contract.h"
 #include "platform/feed/feed.h"
@@ -133,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!stream.Start(sumLength, avgLength, state.data())) Finding("the stream refused covered lengths", sumLength, 0, 0);
 
     std::vector<double> wvad, avg;  // the stream's latest values of each bar
+    std::vector<std::vector<kernel::Bar>> fed;  // every bar's ticks, in turn
     HostBar forming;
     for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
         const bool append = live.BarCount() == 0 || (live.BarCount() < kMaxBars && in.ConsumeBool());
@@ -142,11 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!stream.Append(KernelBar(forming))) Finding("the stream refused a bar", step, 0, 0);
             wvad.push_back(0.0);
             avg.push_back(0.0);
+            fed.emplace_back();
         } else {
             forming = in.ConsumeBool() ? Moved(in, forming) : Bar(in);
             FeedTick(&Execute, forming, Tick::SameBar, live);
             if (!stream.Rewrite(KernelBar(forming))) Finding("the stream refused a rewrite", step, 0, 0);
         }
+        fed.back().push_back(KernelBar(forming));
         wvad.back() = stream.Forming().wvad;
         avg.back() = stream.Forming().wvadAvg;
         // The forming bar, and the bar before it, which the module has just
@@ -221,6 +228,95 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t bar = 0; bar < once.BarCount(); ++bar) {
         ExpectSame("staged WVAD differs", bar, stagedWvad[bar], Plotted(once, kWvad, bar));
         ExpectSame("staged WVAD Avg differs", bar, stagedAvg[bar], Plotted(once, kWvadAvg, bar));
+    }
+    
+    // The driver's ticks: the same feed, the final values of each bar.
+    {
+        const kernel::TickSource ticks{
+            static_cast<std::int64_t>(fed.size()),
+            [](void* context, std::int64_t bar) {
+                return static_cast<std::int32_t>((*static_cast<decltype(fed)*>(context))[bar].size());
+            },
+            [](void* context, std::int64_t bar, std::int32_t tick) {
+                return (*static_cast<decltype(fed)*>(context))[bar][tick - 1];
+            },
+            &fed};
+        std::vector<double> tickWvad(fed.size()), tickAvg(fed.size());
+        std::int64_t updates = 0;
+        kernel::Stream driven;
+        if (!driven.Start(sumLength, avgLength, state.data())) Finding("the stream refused covered lengths", 0, 0, 0);
+        ExpectSameLookback(kernel::DriveTicks(ticks, driven, tickWvad.data(), tickAvg.data(), updates),
+                           live.Record().MaxLookback);
+        for (std::int32_t bar = 0; bar < live.BarCount(); ++bar) {
+            ExpectSame("driven ticks' WVAD differs", bar, tickWvad[bar], Plotted(live, kWvad, bar));
+            ExpectSame("driven ticks' WVAD Avg differs", bar, tickAvg[bar], Plotted(live, kWvadAvg, bar));
+        }
+    }
+
+    // The driver over the whole history, staged in chunks of a few bars on
+    // up to four threads; the terms where the average goes, or kept apart
+    // with some of them known already.
+    const kernel::BarColumns columns{open.data(), high.data(), low.data(), close.data(), volume.data()};
+    const unsigned threads = in.ConsumeIntegralInRange(1u, 4u);
+    kernel::Workers workers = kernel::ThreadWorkers(threads);
+    workers.chunkBars = in.ConsumeIntegralInRange<std::int64_t>(1, 40);
+    std::vector<double> keptTerms(finals.size());
+    const std::int64_t termsKnown = in.ConsumeBool() ? 0 : in.ConsumeIntegralInRange<std::int64_t>(0, count);
+    for (std::int64_t bar = 0; bar < termsKnown; ++bar) keptTerms[bar] = terms[bar];
+    for (const bool apart : {false, true}) {
+        std::vector<double> drivenWvad(finals.size()), drivenAvg(finals.size());
+        const kernel::HistoryOutputs outputs{drivenWvad.data(), drivenAvg.data(), apart ? keptTerms.data() : nullptr,
+                                             termsKnown};
+        ExpectSameLookback(kernel::DriveHistory({columns}, count, sumLength, avgLength, outputs, workers),
+                           evaluation.MaxLookback);
+        for (std::int32_t bar = 0; bar < once.BarCount(); ++bar) {
+            ExpectSame("driven WVAD differs", bar, drivenWvad[bar], Plotted(once, kWvad, bar));
+            ExpectSame("driven WVAD Avg differs", bar, drivenAvg[bar], Plotted(once, kWvadAvg, bar));
+        }
+    }
+
+    // Groups: the bars cut in a few places, each group its own history. In
+    // place; then gathered, each group's rows in reverse, their bars where
+    // the rows say.
+    std::vector<std::int64_t> bounds{0};
+    while (bounds.back() < count)
+        bounds.push_back(in.remaining_bytes() > 0 ? std::min(count, bounds.back() + in.ConsumeIntegralInRange<std::int64_t>(1, 64))
+                                                  : count);
+    const auto groups = static_cast<std::int64_t>(bounds.size() - 1);
+    std::vector<double> groupWvad(finals.size()), groupAvg(finals.size());
+    std::vector<double> expectedWvad(finals.size()), expectedAvg(finals.size());
+    std::int32_t expectedLookback = 0;
+    for (std::int64_t g = 0; g < groups; ++g) {
+        const std::int64_t first = bounds[g], size = bounds[g + 1] - first;
+        expectedLookback = std::max(expectedLookback,
+                                    kernel::EvaluateHistory({open.data() + first, high.data() + first, low.data() + first,
+                                                             close.data() + first, volume.data() + first},
+                                                            size, sumLength, avgLength, expectedWvad.data() + first,
+                                                            expectedAvg.data() + first));
+    }
+    ExpectSameLookback(kernel::DriveGroups(columns, bounds.data(), groups, sumLength, avgLength, groupWvad.data(),
+                                           groupAvg.data(), workers),
+                       expectedLookback);
+    for (std::int64_t bar = 0; bar < count; ++bar) {
+        ExpectSame("grouped WVAD differs", bar, groupWvad[bar], expectedWvad[bar]);
+        ExpectSame("grouped WVAD Avg differs", bar, groupAvg[bar], expectedAvg[bar]);
+    }
+    // Row r of the reversed columns is bar count - 1 - r; group g's rows, in
+    // time order, count down from where its first bar went.
+    const auto reversed = [&](const std::vector<double>& column) { return std::vector<double>(column.rbegin(), column.rend()); };
+    const std::vector<double> rOpen = reversed(open), rHigh = reversed(high), rLow = reversed(low),
+                              rClose = reversed(close), rVolume = reversed(volume);
+    std::vector<std::int64_t> order(finals.size());
+    for (std::int64_t i = 0; i < count; ++i) order[i] = count - 1 - i;
+    std::vector<double> scratch(kernel::GroupScratchBytes(bounds.data(), groups, workers.count) / sizeof(double));
+    std::vector<double> gatheredWvad(finals.size()), gatheredAvg(finals.size());
+    ExpectSameLookback(kernel::DriveGroups({rOpen.data(), rHigh.data(), rLow.data(), rClose.data(), rVolume.data()},
+                                           bounds.data(), groups, sumLength, avgLength, gatheredWvad.data(),
+                                           gatheredAvg.data(), workers, {}, order.data(), scratch.data()),
+                       expectedLookback);
+    for (std::int64_t bar = 0; bar < count; ++bar) {
+        ExpectSame("gathered WVAD differs", bar, gatheredWvad[order[bar]], expectedWvad[bar]);
+        ExpectSame("gathered WVAD Avg differs", bar, gatheredAvg[order[bar]], expectedAvg[bar]);
     }
     return 0;
 }

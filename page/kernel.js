@@ -23,10 +23,10 @@
 })(typeof globalThis !== 'undefined' ? globalThis : this, function () {
   'use strict';
 
-  // The lengths the page offers; the kernel covers more, the stream's state
-  // in the module is sized for these.
+  // The lengths the page offers run from 1 to what the module says (the
+  // indicator's description, given at its build); the kernel covers more,
+  // the stream's state in the module is sized for these.
   const MIN_LENGTH = 1;
-  const MAX_LENGTH = 10000;
   const MAX_BARS = 2147483647;
   // The module's column order: five in, two out.
   const INPUTS = ['open', 'high', 'low', 'close', 'volume'];
@@ -54,10 +54,10 @@
     throw fail(TypeError, 'the module must be bytes (Uint8Array, ArrayBuffer) or base64 text');
   }
 
-  function checkLength(name, value) {
-    if (!Number.isInteger(value) || value < MIN_LENGTH || value > MAX_LENGTH) {
+  function checkLength(name, value, most) {
+    if (!Number.isInteger(value) || value < MIN_LENGTH || value > most) {
       const shown = typeof value === 'string' ? JSON.stringify(value) : String(value);
-      throw fail(RangeError, name + ' must be a whole number from ' + MIN_LENGTH + ' to ' + MAX_LENGTH +
+      throw fail(RangeError, name + ' must be a whole number from ' + MIN_LENGTH + ' to ' + most +
                              ', not ' + shown);
     }
   }
@@ -108,6 +108,12 @@
       this.exports_ = instance.exports;
       this.loaded_ = null; // the Bars whose columns the module holds
       this.stream_ = null; // the Stream whose state the module holds
+      this.mostLength = {sum: this.exports_.wvad_page_most_length(0), average: this.exports_.wvad_page_most_length(1)};
+    }
+
+    checkLengths_(sumLength, avgLength) {
+      checkLength('the sum length', sumLength, this.mostLength.sum);
+      checkLength('the average length', avgLength, this.mostLength.average);
     }
 
     // Copies the bars into the module's memory; the Bars returned evaluate
@@ -127,16 +133,14 @@
 
     // WVAD and WVAD Avg of every bar, and the record's MaxLookback.
     evaluate(columns, sumLength, avgLength) {
-      checkLength('the sum length', sumLength);
-      checkLength('the average length', avgLength);
+      this.checkLengths_(sumLength, avgLength);
       return this.bars(columns).evaluate(sumLength, avgLength);
     }
 
     // A live feed: bars appended one by one, the forming bar rewritten as it
     // changes. The module holds one stream: a new one ends the one before.
     stream(sumLength, avgLength) {
-      checkLength('the sum length', sumLength);
-      checkLength('the average length', avgLength);
+      this.checkLengths_(sumLength, avgLength);
       if (this.exports_.wvad_stream_start(sumLength, avgLength) !== 1) {
         throw fail(Error, 'the stream refused lengths ' + sumLength + ' and ' + avgLength);
       }
@@ -153,6 +157,11 @@
       this.evaluated_ = false;
     }
 
+    // The longest lengths the module takes: {sum, average}.
+    get mostLength() {
+      return this.kernel_.mostLength;
+    }
+
     // WVAD and WVAD Avg of every bar, copied out, and the record's MaxLookback.
     evaluate(sumLength, avgLength) {
       const result = this.evaluateInPlace(sumLength, avgLength);
@@ -163,9 +172,8 @@
     // memory, overwritten by the next evaluation and void once other bars
     // are copied in (the memory may grow and move).
     evaluateInPlace(sumLength, avgLength) {
-      checkLength('the sum length', sumLength);
-      checkLength('the average length', avgLength);
       const kernel = this.kernel_;
+      kernel.checkLengths_(sumLength, avgLength);
       if (kernel.loaded_ !== this) throw fail(Error, 'these bars were replaced by others; copy them in again');
       const lookback = kernel.exports_.wvad_evaluate(this.count, sumLength, avgLength);
       if (lookback < 0) throw fail(Error, 'the kernel refused ' + this.count + ' bars');
@@ -232,7 +240,6 @@
 
   return {
     MIN_LENGTH: MIN_LENGTH,
-    MAX_LENGTH: MAX_LENGTH,
     // Compiles off the main thread where the browser can.
     load: async function (source) {
       const result = await WebAssembly.instantiate(bytesOf(source), {});

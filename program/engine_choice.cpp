@@ -48,7 +48,8 @@ EngineChoice ChooseEngine(Engine asked, const std::vector<double>& parameters, c
         AppendShortest(lengths, lengthsAsked.Sum);
         lengths += ", AvgLength ";
         AppendShortest(lengths, lengthsAsked.Avg);
-        choice.Notes.push_back("note: --engine arrays takes whole lengths from 1 to 10000000, not " + lengths +
+        choice.Notes.push_back("note: --engine arrays takes whole lengths from " + std::to_string(arrays::kMinLength) + " to " +
+                               std::to_string(arrays::kMaxLength) + ", not " + lengths +
                                "; the module evaluates instead");
     } else if (!modulePath.empty()) {
         choice.Notes.push_back("note: --module " + ShownName(modulePath) +

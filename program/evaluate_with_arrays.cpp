@@ -7,7 +7,10 @@
 #include <system_error>
 #include <utility>
 
+#include "arrays/history_driver.h"
+#include "arrays/threads/thread_workers.h"
 #include "arrays/wvad_arrays.h"
+#include "module/host/description.h"
 #include "platform/feed/feed.h"
 #include "program/interrupt_cleanup.h"
 
@@ -17,33 +20,56 @@ namespace {
 
 namespace kernel = wvad::arrays;
 
-// The module's plot names, in the order it plots them; the zero line's is
-// the platform's GBK text, as the module sends it.
-const char* const kWvadName = "WVAD";
-const char* const kAverageName = "WVAD Avg";
-const char* const kZeroLineName = "\xC1\xE3\xCF\xDF";
-
 // The three lines with room for every bar; the module plots each on every bar.
 std::vector<PlotLine> EmptyLines(std::size_t bars) {
     std::vector<PlotLine> lines;
     if (bars == 0) return lines;  // no bar, no call of the body, no plot
-    for (const char* name : {kWvadName, kAverageName, kZeroLineName}) {
-        lines.emplace_back(name);
+    // Named and ordered as the module plots them (the zero line's name is
+    // the platform's GBK text).
+    for (const indicator::Output& output : indicator::kOutputs) {
+        lines.emplace_back(std::string(output.PlotName));
         lines.back().Reserve(bars);
     }
     return lines;
 }
 
+// A line's value at a bar, by the line's role.
+double ValueOf(indicator::Role role, double wvad, double average) {
+    switch (role) {
+        case indicator::Role::Line: return wvad;
+        case indicator::Role::Average: return average;
+        case indicator::Role::ZeroLine: break;
+    }
+    return 0.0;
+}
+
 void SetBar(std::vector<PlotLine>& lines, std::int32_t bar, double wvad, double average) {
-    lines[0].Set(bar, wvad);
-    lines[1].Set(bar, average);
-    lines[2].Set(bar, 0.0);
+    for (std::size_t k = 0; k < indicator::kOutputs.size(); ++k)
+        lines[k].Set(bar, ValueOf(indicator::kOutputs[k].Plays, wvad, average));
 }
 
 // Bars are copied into columns this many at a time: a block that stays in
-// the cache, rather than columns for the whole history (five doubles a bar,
-// each page of them a fault).
-constexpr std::size_t kColumnBlock = 2048;
+// the cache (and on a worker's stack), rather than columns for the whole
+// history (five doubles a bar, each page of them a fault).
+constexpr std::int64_t kColumnBlock = 512;
+
+// The driver's terms of bars [first, first + count), from the bars as they are.
+void TermsOfBars(void* context, std::int64_t first, std::int64_t count, double* out) {
+    const HostBar* const bars = static_cast<const HostBar*>(context);
+    double open[kColumnBlock], high[kColumnBlock], low[kColumnBlock], close[kColumnBlock], volume[kColumnBlock];
+    for (std::int64_t done = 0; done < count; done += kColumnBlock) {
+        const std::int64_t size = std::min(kColumnBlock, count - done);
+        for (std::int64_t i = 0; i < size; ++i) {
+            const HostBar& bar = bars[first + done + i];
+            open[i] = bar.Open;
+            high[i] = bar.High;
+            low[i] = bar.Low;
+            close[i] = bar.Close;
+            volume[i] = bar.Volume;
+        }
+        kernel::EvaluateTerms({open, high, low, close, volume}, 0, size, out + done);
+    }
+}
 
 // A line's storage made on a thread of its own while this one works: a fresh
 // vector is a page fault, and the kernel's zeroing of the page, for every
@@ -66,12 +92,9 @@ private:
     std::future<std::vector<double>> made_;
 };
 
-// The kernel's stages, each over the whole history, which give
-// EvaluateHistory's doubles to the bit: the terms from the bars, a block of
-// columns at a time; the line from the terms; the average from the line. The
-// terms are kept where the average goes, which overwrites them only once the
-// line has read them all: no memory beyond the three lines.
-KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLengths& lengths) {
+// The whole history through the kernel's driver, on threads where it is
+// long enough to share.
+KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLengths& lengths, unsigned threads) {
     if (!kernel::IsCoveredLength(lengths.Sum) || !kernel::IsCoveredLength(lengths.Avg))
         throw std::logic_error("the array kernel refused its lengths");
     const std::size_t count = bars.size();
@@ -82,77 +105,62 @@ KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLeng
     // The module plots the zero line on every bar too.
     LineStorage zeroStorage(count);
     std::vector<double> average(count);
-    double* const terms = average.data();
-    {
-        std::vector<double> columns(5 * std::min(count, kColumnBlock));
-        const std::size_t block = columns.size() / 5;
-        double* const open = columns.data();
-        double* const high = open + block;
-        double* const low = high + block;
-        double* const close = low + block;
-        double* const volume = close + block;
-        for (std::size_t first = 0; first < count; first += block) {
-            const std::size_t size = std::min(block, count - first);
-            for (std::size_t i = 0; i < size; ++i) {
-                const HostBar& bar = bars[first + i];
-                open[i] = bar.Open;
-                high[i] = bar.High;
-                low[i] = bar.Low;
-                close[i] = bar.Close;
-                volume[i] = bar.Volume;
-            }
-            kernel::EvaluateTerms({open, high, low, close, volume}, 0, static_cast<std::int64_t>(size),
-                                  terms + first);
-        }
-    }
     std::vector<double> wvad = wvadStorage.Take();
-    double sum = 0.0;
-    double avgSum = 0.0;
-    if (!kernel::EvaluateWvad(terms, 0, static_cast<std::int64_t>(count), lengths.Sum, sum, wvad.data()) ||
-        !kernel::EvaluateWvadAvg(wvad.data(), 0, static_cast<std::int64_t>(count), lengths.Avg, avgSum,
-                                 average.data()))
+    const auto bars64 = static_cast<std::int64_t>(count);
+    const kernel::BarSource source{{}, &TermsOfBars, const_cast<HostBar*>(bars.data())};
+    if (kernel::DriveHistory(source, bars64, lengths.Sum, lengths.Avg, {wvad.data(), average.data()},
+                             kernel::ThreadWorkers(std::min(threads, kernel::ThreadsFor(bars64, 1)))) < 0)
         throw std::logic_error("the array kernel refused its lengths");
     std::vector<double> zero = zeroStorage.Take();
-    // The kernel's arrays become the lines as they are.
-    for (auto [name, values] : {std::pair{kWvadName, &wvad}, {kAverageName, &average}, {kZeroLineName, &zero}}) {
-        out.Lines.emplace_back(name);
-        out.Lines.back().PlotEveryBar(std::move(*values));
+    // The kernel's arrays become the lines as they are, in the order the module plots them.
+    for (const indicator::Output& output : indicator::kOutputs) {
+        std::vector<double>& values = output.Plays == indicator::Role::Line      ? wvad
+                                      : output.Plays == indicator::Role::Average ? average
+                                                                                 : zero;
+        out.Lines.emplace_back(std::string(output.PlotName));
+        out.Lines.back().PlotEveryBar(std::move(values));
     }
     return out;
 }
 
-kernel::Bar KernelBar(const HostBar& bar) { return {bar.Open, bar.High, bar.Low, bar.Close, bar.Volume}; }
+struct LiveTicks {
+    const std::vector<HostBar>* Bars;
+    int PerBar;
+};
 
 KernelEvaluation LiveFeed(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks) {
     // Doubles, so that the state is aligned for one.
     std::vector<double> state((kernel::StreamStateBytes(lengths.Sum, lengths.Avg) + sizeof(double) - 1) /
                               sizeof(double));
+    LiveTicks live{&bars, liveTicks};
+    const kernel::TickSource ticks{
+        static_cast<std::int64_t>(bars.size()),
+        [](void* context, std::int64_t) { return static_cast<std::int32_t>(static_cast<LiveTicks*>(context)->PerBar); },
+        [](void* context, std::int64_t bar, std::int32_t tick) {
+            const auto& feed = *static_cast<LiveTicks*>(context);
+            const HostBar now = FormingBar((*feed.Bars)[static_cast<std::size_t>(bar)], tick, feed.PerBar);
+            return kernel::Bar{now.Open, now.High, now.Low, now.Close, now.Volume};
+        },
+        &live};
     kernel::Stream stream;
     if (!stream.Start(lengths.Sum, lengths.Avg, state.data()))
         throw std::logic_error("the array kernel's stream refused its lengths");
+    std::vector<double> wvad(bars.size()), average(bars.size());
     KernelEvaluation out;
+    out.MaxLookback = kernel::DriveTicks(ticks, stream, wvad.data(), average.data(), out.Updates);
+    if (out.MaxLookback < 0) throw std::logic_error("the array kernel's stream refused its lengths or a bar");
     out.Lines = EmptyLines(bars.size());
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        for (int tick = 1; tick <= liveTicks; ++tick) {
-            const kernel::Bar now = KernelBar(FormingBar(bars[i], tick, liveTicks));
-            if (!(tick == 1 ? stream.Append(now) : stream.Rewrite(now)))
-                throw std::logic_error("the array kernel's stream refused a bar");
-            ++out.Updates;
-        }
-        // A bar's values are final once the next bar arrives.
-        const kernel::Values values = stream.Forming();
-        SetBar(out.Lines, static_cast<std::int32_t>(i), values.wvad, values.wvadAvg);
-    }
-    out.MaxLookback = stream.MaxLookback();
+    for (std::size_t i = 0; i < bars.size(); ++i) SetBar(out.Lines, static_cast<std::int32_t>(i), wvad[i], average[i]);
     return out;
 }
 
 }  // namespace
 
-KernelEvaluation EvaluateWithArrays(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks) {
+KernelEvaluation EvaluateWithArrays(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks,
+                                    unsigned threads) {
     if (static_cast<std::uint64_t>(bars.size()) > static_cast<std::uint64_t>(kernel::kMaxBars))
         throw std::length_error("more than " + std::to_string(kernel::kMaxBars) + " bars");
-    return liveTicks <= 0 ? WholeHistory(bars, lengths) : LiveFeed(bars, lengths, liveTicks);
+    return liveTicks <= 0 ? WholeHistory(bars, lengths, threads) : LiveFeed(bars, lengths, liveTicks);
 }
 
 }  // namespace wvad

@@ -19,9 +19,11 @@ struct KernelEvaluation {
     PlotTable Plots() const { return {Lines, MaxLookback}; }
 };
 
-// With `liveTicks` 0 the whole history in one pass; otherwise the ticks the
-// feed would give the module (FormingBar), through the kernel's stream.
+// With `liveTicks` 0 the whole history in one pass, on up to `threads`
+// threads (a run of many files shares its workers out); otherwise the ticks
+// the feed would give the module (FormingBar), through the kernel's stream.
 // Raises std::length_error for more bars than the module numbers.
-KernelEvaluation EvaluateWithArrays(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks);
+KernelEvaluation EvaluateWithArrays(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks,
+                                    unsigned threads = 1);
 
 }  // namespace wvad

@@ -102,7 +102,8 @@ void CheckLength(const std::optional<double>& value, const char* option, Options
     const std::string text(shortest, std::to_chars(shortest, shortest + sizeof shortest, *value).ptr);
     if (*value > kMostLength)
         throw UsageError(std::string(option) + " " + text +
-                         ": too long; the warm-up would read that many bars for every bar (at most 10000000)");
+                         ": too long; the warm-up would read that many bars for every bar (at most " +
+                         std::to_string(static_cast<long long>(kMostLength)) + ")");
     if (*value < 1 || *value != std::floor(*value))
         options.Warnings.push_back("warning: " + std::string(option) + " " + text +
                                    ": the indicator's lengths are whole numbers from 1; its values are not "

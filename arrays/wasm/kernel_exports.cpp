@@ -9,14 +9,18 @@
 // columns lie past the module's static data, and memory grows to hold them.
 #include <stdint.h>
 
+#include "arrays/history_driver.h"
 #include "arrays/wvad_arrays.h"
 
 namespace {
 
 namespace kernel = wvad::arrays;
 
-// The page's lengths; the static stream state is sized for them.
-constexpr int32_t kStreamMaxLength = 10'000;
+// The page's lengths, the description's (given by the build, which reads
+// it); the static stream state is sized for them.
+constexpr int32_t kPageMostSum = WVAD_PAGE_MOST_SUM;
+constexpr int32_t kPageMostAvg = WVAD_PAGE_MOST_AVG;
+constexpr int32_t kStreamMaxLength = kPageMostSum > kPageMostAvg ? kPageMostSum : kPageMostAvg;
 constexpr uint64_t kPageBytes = 65536;
 constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 // open, high, low, close, volume in; WVAD, WVAD Avg out; the bars' terms,
@@ -83,17 +87,11 @@ __attribute__((export_name("wvad_evaluate"))) int32_t wvad_evaluate(int32_t bars
     if (bars < 0 || bars > reservedBars || !kernel::IsCoveredLength(sumLength) ||
         !kernel::IsCoveredLength(avgLength))
         return kernel::kRefused;
-    double* terms = Column(kTermsColumn);
-    if (bars > barsWithTerms) {
-        const kernel::BarColumns in = {Column(0), Column(1), Column(2), Column(3), Column(4)};
-        kernel::EvaluateTerms(in, barsWithTerms, bars - barsWithTerms, terms + barsWithTerms);
-        barsWithTerms = bars;
-    }
-    double sum = 0.0;
-    double avgSum = 0.0;
-    kernel::EvaluateWvad(terms, 0, bars, sumLength, sum, Column(5));
-    kernel::EvaluateWvadAvg(Column(5), 0, bars, avgLength, avgSum, Column(6));
-    return kernel::MaxLookback(bars, sumLength, avgLength);
+    const kernel::BarSource in{{Column(0), Column(1), Column(2), Column(3), Column(4)}};
+    const int32_t lookback = kernel::DriveHistory(in, bars, sumLength, avgLength,
+                                                  {Column(5), Column(6), Column(kTermsColumn), barsWithTerms});
+    if (bars > barsWithTerms) barsWithTerms = bars;
+    return lookback;
 }
 
 // The largest finite |value| of both value columns from bar `from` on (the
@@ -113,6 +111,11 @@ __attribute__((export_name("wvad_largest_value"))) double wvad_largest_value(int
         }
     }
     return largest;
+}
+
+// The longest length the page offers: of the sum (which 0) or the average (1).
+__attribute__((export_name("wvad_page_most_length"))) int32_t wvad_page_most_length(int32_t which) {
+    return which == 0 ? kPageMostSum : kPageMostAvg;
 }
 
 // A live feed, as kernel::Stream; 0 where the stream refuses, and for

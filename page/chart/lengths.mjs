@@ -7,15 +7,16 @@
 import { markStale } from './coarser.mjs';
 import { plotFormatFor } from './numbers.mjs';
 
-const MIN_LENGTH = 1, MAX_LENGTH = 10000;
+const MIN_LENGTH = 1;
 
-// A whole number from 1 to 10,000 as written, or the reason it is not.
-export function readLength(name, text) {
+// A whole number from 1 to `most` (the kernel's: kernel.mostLength) as
+// written, or the reason it is not.
+export function readLength(name, text, most) {
   const trimmed = String(text).trim();
   const value = /^\d{1,9}$/.test(trimmed) ? Number(trimmed) : NaN;
-  if (value >= MIN_LENGTH && value <= MAX_LENGTH) return { value };
+  if (value >= MIN_LENGTH && value <= most) return { value };
   const shown = trimmed === '' ? 'nothing' : `\u201c${trimmed.length > 20 ? trimmed.slice(0, 20) + '\u2026' : trimmed}\u201d`;
-  return { problem: `The ${name} length must be a whole number from 1 to 10,000, not ${shown}.` };
+  return { problem: `The ${name} length must be a whole number from ${MIN_LENGTH} to ${most.toLocaleString('en-US')}, not ${shown}.` };
 }
 
 // `kernel`: what computed the plots as the page opened ({ barsAtOpen, problem }).
@@ -30,6 +31,8 @@ export function lengthsOf(page, kernel) {
     warm: { ...warm }, largest: page.shippedLargest };
   const shownLengths = { sum: data.sumLength, avg: data.averageLength };
   let kernelBars = null;
+  // Lengths are read once the kernel holds the bars: its bounds are the page's.
+  const mostOf = (name) => kernelBars.mostLength[name];
   let kernelReady = Promise.reject(new Error('this page was written without the kernel: it shows its own lengths only'));
   kernelReady.catch(() => {});
 
@@ -68,11 +71,11 @@ export function lengthsOf(page, kernel) {
   const headingStem = heading && heading.nodeType === Node.TEXT_NODE && heading.nodeValue.endsWith(titleSuffix + ' ')
     ? heading.nodeValue.slice(0, -titleSuffix.length - 1) : null;
 
-  // Both lines for the lengths (whole, 1 to 10,000), the warm-up they give,
+  // Both lines for the lengths (whole, 1 to the kernel's most), the warm-up they give,
   // the coarser intervals' values and the plots' precision; the view stays.
   function applyLengths(sum, avg) {
     for (const [name, value] of [['sum', sum], ['average', avg]]) {
-      const read = readLength(name, value);
+      const read = readLength(name, value, mostOf(name));
       if (read.problem) throw new RangeError(read.problem);
     }
     sum = Number(sum);
@@ -124,7 +127,7 @@ export function lengthsOf(page, kernel) {
   // The lengths written in the inputs, or in the fragment: applied, or the
   // reason they are not, with the lines left as they were.
   function requestLengths(sumText, avgText, where) {
-    const sum = readLength('sum', sumText), avg = readLength('average', avgText);
+    const sum = readLength('sum', sumText, mostOf('sum')), avg = readLength('average', avgText, mostOf('average'));
     sumInput.setAttribute('aria-invalid', String(Boolean(sum.problem) && where === 'inputs'));
     avgInput.setAttribute('aria-invalid', String(Boolean(avg.problem) && where === 'inputs'));
     const problems = [sum.problem, avg.problem].filter(Boolean);

@@ -3,7 +3,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -13,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "arrays/history_driver.h"
+#include "arrays/threads/thread_workers.h"
 #include "arrays/wvad_arrays.h"
 #include "python/native/bar_rules.h"
-#include "python/native/kernel_history.h"
 #include "python/native/kernel_stream.h"
 #include "python/native/kernel_ticker.h"
 
@@ -32,8 +36,62 @@ using Bounds = py::array_t<std::int64_t, py::array::c_style>;
 // this only keeps the kernel from being called with them.
 void CheckLengths(std::int32_t sumLength, std::int32_t avgLength) {
     if (!arrays::IsCoveredLength(sumLength) || !arrays::IsCoveredLength(avgLength))
-        throw py::value_error("the kernel's lengths are whole numbers from 1 to 10000000");
+        throw py::value_error("the kernel's lengths are whole numbers from " + std::to_string(arrays::kMinLength) +
+                              " to " + std::to_string(arrays::kMaxLength));
 }
+
+// The driver's questions, answered by the interpreter: Ctrl-C (the lock
+// taken back briefly to run the signal handlers, at most every
+// kInterruptCheck) and the bar rules, checked as each chunk's or group's
+// prices are read.
+class DriveAnswers {
+public:
+    explicit DriveAnswers(bool checkBars) : checkBars_(checkBars) {}
+
+    arrays::DriverHooks Hooks() {
+        return {&ShouldStop, checkBars_ ? &ReadBars : nullptr, this};
+    }
+    std::int64_t FirstFaulty() const {
+        const std::int64_t first = firstFaulty_.load();
+        return first == kNone ? kNoFaultyBar : first;
+    }
+
+private:
+    static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    static constexpr std::chrono::milliseconds kInterruptCheck{10};
+    using Clock = std::chrono::steady_clock;
+
+    static bool ShouldStop(void* self) {
+        auto& answers = *static_cast<DriveAnswers*>(self);
+        if (Clock::now() - answers.asked_ < kInterruptCheck) return false;
+        answers.asked_ = Clock::now();
+        // An exception the handlers raise (KeyboardInterrupt) is raised once
+        // the driver has stopped.
+        py::gil_scoped_acquire held;
+        return PyErr_CheckSignals() != 0;
+    }
+
+    static void ReadBars(void* self, const arrays::BarColumns& bars, std::int64_t first, std::int64_t count,
+                         const std::int64_t* rows) {
+        auto& answers = *static_cast<DriveAnswers*>(self);
+        const std::int64_t at = FirstFaultyBar(bars.high, bars.low, bars.volume, count);
+        if (at == kNoFaultyBar) return;
+        if (rows == nullptr) return answers.Note(first + at);
+        // A gathered group's rows are in time order, not row order: each faulty one noted.
+        for (std::int64_t i = at; i < count; ++i)
+            if (IsFaultyBar(bars.high[i], bars.low[i], bars.volume[i])) answers.Note(rows[i]);
+    }
+
+    void Note(std::int64_t row) {
+        std::int64_t seen = firstFaulty_.load(std::memory_order_relaxed);
+        while (row < seen && !firstFaulty_.compare_exchange_weak(seen, row)) {
+        }
+    }
+
+    const bool checkBars_;
+    Clock::time_point asked_ = Clock::now();
+    std::atomic<std::int64_t> firstFaulty_{kNone};
+};
 
 // Where a line goes: the caller's array (a row of the block its frame will
 // hold, so that nothing is copied afterwards), or a new one.
@@ -79,24 +137,23 @@ py::tuple ComputeGroups(const Prices& open, const Prices& high, const Prices& lo
     const arrays::BarColumns columns{open.data(), high.data(), low.data(), close.data(), volume.data()};
     double* wvadOut = wvad.mutable_data();
     double* avgOut = wvadAvg.mutable_data();
-    std::optional<std::int32_t> lookback;
-    std::int64_t firstFaulty = kNoFaultyBar;
+    const auto groups = static_cast<std::int64_t>(edges.size() - 1);
+    const arrays::Workers workers = arrays::ThreadWorkers(arrays::ThreadsFor(count, edges.size() - 1));
+    // Left as it comes: a worker touches only the pages its groups need.
+    std::unique_ptr<double[]> scratch;
+    if (rows != nullptr)
+        scratch.reset(new double[arrays::GroupScratchBytes(edges.data(), groups, workers.count) / sizeof(double)]);
+    DriveAnswers answers(checkBars);
+    std::int32_t lookback;
     {
         // The caller's frame keeps every array referenced while the lock is released.
         py::gil_scoped_release released;
-        // Ctrl-C: the lock taken back briefly between groups to run the
-        // signal handlers; an exception they raise (KeyboardInterrupt) stops
-        // the evaluation and is raised here.
-        const auto interrupted = [] {
-            py::gil_scoped_acquire held;
-            return PyErr_CheckSignals() != 0;
-        };
-        lookback = EvaluateGroups(columns, edges, sumLength, avgLength, wvadOut, avgOut,
-                                  ThreadsFor(count, edges.size() - 1), interrupted, rows,
-                                  checkBars ? &firstFaulty : nullptr);
+        lookback = arrays::DriveGroups(columns, edges.data(), groups, sumLength, avgLength, wvadOut, avgOut, workers,
+                                       answers.Hooks(), rows, scratch.get());
     }
-    if (!lookback) throw py::error_already_set();
-    return py::make_tuple(wvad, wvadAvg, *lookback, firstFaulty);
+    if (lookback == arrays::kStopped) throw py::error_already_set();
+    if (lookback < 0) throw std::logic_error("the kernel's driver refused covered lengths");
+    return py::make_tuple(wvad, wvadAvg, lookback, answers.FirstFaulty());
 }
 
 std::unique_ptr<KernelStream> Replayed(std::int32_t sumLength, std::int32_t avgLength, const Prices& table) {
@@ -104,10 +161,8 @@ std::unique_ptr<KernelStream> Replayed(std::int32_t sumLength, std::int32_t avgL
     if (table.ndim() != 2 || (table.shape(0) > 0 && table.shape(1) != 5))
         throw py::value_error("bars must be a table of 5 columns: open, high, low, close, volume");
     auto stream = std::make_unique<KernelStream>(sumLength, avgLength);
-    const double* row = table.data();
-    const py::ssize_t rows = table.shape(0);
     py::gil_scoped_release released;
-    for (py::ssize_t i = 0; i < rows; ++i, row += 5) stream->Append(arrays::Bar{row[0], row[1], row[2], row[3], row[4]});
+    stream->AppendAll(table.data(), table.shape(0));
     return stream;
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
+
+#include "arrays/history_driver.h"
 
 namespace wvad {
 
@@ -17,7 +20,9 @@ constexpr std::int32_t kLongWindow = 4096;
 KernelStream::KernelStream(std::int32_t sumLength, std::int32_t avgLength)
     : longSteps_(std::max(sumLength, avgLength) >= kLongWindow) {
     const std::uint64_t bytes = arrays::StreamStateBytes(sumLength, avgLength);
-    if (bytes == 0) throw std::invalid_argument("lengths outside 1 ... 10000000");
+    if (bytes == 0)
+        throw std::invalid_argument("lengths outside " + std::to_string(arrays::kMinLength) + " ... " +
+                                    std::to_string(arrays::kMaxLength));
     // Doubles, so the memory is aligned for one.
     state_ = std::make_unique<double[]>((bytes + sizeof(double) - 1) / sizeof(double));
     if (!stream_.Start(sumLength, avgLength, state_.get())) throw std::invalid_argument("the kernel's stream refused to start");
@@ -41,6 +46,27 @@ arrays::Values KernelStream::Rewrite(const arrays::Bar& bar) {
     wvad_.back() = values.wvad;
     wvadAvg_.back() = values.wvadAvg;
     return values;
+}
+
+void KernelStream::AppendAll(const double* rows, std::int64_t count) {
+    const std::lock_guard lock(mutex_);
+    const arrays::TickSource ticks{count, [](void*, std::int64_t) { return std::int32_t{1}; },
+                                   [](void* context, std::int64_t bar, std::int32_t) {
+                                       const double* row = static_cast<const double*>(context) + 5 * bar;
+                                       return arrays::Bar{row[0], row[1], row[2], row[3], row[4]};
+                                   },
+                                   const_cast<double*>(rows)};
+    const std::size_t at = wvad_.size();
+    wvad_.resize(at + static_cast<std::size_t>(count));
+    wvadAvg_.resize(at + static_cast<std::size_t>(count));
+    std::int64_t updates = 0;
+    if (arrays::DriveTicks(ticks, stream_, wvad_.data() + at, wvadAvg_.data() + at, updates) < 0) {
+        wvad_.resize(at);
+        wvadAvg_.resize(at);
+        throw std::length_error("more than 2147483647 bars");
+    }
+    bars_.reserve(bars_.size() + static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i, rows += 5) bars_.push_back({rows[0], rows[1], rows[2], rows[3], rows[4]});
 }
 
 std::vector<std::array<double, 5>> KernelStream::Bars() const {

@@ -23,6 +23,9 @@ public:
     // without a bar.
     arrays::Values Append(const arrays::Bar& bar);
     arrays::Values Rewrite(const arrays::Bar& bar);
+    // `count` bars appended, one tick each: `rows` holds their five prices in
+    // turn. std::length_error, nothing appended, when they do not fit.
+    void AppendAll(const double* rows, std::int64_t count);
 
     // The bars so far, each with its five prices in order.
     std::vector<std::array<double, 5>> Bars() const;

@@ -13,7 +13,9 @@ from pathlib import Path
 # Each wing and the wings its files may include, besides its own.
 MAY_INCLUDE: dict[str, set[str]] = {
     "module": set(),  # the plug-in sees only itself and the standard library
-    "arrays": set(),  # the kernel over plain arrays sees only itself
+    # The kernel over plain arrays sees only itself and the indicator's
+    # description (plain constexpr data: its bounds).
+    "arrays": {"module/host/description.h"},
     "platform": {"module/host"},
     "program": {"module/host", "platform", "arrays"},
     "testing": {"module/host", "platform"},
