@@ -38,6 +38,7 @@ public:
     bool Create(const OutputFolder& folder);
     bool Held() const { return handle_ != -1; }
     const std::string& Name() const { return name_; }
+    std::intptr_t Handle() const { return handle_; }  // -1 unless held
     // A fresh name for an unheld temporary file, or a backup, of this run.
     std::string TemporaryName() const;
     static std::string BackupName();

@@ -48,6 +48,8 @@ std::error_code Remove(const OutputFolder& folder, const std::string& name, std:
     return folder.Remove(name);
 }
 
-void Close(std::intptr_t handle) { close(Descriptor(handle)); }
+void Close(std::intptr_t handle) {
+    if (handle != kNone) close(Descriptor(handle));
+}
 
 }  // namespace wvad::journal_file

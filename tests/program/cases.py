@@ -512,6 +512,46 @@ def ctrl_c_in_the_commit_takes_it_back(run: Run) -> None:
         fail(f"the outputs are not as they were: {sorted(after)}")
 
 
+def which_set(folder: Path, sets: Mapping[str, dict[str, bytes]], what: str) -> str:
+    """Which of `sets` the folder holds exactly, hidden files included."""
+    now = outputs.contents(folder)
+    for name, files in sets.items():
+        if now == files:
+            return name
+    fail(f"{what}: {folder.name} holds neither set: {sorted(now)}")
+    return ""
+
+
+def a_kill_in_the_commit_on_windows_is_finished_by_the_next_run(run: Run) -> None:
+    """A run killed (TerminateProcess) at each step of its commit leaves a
+    journal that the next run into the folder, or --recover, finishes: the
+    old set or the new, nothing else; --recover writes nothing of its own."""
+    inputs = ["a.csv", "b.csv", "c.csv"]
+    for name in inputs:
+        shutil.copyfile(GOLDEN, run.work / name)
+    out = run.work / "out"
+    run.succeed(["--chart", "--out-dir", "new", *inputs])
+    new_set = outputs.contents(run.work / "new")
+    for fault, expected in outputs.KILLS.items():
+        for finisher in (["--recover", "out"], ["--digits", "4", "--chart", "--out-dir", "out", *inputs]):
+            shutil.rmtree(out, ignore_errors=True)
+            run.succeed(["--digits", "4", "--chart", "--out-dir", "out", *inputs])
+            old_set = outputs.contents(out)
+            killed = subprocess.run(run.command(["--chart", "--out-dir", "out", *inputs]), cwd=run.work,
+                                    capture_output=True, env=commit_faults(run, fault))
+            if killed.returncode != 137 or not any(name.endswith(".journal") for name in listing(out)):
+                fail(f"{fault}: exit {killed.returncode}, out holds {listing(out)}: {text(killed.stderr)}")
+            finished = run.succeed(finisher)
+            if "finished in out the commit of a run" not in text(finished.stderr):
+                fail(f"{fault}: {shown(finisher)} said: {text(finished.stderr)}")
+            if finisher[0] == "--recover":
+                got = which_set(out, {"old": old_set, "new": new_set}, fault)
+                if got != expected:
+                    fail(f"{fault}: the {got} set, expected the {expected}")
+            else:
+                which_set(out, {"the next run's": old_set}, fault)
+
+
 def short_help_in_a_console_of_its_own(run: Run) -> None:
     """Started with no arguments in a console that no shell shares (as from
     Explorer), a short help that waits for Enter; from a shell, as ever."""
@@ -1721,6 +1761,8 @@ CASES: list[Case] = [
     Case("the_commit_takes_back_only_its_own_files", procedure=the_commit_takes_back_only_its_own_files,
          when=WINDOWS),
     Case("ctrl_c_in_the_commit_takes_it_back", procedure=ctrl_c_in_the_commit_takes_it_back, when=WINDOWS),
+    Case("a_kill_in_the_commit_on_windows_is_finished_by_the_next_run",
+         procedure=a_kill_in_the_commit_on_windows_is_finished_by_the_next_run, when=WINDOWS),
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),
