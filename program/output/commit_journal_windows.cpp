@@ -17,7 +17,9 @@ bool Possible(const OutputFolder& folder) { return folder.PinHandle() != -1; }
 
 HoldResult Hold(const OutputFolder& folder, const std::string& name, bool create, std::intptr_t& handle) {
     std::error_code error;
-    const std::intptr_t opened = folder.OpenUnshared(name, create, error);
+    const std::intptr_t opened =
+        folder.OpenUnshared(name, FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE,
+                            create ? OutputFolder::Making::NewHidden : OutputFolder::Making::Existing, error);
     if (opened != -1) {
         handle = opened;
         return HoldResult::Held;

@@ -240,7 +240,8 @@ std::error_code OutputFolder::Remove(const std::string& leaf) const {
 
 int OutputFolder::Open(const std::string&, bool) const { return -1; }
 
-std::intptr_t OutputFolder::OpenUnshared(const std::string& leaf, bool create, std::error_code& error) const {
+std::intptr_t OutputFolder::OpenUnshared(const std::string& leaf, std::uint32_t access, Making making,
+                                         std::error_code& error) const {
     if (pin_ == -1 || !Native().Create) {
         error = std::make_error_code(std::errc::not_supported);
         return -1;
@@ -253,9 +254,10 @@ std::intptr_t OutputFolder::OpenUnshared(const std::string& leaf, bool create, s
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, reinterpret_cast<HANDLE>(pin_), nullptr);
     IO_STATUS_BLOCK io{};
     HANDLE file = nullptr;
-    const NTSTATUS status = Native().Create(&file, FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE, &attributes, &io,
-                                            nullptr, create ? FILE_ATTRIBUTE_HIDDEN : 0, 0,
-                                            create ? kCreateNew : kOpenExisting, kOpenOptions, nullptr, 0);
+    const ULONG attributesMade = making == Making::NewHidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+    const NTSTATUS status =
+        Native().Create(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, attributesMade, 0,
+                        making == Making::Existing ? kOpenExisting : kCreateNew, kOpenOptions, nullptr, 0);
     if (status < 0) {
         error = FromStatus(status);
         return -1;

@@ -49,9 +49,11 @@ public:
     // -1 with errno set on failure.
     int Open(const std::string& leaf, bool create) const;
 #if defined(_WIN32)
-    // `leaf` opened for reading, writing and removal, sharing nothing (made
-    // anew, hidden, with `create`): the handle, or -1 with `error` set.
-    std::intptr_t OpenUnshared(const std::string& leaf, bool create, std::error_code& error) const;
+    // `leaf` opened with `access` (a Windows access mask), sharing nothing,
+    // no link followed: the handle, or -1 with `error` set.
+    enum class Making { Existing, New, NewHidden };
+    std::intptr_t OpenUnshared(const std::string& leaf, std::uint32_t access, Making making,
+                               std::error_code& error) const;
 #endif
     std::optional<FileIdentity> IdentityOf(const std::string& leaf) const;
     std::uintmax_t LinkCount(const std::string& leaf) const;  // 0 if it cannot tell

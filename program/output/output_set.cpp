@@ -250,7 +250,7 @@ void OutputSet::MakeTemporary(Output& output) {
         {
             bool taken = false;
             CleanupHold hold;
-            if (!output.Sink.CreateNew(output.Temporary.Path, taken)) {
+            if (!output.Sink.CreateNewIn(*folder.Opened, output.TemporaryLeaf, taken)) {
                 if (!taken) throw failed(output.Sink.Reason());
                 continue;
             }
