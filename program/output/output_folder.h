@@ -1,8 +1,9 @@
 // A folder that a run writes into, resolved once and opened: every file the
 // run makes, links, renames or removes there is named relative to that
 // handle, so a folder swapped for a link while the run goes on changes
-// nothing the run does. On Windows names are joined to the folder's path,
-// which the folder held open without shared removal keeps to it.
+// nothing the run does. On Windows too, through ntdll's calls with the
+// folder's handle as root; where those are not had, names are joined to the
+// folder's path, which the folder held open without shared removal keeps to it.
 #pragma once
 
 #include <cstdint>
