@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "program/file_names.h"
 #include "program/output/commit_journal_file.h"
 
 namespace wvad {
@@ -181,7 +182,7 @@ struct Member {
 std::unique_ptr<Member> TakeMember(const std::string& path, const std::string& name, const std::string& set) {
     auto member = std::make_unique<Member>();
     try {
-        member->Folder = std::make_unique<OutputFolder>(fs::path(path), path);
+        member->Folder = std::make_unique<OutputFolder>(Utf8Path(path), path);
     } catch (const std::exception&) {
         return nullptr;  // gone, or out of reach
     }
@@ -206,7 +207,7 @@ void FinishSet(const OutputFolder& folder, const std::string& name, const Journa
     bool whole = true;
     const auto here = folder.Identity();
     for (const auto& [path, member] : journal.Members) {
-        if (member == name && IdentityOf(fs::path(path)) == here) continue;
+        if (member == name && IdentityOf(Utf8Path(path)) == here) continue;
         // A member not to be had now, or gone: a later run, or an earlier
         // one that could not have the whole set either, takes it back.
         auto taken = TakeMember(path, member, journal.Set);

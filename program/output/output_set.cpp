@@ -389,9 +389,9 @@ void OutputSet::RenameAll() {
             std::error_code ignored;
             if (folder->Journal.Held())
                 members.emplace_back(
-                    fs::absolute(folder->Opened->Path().empty() ? fs::path(".") : folder->Opened->Path(), ignored)
-                        .lexically_normal()
-                        .string(),
+                    Utf8Name(fs::absolute(folder->Opened->Path().empty() ? fs::path(".") : folder->Opened->Path(),
+                                          ignored)
+                                 .lexically_normal()),
                     folder->Journal.Name());
         }
         for (auto& [folder, entries] : byFolder)

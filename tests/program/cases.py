@@ -555,27 +555,29 @@ def a_kill_in_the_commit_on_windows_is_finished_by_the_next_run(run: Run) -> Non
 def a_kill_across_folders_on_windows_is_finished_as_one_set(run: Run) -> None:
     """A -r run into three folders killed in its commit: a run into one of
     them finishes the commit in all three (their journals name each other
-    by path), the old set or the new; then --recover -r finds nothing."""
-    for folder in "abc":
+    by path, one not in ASCII), the old set or the new; then --recover -r
+    finds nothing."""
+    folders = ("a", "日线", "c")
+    for folder in folders:
         (run.work / "in" / folder).mkdir(parents=True)
         shutil.copyfile(GOLDEN, run.work / "in" / folder / "x.csv")
     shutil.copyfile(GOLDEN, run.work / "other.csv")
     out = run.work / "out"
     run.succeed(["-r", "--out-dir", "new", "in"])
-    new_sets = {folder: outputs.contents(run.work / "new" / folder) for folder in "abc"}
+    new_sets = {folder: outputs.contents(run.work / "new" / folder) for folder in folders}
     for fault, expected in (("rename:2:kill", "old"), ("finish:1:kill", "new")):
         shutil.rmtree(out, ignore_errors=True)
         run.succeed(["-r", "--digits", "3", "--out-dir", "out", "in"])
-        old_sets = {folder: outputs.contents(out / folder) for folder in "abc"}
+        old_sets = {folder: outputs.contents(out / folder) for folder in folders}
         killed = subprocess.run(run.command(["-r", "--out-dir", "out", "in"]), cwd=run.work, capture_output=True,
                                 env=commit_faults(run, fault))
         if killed.returncode != 137:
             fail(f"{fault}: exit {killed.returncode}: {text(killed.stderr)}")
-        finished = run.succeed(["other.csv", "--out", "out/b/other.csv"])
+        finished = run.succeed(["other.csv", "--out", "out/a/other.csv"])
         if "and 2 other folders of the same commit" not in text(finished.stderr):
-            fail(f"{fault}: the run into out/b said: {text(finished.stderr)}")
-        (out / "b" / "other.csv").unlink()
-        got = {which_set(out / folder, {"old": old_sets[folder], "new": new_sets[folder]}, fault) for folder in "abc"}
+            fail(f"{fault}: the run into out/a said: {text(finished.stderr)}")
+        (out / "a" / "other.csv").unlink()
+        got = {which_set(out / folder, {"old": old_sets[folder], "new": new_sets[folder]}, fault) for folder in folders}
         if got != {expected}:
             fail(f"{fault}: the folders hold {got}, expected the {expected} set")
         if "nothing left there" not in text(run.succeed(["--recover", "out", "-r"]).stderr):
@@ -1794,7 +1796,7 @@ CASES: list[Case] = [
     Case("a_kill_in_the_commit_on_windows_is_finished_by_the_next_run",
          procedure=a_kill_in_the_commit_on_windows_is_finished_by_the_next_run, when=WINDOWS),
     Case("a_kill_across_folders_on_windows_is_finished_as_one_set",
-         procedure=a_kill_across_folders_on_windows_is_finished_as_one_set, when=WINDOWS),
+         procedure=a_kill_across_folders_on_windows_is_finished_as_one_set, env=UTF8, when=WINDOWS),
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),
