@@ -26,8 +26,9 @@ HoldResult Hold(const OutputFolder& folder, const std::string& name, bool create
     }
     const int code = error.value();
     if (create && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)) return HoldResult::Exists;
-    // Held open by a live run (a removal pending looks the same for an instant).
-    if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) return HoldResult::Busy;
+    // Held open by a live run; one that is letting it go (its removal
+    // pending) refuses access for an instant.
+    if (code == ERROR_SHARING_VIOLATION || (!create && code == ERROR_ACCESS_DENIED)) return HoldResult::Busy;
     return HoldResult::Failed;
 }
 
