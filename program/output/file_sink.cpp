@@ -61,7 +61,8 @@ bool FileSink::CreateNewIn(const OutputFolder& folder, const std::string& leaf, 
 #if defined(_WIN32)
     std::error_code error;
     handle_ = folder.OpenUnshared(leaf, GENERIC_WRITE | WRITE_DAC, OutputFolder::Making::New, error);
-    if (error == std::errc::not_supported) return CreateNew(folder.Through(leaf), taken);  // not pinned
+    // A folder not pinned, or a file system without relative opens: by path, as before.
+    if (error == std::errc::not_supported) return CreateNew(folder.Through(leaf), taken);
     owned_ = true;
     if (handle_ != kNone) return true;
     const int code = error.value();
