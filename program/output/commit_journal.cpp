@@ -11,12 +11,8 @@
 #include <sstream>
 #include <string_view>
 
-#if !defined(_WIN32)
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
+#include "program/file_names.h"
+#include "program/output/commit_journal_file.h"
 
 namespace wvad {
 
@@ -40,7 +36,6 @@ std::string RandomDigits() {
     return digits;
 }
 
-#if !defined(_WIN32)
 bool AreDigits(std::string_view text) {
     return text.size() == kDigits &&
            std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
@@ -87,27 +82,6 @@ std::optional<std::string> FromHex(const std::string& text) {
         bytes += static_cast<char>(digit(text[at]) * 16 + digit(text[at + 1]));
     }
     return bytes;
-}
-
-bool WriteAll(int handle, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t done = write(handle, bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
-}
-
-std::string ReadAll(int handle) {
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(handle, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return text;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
 }
 
 // What a journal holds: the commit's set (the same digits in each folder
@@ -196,11 +170,11 @@ void Finish(const OutputFolder& folder, const std::vector<JournalEntry>& entries
 // holds it, and may be waiting for this one) is left for later.
 struct Member {
     std::unique_ptr<OutputFolder> Folder;
-    int Handle = -1;
+    std::intptr_t Handle = journal_file::kNone;
     std::string Name;
     Journal Read;
     ~Member() {
-        if (Handle >= 0) close(Handle);
+        if (Handle != journal_file::kNone) journal_file::Close(Handle);
         if (Folder) Folder->Unlock();
     }
 };
@@ -208,7 +182,7 @@ struct Member {
 std::unique_ptr<Member> TakeMember(const std::string& path, const std::string& name, const std::string& set) {
     auto member = std::make_unique<Member>();
     try {
-        member->Folder = std::make_unique<OutputFolder>(fs::path(path), path);
+        member->Folder = std::make_unique<OutputFolder>(Utf8Path(path), path);
     } catch (const std::exception&) {
         return nullptr;  // gone, or out of reach
     }
@@ -216,13 +190,11 @@ std::unique_ptr<Member> TakeMember(const std::string& path, const std::string& n
     if (member->Folder->Lock({}, [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(2); }) !=
         OutputFolder::LockResult::Locked)
         return nullptr;
-    member->Handle = member->Folder->Open(name, false);
-    if (member->Handle < 0) return nullptr;
-    if (flock(member->Handle, LOCK_EX | LOCK_NB) != 0 ||
+    if (journal_file::Hold(*member->Folder, name, false, member->Handle) != journal_file::HoldResult::Held ||
         IdentityOfOpenFile(member->Handle) != member->Folder->IdentityOf(name))
         return nullptr;
     member->Name = name;
-    member->Read = Parse(ReadAll(member->Handle));
+    member->Read = Parse(journal_file::ReadAll(member->Handle));
     if (!member->Read.Set.empty() && member->Read.Set != set) return nullptr;
     return member;
 }
@@ -235,7 +207,7 @@ void FinishSet(const OutputFolder& folder, const std::string& name, const Journa
     bool whole = true;
     const auto here = folder.Identity();
     for (const auto& [path, member] : journal.Members) {
-        if (member == name && IdentityOf(fs::path(path)) == here) continue;
+        if (member == name && IdentityOf(Utf8Path(path)) == here) continue;
         // A member not to be had now, or gone: a later run, or an earlier
         // one that could not have the whole set either, takes it back.
         auto taken = TakeMember(path, member, journal.Set);
@@ -251,49 +223,42 @@ void FinishSet(const OutputFolder& folder, const std::string& name, const Journa
     Finish(folder, journal.Entries, forward, recovered);
     for (const auto& member : members) {
         Finish(*member->Folder, member->Read.Entries, forward, recovered);
-        if (!member->Folder->Remove(member->Name)) recovered.Removed.push_back(member->Name);
+        if (!journal_file::Remove(*member->Folder, member->Name, member->Handle))
+            recovered.Removed.push_back(member->Name);
         ++recovered.OtherFolders;
     }
 }
-#endif
 
 }  // namespace
 
 CommitJournal::~CommitJournal() {
-#if !defined(_WIN32)
-    if (handle_ >= 0) close(handle_);
-#endif
+    if (handle_ != journal_file::kNone) journal_file::Close(handle_);
 }
 
 bool CommitJournal::Create(const OutputFolder& folder) {
-#if defined(_WIN32)
-    (void)folder;
-    return false;
-#else
-    if (!folder.Pinned()) return false;
+    if (!journal_file::Possible(folder)) return false;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = std::string(kPrefix) + RandomDigits() + std::string(kJournalEnding);
-        const int handle = folder.Open(name, true);
-        if (handle < 0 && errno == EEXIST) continue;
-        if (handle < 0) return false;
-        const bool locked = flock(handle, LOCK_EX | LOCK_NB) == 0;
-        const int error = errno;
-        // Locked, but perhaps only after another run took it for a dead
+        std::intptr_t handle = journal_file::kNone;
+        const journal_file::HoldResult held = journal_file::Hold(folder, name, true, handle);
+        if (held == journal_file::HoldResult::Exists) continue;
+        if (held == journal_file::HoldResult::Failed) return false;
+        // Held, but perhaps only after another run took it for a dead
         // run's journal and removed it.
-        if (locked && IdentityOfOpenFile(handle) == folder.IdentityOf(name) && WriteAll(handle, kHeader)) {
+        if (held == journal_file::HoldResult::Held && IdentityOfOpenFile(handle) == folder.IdentityOf(name) &&
+            journal_file::WriteAll(handle, kHeader)) {
             folder_ = &folder;
             handle_ = handle;
             name_ = name;
             return true;
         }
-        close(handle);
-        if (!locked && error != EWOULDBLOCK) {
+        journal_file::Close(handle);
+        if (held == journal_file::HoldResult::Unsupported) {
             folder.Remove(name);
             return false;
         }
     }
     return false;
-#endif
 }
 
 std::string CommitJournal::TemporaryName() const {
@@ -307,13 +272,7 @@ std::string CommitJournal::SetName() { return RandomDigits(); }
 
 bool CommitJournal::Record(const std::vector<JournalEntry>& entries, const std::string& set,
                            const std::vector<std::pair<std::string, std::string>>& members) {
-#if defined(_WIN32)
-    (void)entries;
-    (void)set;
-    (void)members;
-    return false;
-#else
-    if (handle_ < 0) return false;
+    if (handle_ == journal_file::kNone) return false;
     std::string text = "S " + set + "\n";
     for (const auto& [folder, name] : members) text += "M " + Hex(folder) + " " + Hex(name) + "\n";
     for (const JournalEntry& entry : entries) {
@@ -324,26 +283,19 @@ bool CommitJournal::Record(const std::vector<JournalEntry>& entries, const std::
     }
     // On the disk, and under its name, before the first rename that it
     // must be able to take back after a power cut.
-    return WriteAll(handle_, text) && fdatasync(handle_) == 0 && folder_->Sync();
-#endif
+    return journal_file::WriteAll(handle_, text) && journal_file::Flush(handle_) && folder_->Sync();
 }
 
 void CommitJournal::Remove() {
-#if !defined(_WIN32)
-    if (handle_ < 0) return;
-    if (IdentityOfOpenFile(handle_) == folder_->IdentityOf(name_)) folder_->Remove(name_);
-    close(handle_);
-    handle_ = -1;
-#endif
+    if (handle_ == journal_file::kNone) return;
+    if (IdentityOfOpenFile(handle_) == folder_->IdentityOf(name_)) journal_file::Remove(*folder_, name_, handle_);
+    journal_file::Close(handle_);
+    handle_ = journal_file::kNone;
 }
 
 RecoveredFolder RecoverFolder(const OutputFolder& folder, const std::string& own) {
     RecoveredFolder recovered;
-#if defined(_WIN32)
-    (void)folder;
-    (void)own;
-#else
-    if (!folder.Pinned()) return recovered;
+    if (!journal_file::Possible(folder)) return recovered;
     std::vector<std::string> names = folder.Names();
     std::sort(names.begin(), names.end());
     std::map<std::string, bool, std::less<>> liveJournals;  // by their digits
@@ -354,22 +306,23 @@ RecoveredFolder RecoverFolder(const OutputFolder& folder, const std::string& own
             liveJournals.emplace(std::string(digits), true);
             continue;
         }
-        const int handle = folder.Open(name, false);
-        if (handle < 0) continue;
-        if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
-            close(handle);
+        std::intptr_t handle = journal_file::kNone;
+        const journal_file::HoldResult held = journal_file::Hold(folder, name, false, handle);
+        if (held == journal_file::HoldResult::Failed) continue;
+        if (held != journal_file::HoldResult::Held) {
+            journal_file::Close(handle);
             liveJournals.emplace(std::string(digits), true);  // its run is alive (or no locks here)
             continue;
         }
         if (IdentityOfOpenFile(handle) == folder.IdentityOf(name)) {
-            const Journal journal = Parse(ReadAll(handle));
+            const Journal journal = Parse(journal_file::ReadAll(handle));
             FinishSet(folder, name, journal, recovered);
-            if (!folder.Remove(name)) {
+            if (!journal_file::Remove(folder, name, handle)) {
                 recovered.Removed.push_back(name);
                 ++recovered.Finished;
             }
         }
-        close(handle);
+        journal_file::Close(handle);
     }
     // A run's unheld temporary files are its own only while its journal is.
     for (const std::string& name : names) {
@@ -377,7 +330,6 @@ RecoveredFolder RecoverFolder(const OutputFolder& folder, const std::string& own
         if (owner.empty() || liveJournals.count(owner) != 0) continue;
         if (!folder.Remove(name)) recovered.Removed.push_back(name);
     }
-#endif
     return recovered;
 }
 

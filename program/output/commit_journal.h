@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,8 +36,9 @@ public:
     // Makes a fresh journal in `folder`, locked. False where the folder has
     // no locks: the run then goes on as earlier versions did.
     bool Create(const OutputFolder& folder);
-    bool Held() const { return handle_ >= 0; }
+    bool Held() const { return handle_ != -1; }
     const std::string& Name() const { return name_; }
+    std::intptr_t Handle() const { return handle_; }  // -1 unless held
     // A fresh name for an unheld temporary file, or a backup, of this run.
     std::string TemporaryName() const;
     static std::string BackupName();
@@ -52,7 +54,7 @@ public:
 
 private:
     const OutputFolder* folder_ = nullptr;
-    int handle_ = -1;
+    std::intptr_t handle_ = -1;  // the open journal, held
     std::string name_;
 };
 

@@ -57,6 +57,23 @@ bool FileSink::CreateNew(const fs::path& path, bool& taken) {
     return handle_ != kNone || Fail();
 }
 
+bool FileSink::CreateNewIn(const OutputFolder& folder, const std::string& leaf, bool& taken) {
+#if defined(_WIN32)
+    std::error_code error;
+    handle_ = folder.OpenUnshared(leaf, GENERIC_WRITE | WRITE_DAC, OutputFolder::Making::New, error);
+    // A folder not pinned, or a file system without relative opens: by path, as before.
+    if (error == std::errc::not_supported) return CreateNew(folder.Through(leaf), taken);
+    owned_ = true;
+    if (handle_ != kNone) return true;
+    const int code = error.value();
+    taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    reason_ = std::system_category().message(code);
+    return false;
+#else
+    return CreateNew(folder.Through(leaf), taken);
+#endif
+}
+
 FileSink::LockResult FileSink::Lock(const fs::path& path) {
 #if defined(_WIN32)
     (void)path;

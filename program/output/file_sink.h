@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "program/output/output_folder.h"
 #include "program/output/output_target.h"
 
 namespace wvad {
@@ -24,6 +25,9 @@ public:
     // O_NOFOLLOW, CREATE_NEW on Windows. `taken` tells a name in use (worth
     // another try) from any other failure.
     bool CreateNew(const std::filesystem::path& path, bool& taken);
+    // The same for `leaf` in `folder`, named relative to its handle (on
+    // POSIX through its /proc path).
+    bool CreateNewIn(const OutputFolder& folder, const std::string& leaf, bool& taken);
     // Locks the file just made at `path`, before its first byte, for as long
     // as it stays open (flock; on Windows the handle made shares nothing and
     // is the lock). Busy: another run took it for a leftover in the instant

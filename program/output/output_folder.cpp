@@ -240,6 +240,31 @@ std::error_code OutputFolder::Remove(const std::string& leaf) const {
 
 int OutputFolder::Open(const std::string&, bool) const { return -1; }
 
+std::intptr_t OutputFolder::OpenUnshared(const std::string& leaf, std::uint32_t access, Making making,
+                                         std::error_code& error) const {
+    if (pin_ == -1 || !Native().Create) {
+        error = std::make_error_code(std::errc::not_supported);
+        return -1;
+    }
+    constexpr ULONG kCreateNew = 2;  // FILE_CREATE
+    std::wstring name = Utf8Path(leaf).wstring();
+    UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                        static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, reinterpret_cast<HANDLE>(pin_), nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE file = nullptr;
+    const ULONG attributesMade = making == Making::NewHidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+    const NTSTATUS status =
+        Native().Create(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, attributesMade, 0,
+                        making == Making::Existing ? kOpenExisting : kCreateNew, kOpenOptions, nullptr, 0);
+    if (status < 0) {
+        error = FromStatus(status);
+        return -1;
+    }
+    return reinterpret_cast<std::intptr_t>(file);
+}
+
 std::optional<FileIdentity> OutputFolder::IdentityOf(const std::string& leaf) const {
     if (pin_ == -1 || !Native().Create) return wvad::IdentityOf(Through(leaf));
     std::error_code error;

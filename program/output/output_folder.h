@@ -1,8 +1,9 @@
 // A folder that a run writes into, resolved once and opened: every file the
 // run makes, links, renames or removes there is named relative to that
 // handle, so a folder swapped for a link while the run goes on changes
-// nothing the run does. On Windows names are joined to the folder's path,
-// which the folder held open without shared removal keeps to it.
+// nothing the run does. On Windows too, through ntdll's calls with the
+// folder's handle as root; where those are not had, names are joined to the
+// folder's path, which the folder held open without shared removal keeps to it.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,13 @@ public:
     // Opens `leaf` for reading and writing, O_CREAT|O_EXCL with `create`;
     // -1 with errno set on failure.
     int Open(const std::string& leaf, bool create) const;
+#if defined(_WIN32)
+    // `leaf` opened with `access` (a Windows access mask), sharing nothing,
+    // no link followed: the handle, or -1 with `error` set.
+    enum class Making { Existing, New, NewHidden };
+    std::intptr_t OpenUnshared(const std::string& leaf, std::uint32_t access, Making making,
+                               std::error_code& error) const;
+#endif
     std::optional<FileIdentity> IdentityOf(const std::string& leaf) const;
     std::uintmax_t LinkCount(const std::string& leaf) const;  // 0 if it cannot tell
     std::optional<std::uint32_t> OwnerOf(const std::string& leaf) const;

@@ -44,6 +44,7 @@ OutputSet::~OutputSet() {
         hold.Leave(output->Temporary);
     }
     for (auto& [identity, folder] : into_) {
+        folder->JournalEntry.OpenHandle = -1;
         folder->Journal.Remove();
         hold.Leave(folder->JournalEntry);
     }
@@ -139,6 +140,9 @@ void OutputSet::MakeJournal(Folder& folder) {
     CleanupHold hold;
     if (!folder.Journal.Create(*folder.Opened)) return;
     folder.JournalEntry.Path = folder.Opened->Through(folder.Journal.Name());
+#if defined(_WIN32)
+    folder.JournalEntry.OpenHandle = folder.Journal.Handle();  // shares nothing: closed before it is removed
+#endif
     hold.Enter(folder.JournalEntry);
 }
 
@@ -246,7 +250,7 @@ void OutputSet::MakeTemporary(Output& output) {
         {
             bool taken = false;
             CleanupHold hold;
-            if (!output.Sink.CreateNew(output.Temporary.Path, taken)) {
+            if (!output.Sink.CreateNewIn(*folder.Opened, output.TemporaryLeaf, taken)) {
                 if (!taken) throw failed(output.Sink.Reason());
                 continue;
             }
@@ -356,7 +360,7 @@ void OutputSet::RenameAll() {
             remarks_.push_back(folder->Opened->Shown() +
                                ": its file system has no locks; another run's commit into it may interleave with this one");
 #if defined(_WIN32)
-        constexpr const char* kWhyNoJournal = "(none on Windows yet)";
+        constexpr const char* kWhyNoJournal = "(its folder could not be held open)";
 #else
         constexpr const char* kWhyNoJournal = "(its file system has no locks)";
 #endif
@@ -385,9 +389,9 @@ void OutputSet::RenameAll() {
             std::error_code ignored;
             if (folder->Journal.Held())
                 members.emplace_back(
-                    fs::absolute(folder->Opened->Path().empty() ? fs::path(".") : folder->Opened->Path(), ignored)
-                        .lexically_normal()
-                        .string(),
+                    Utf8Name(fs::absolute(folder->Opened->Path().empty() ? fs::path(".") : folder->Opened->Path(),
+                                          ignored)
+                                 .lexically_normal()),
                     folder->Journal.Name());
         }
         for (auto& [folder, entries] : byFolder)

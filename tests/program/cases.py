@@ -512,6 +512,78 @@ def ctrl_c_in_the_commit_takes_it_back(run: Run) -> None:
         fail(f"the outputs are not as they were: {sorted(after)}")
 
 
+def which_set(folder: Path, sets: Mapping[str, dict[str, bytes]], what: str) -> str:
+    """Which of `sets` the folder holds exactly, hidden files included."""
+    now = outputs.contents(folder)
+    for name, files in sets.items():
+        if now == files:
+            return name
+    fail(f"{what}: {folder.name} holds neither set: {sorted(now)}")
+    return ""
+
+
+def a_kill_in_the_commit_on_windows_is_finished_by_the_next_run(run: Run) -> None:
+    """A run killed (TerminateProcess) at each step of its commit leaves a
+    journal that the next run into the folder, or --recover, finishes: the
+    old set or the new, nothing else; --recover writes nothing of its own."""
+    inputs = ["a.csv", "b.csv", "c.csv"]
+    for name in inputs:
+        shutil.copyfile(GOLDEN, run.work / name)
+    out = run.work / "out"
+    run.succeed(["--chart", "--out-dir", "new", *inputs])
+    new_set = outputs.contents(run.work / "new")
+    for fault, expected in outputs.KILLS.items():
+        for finisher in (["--recover", "out"], ["--digits", "4", "--chart", "--out-dir", "out", *inputs]):
+            shutil.rmtree(out, ignore_errors=True)
+            run.succeed(["--digits", "4", "--chart", "--out-dir", "out", *inputs])
+            old_set = outputs.contents(out)
+            killed = subprocess.run(run.command(["--chart", "--out-dir", "out", *inputs]), cwd=run.work,
+                                    capture_output=True, env=commit_faults(run, fault))
+            if killed.returncode != 137 or not any(name.endswith(".journal") for name in listing(out)):
+                fail(f"{fault}: exit {killed.returncode}, out holds {listing(out)}: {text(killed.stderr)}")
+            finished = run.succeed(finisher)
+            if "finished in out the commit of a run" not in text(finished.stderr):
+                fail(f"{fault}: {shown(finisher)} said: {text(finished.stderr)}")
+            if finisher[0] == "--recover":
+                got = which_set(out, {"old": old_set, "new": new_set}, fault)
+                if got != expected:
+                    fail(f"{fault}: the {got} set, expected the {expected}")
+            else:
+                which_set(out, {"the next run's": old_set}, fault)
+
+
+def a_kill_across_folders_on_windows_is_finished_as_one_set(run: Run) -> None:
+    """A -r run into three folders killed in its commit: a run into one of
+    them finishes the commit in all three (their journals name each other
+    by path, one not in ASCII), the old set or the new; then --recover -r
+    finds nothing."""
+    folders = ("a", "日线", "c")
+    for folder in folders:
+        (run.work / "in" / folder).mkdir(parents=True)
+        shutil.copyfile(GOLDEN, run.work / "in" / folder / "x.csv")
+    shutil.copyfile(GOLDEN, run.work / "other.csv")
+    out = run.work / "out"
+    run.succeed(["-r", "--out-dir", "new", "in"])
+    new_sets = {folder: outputs.contents(run.work / "new" / folder) for folder in folders}
+    for fault, expected in (("rename:2:kill", "old"), ("finish:1:kill", "new")):
+        shutil.rmtree(out, ignore_errors=True)
+        run.succeed(["-r", "--digits", "3", "--out-dir", "out", "in"])
+        old_sets = {folder: outputs.contents(out / folder) for folder in folders}
+        killed = subprocess.run(run.command(["-r", "--out-dir", "out", "in"]), cwd=run.work, capture_output=True,
+                                env=commit_faults(run, fault))
+        if killed.returncode != 137:
+            fail(f"{fault}: exit {killed.returncode}: {text(killed.stderr)}")
+        finished = run.succeed(["other.csv", "--out", "out/a/other.csv"])
+        if "and 2 other folders of the same commit" not in text(finished.stderr):
+            fail(f"{fault}: the run into out/a said: {text(finished.stderr)}")
+        (out / "a" / "other.csv").unlink()
+        got = {which_set(out / folder, {"old": old_sets[folder], "new": new_sets[folder]}, fault) for folder in folders}
+        if got != {expected}:
+            fail(f"{fault}: the folders hold {got}, expected the {expected} set")
+        if "nothing left there" not in text(run.succeed(["--recover", "out", "-r"]).stderr):
+            fail(f"{fault}: --recover -r found something left: {text(run.result.stderr)}")
+
+
 def short_help_in_a_console_of_its_own(run: Run) -> None:
     """Started with no arguments in a console that no shell shares (as from
     Explorer), a short help that waits for Enter; from a shell, as ever."""
@@ -1721,6 +1793,10 @@ CASES: list[Case] = [
     Case("the_commit_takes_back_only_its_own_files", procedure=the_commit_takes_back_only_its_own_files,
          when=WINDOWS),
     Case("ctrl_c_in_the_commit_takes_it_back", procedure=ctrl_c_in_the_commit_takes_it_back, when=WINDOWS),
+    Case("a_kill_in_the_commit_on_windows_is_finished_by_the_next_run",
+         procedure=a_kill_in_the_commit_on_windows_is_finished_by_the_next_run, when=WINDOWS),
+    Case("a_kill_across_folders_on_windows_is_finished_as_one_set",
+         procedure=a_kill_across_folders_on_windows_is_finished_as_one_set, env=UTF8, when=WINDOWS),
     # A Windows console: text in any code page, and the start from Explorer.
     Case("console_text_in_code_page_437", procedure=console_text_in_code_page_437, when=WINE),
     Case("short_help_in_a_console_of_its_own", procedure=short_help_in_a_console_of_its_own, when=WINE),

@@ -323,7 +323,6 @@ TEST_F(OutputSetTest, AReplacedFileKeepsItsAccessList) {
 }  // namespace
 #endif
 
-#if !defined(_WIN32)
 namespace {
 
 // A killed run's journal: "replaced.csv" had its new file renamed in, "made.csv"
@@ -379,6 +378,5 @@ TEST_F(OutputSetTest, AKilledRunsJournalIsTakenBackAndALiveOneLeftAlone) {
 }
 
 }  // namespace
-#endif
 
 }  // namespace wvad
