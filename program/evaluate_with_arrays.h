@@ -8,7 +8,6 @@
 #include "platform/sysfuncs/host_bar.h"
 #include "platform/record/host_record.h"
 #include "program/engine_choice.h"
-#include "program/output/plot_table.h"
 
 namespace wvad {
 
@@ -16,7 +15,6 @@ struct KernelEvaluation {
     std::vector<PlotLine> Lines;  // "WVAD", "WVAD Avg" and the zero line, as the module names them
     std::int32_t MaxLookback = 0;
     std::int64_t Updates = 0;  // the stream's appends and rewrites; 0 for a whole history at once
-    PlotTable Plots() const { return {Lines, MaxLookback}; }
 };
 
 // With `liveTicks` 0 the whole history in one pass; otherwise the ticks the

@@ -29,24 +29,26 @@ std::size_t BarColumns::ColumnOf(std::size_t bar) const {
     return column;
 }
 
-std::vector<Candle> ColumnCandles(const std::vector<HostBar>& bars, const BarColumns& columns) {
+std::vector<Candle> ColumnCandles(const BarView& bars, const BarColumns& columns) {
     std::vector<Candle> candles;
     if (bars.empty()) return candles;
     candles.reserve(columns.Count());
     for (std::size_t column = 0; column < columns.Count(); ++column) {
         const std::size_t first = columns.FirstBar(column), end = columns.FirstBar(column + 1);
-        Candle candle{bars[first].Open, bars[first].High, bars[first].Low, bars[end - 1].Close, 0};
+        const Bar opening = bars[first];
+        Candle candle{opening.Open, opening.High, opening.Low, bars[end - 1].Close, 0};
         for (std::size_t i = first; i < end; ++i) {
-            candle.High = std::max(candle.High, bars[i].High);
-            candle.Low = std::min(candle.Low, bars[i].Low);
-            candle.Volume += bars[i].Volume;
+            const Bar bar = bars[i];
+            candle.High = std::max(candle.High, bar.High);
+            candle.Low = std::min(candle.Low, bar.Low);
+            candle.Volume += bar.Volume;
         }
         candles.push_back(candle);
     }
     return candles;
 }
 
-std::vector<LinePoint> ColumnLine(const PlotLine& line, const BarColumns& columns) {
+std::vector<LinePoint> ColumnLine(const PlotValues& line, const BarColumns& columns) {
     std::vector<LinePoint> points;
     if (columns.Bars() == 0) return points;
     bool broken = true;  // nothing drawn yet
@@ -59,7 +61,7 @@ std::vector<LinePoint> ColumnLine(const PlotLine& line, const BarColumns& column
         std::optional<Seen> start, lowest, highest, last;
         bool startsBroken = broken;
         for (std::size_t i = first; i < end; ++i) {
-            const auto value = line.At(static_cast<std::int32_t>(i));
+            const auto value = line.At(i);
             if (!value || !std::isfinite(*value)) {
                 broken = true;
                 continue;

@@ -34,40 +34,68 @@ int DecimalsOf(double value) {
 
 }  // namespace
 
-int UsualDecimals(std::span<const double> values) {
-    std::array<std::size_t, kMaxShownDecimals + 1> counts{};
-    std::size_t total = 0;
-    for (const double value : values) {
-        if (!std::isfinite(value)) continue;
-        ++counts[static_cast<std::size_t>(DecimalsOf(value))];
-        ++total;
-    }
+void DecimalCount::Add(double value) {
+    if (!std::isfinite(value)) return;
+    ++counts_[static_cast<std::size_t>(DecimalsOf(value))];
+    ++total_;
+}
+
+int DecimalCount::Usual() const {
     // Nearly every value: 99 in 100, so that a few odd prints are rounded on
     // the axis (the page shows them exactly on request).
     std::size_t covered = 0;
     for (int d = 0; d <= kMaxShownDecimals; ++d) {
-        covered += counts[static_cast<std::size_t>(d)];
-        if (covered * 100 >= total * 99) return d;
+        covered += counts_[static_cast<std::size_t>(d)];
+        if (covered * 100 >= total_ * 99) return d;
     }
     return kMaxShownDecimals;
 }
 
-int PriceDecimals(const std::vector<HostBar>& bars) {
-    std::vector<double> prices;
-    prices.reserve(bars.size() * 4);
-    for (const HostBar& bar : bars) prices.insert(prices.end(), {bar.Open, bar.High, bar.Low, bar.Close});
-    return UsualDecimals(prices);
+int UsualDecimals(std::span<const double> values) {
+    DecimalCount count;
+    for (const double value : values) count.Add(value);
+    return count.Usual();
 }
 
-std::int64_t UsualInterval(const std::vector<std::int64_t>& times) {
+int PriceDecimals(const BarView& bars) {
+    DecimalCount count;
+    for (const Bar bar : bars)
+        for (const double price : {bar.Open, bar.High, bar.Low, bar.Close}) count.Add(price);
+    return count.Usual();
+}
+
+int PriceDecimals(std::span<const Bar> bars) { return PriceDecimals(BarSpanView(bars)); }
+
+int VolumeDecimals(const BarView& bars) {
+    DecimalCount count;
+    for (const Bar bar : bars) count.Add(bar.Volume);
+    return count.Usual();
+}
+
+namespace {
+
+template <typename TimeAt>
+std::int64_t UsualStep(std::size_t size, TimeAt timeAt) {
     std::map<std::int64_t, std::size_t> counts;
-    for (std::size_t i = 1; i < times.size(); ++i)
-        if (times[i] > times[i - 1]) ++counts[times[i] - times[i - 1]];
+    for (std::size_t i = 1; i < size; ++i) {
+        const std::int64_t before = timeAt(i - 1), time = timeAt(i);
+        if (time > before) ++counts[time - before];
+    }
     std::int64_t best = 0;
     std::size_t most = 0;
     for (const auto& [step, count] : counts)
         if (count > most) best = step, most = count;  // the smaller step on a tie
     return best;
+}
+
+}  // namespace
+
+std::int64_t UsualInterval(const std::vector<std::int64_t>& times) {
+    return UsualStep(times.size(), [&](std::size_t i) { return times[i]; });
+}
+
+std::int64_t UsualInterval(const BarView& bars) {
+    return UsualStep(bars.size(), [&](std::size_t i) { return bars[i].Time; });
 }
 
 std::string IntervalName(std::int64_t seconds) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "program/gbk_to_utf8.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_panes.h"
 #include "program/output/bar_precision.h"
@@ -44,15 +43,15 @@ const char* kStyle =
     ".warmup{fill:#241f31;fill-opacity:0.07}.warmup-average{fill:#241f31;fill-opacity:0.035}</style>\n";
 
 struct PlotInfo {
-    const PlotLine* Line;
+    const PlotValues* Line;
     std::string Name;
     std::string Colour;
     bool Flat;  // zero throughout: the zero line, dashed
     std::vector<LinePoint> Points;
 };
 
-std::optional<double> LastValue(const PlotLine& line) {
-    for (std::int32_t i = line.Size(); i-- > 0;)
+std::optional<double> LastValue(const PlotValues& line) {
+    for (std::size_t i = line.Size(); i-- > 0;)
         if (const auto v = line.At(i); v && std::isfinite(*v)) return v;
     return std::nullopt;
 }
@@ -80,43 +79,49 @@ struct Columned {
     std::vector<EdgeTag> VolumeTags;
 };
 
-Columned PlaceColumns(const std::vector<HostBar>& bars, double left, double right) {
+Columned PlaceColumns(const BarView& bars, double left, double right) {
     Columned placed{{left, right, BarColumns(bars.size(), left, right - left)}, {}, {"Volume", 392, 462, ValueAxis(1, 0)}, {}};
     placed.Candles = ColumnCandles(bars, placed.Area.Columns);
     Range volumes;
     for (const Candle& candle : placed.Candles) volumes.Add(candle.Volume);
     placed.Volume.Axis = ValueAxis(volumes.Low, volumes.High, true, 3);
-    if (!bars.empty()) placed.VolumeTags.push_back({bars.back().Volume, "#5e5c64", GroupedText(bars.back().Volume)});
+    if (!bars.empty()) {
+        const double last = bars.back().Volume;
+        placed.VolumeTags.push_back({last, "#5e5c64", GroupedText(last)});
+    }
     return placed;
 }
 
 }  // namespace
 
-std::string SvgChart(const BarFile& file, const PlotTable& table, const std::string& title) {
-    const auto& bars = file.Bars;
+std::string SvgChart(const Evaluated& evaluated, const std::string& title) {
+    const BarView& bars = evaluated.Bars;
+    const PlotTable& table = evaluated.Plots;
     Range prices, plotted;
-    for (const HostBar& bar : bars) {
+    for (const Bar bar : bars) {
         prices.Add(bar.Low);
         prices.Add(bar.High);
     }
     std::vector<PlotInfo> plots;
-    for (const PlotLine& line : table.Lines) {
+    for (const PlotColumn& line : table.Lines) {
         bool flat = true;
-        for (std::int32_t i = 0; i < line.Size(); ++i)
-            if (const auto v = line.At(i)) {
+        for (std::size_t i = 0; i < line.Values->Size(); ++i)
+            if (const auto v = line.Values->At(i)) {
                 plotted.Add(*v);
                 flat = flat && *v == 0.0;
             }
-        plots.push_back({&line, PlotNameForPeople(line.Name()),
+        plots.push_back({line.Values, line.Name,
                          kLineColours[plots.size() % std::size(kLineColours)], flat, {}});
     }
     const Pane price{"Price", 70, 380, ValueAxis(prices.Low, prices.High)};
     const Pane plot{"WVAD", 474, 690, ValueAxis(plotted.Low, plotted.High)};
     std::vector<EdgeTag> priceTags, plotTags;
     // The last bar's close at the file's usual decimals, as the page shows prices.
-    if (!bars.empty())
-        priceTags.push_back({bars.back().Close, bars.back().Close >= bars.back().Open ? kUpColour : kDownColour,
-                             PriceText(bars.back().Close, PriceDecimals(bars))});
+    if (!bars.empty()) {
+        const Bar last = bars.back();
+        priceTags.push_back({last.Close, last.Close >= last.Open ? kUpColour : kDownColour,
+                             PriceText(last.Close, PriceDecimals(bars))});
+    }
     for (const PlotInfo& info : plots)
         if (const auto last = LastValue(*info.Line)) plotTags.push_back({*last, info.Colour});
 
@@ -142,9 +147,9 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
 
     for (const Pane* pane : panes) DrawValueGrid(svg, *pane, area);
     DrawTimeGrid(svg, TimeTicks(bars, area.Columns), panes, area);
-    const WarmUp warmUp = WarmUpOf(table);
-    DrawWarmUp(svg, 0, warmUp.Wvad, "warmup", panes, area);
-    DrawWarmUp(svg, warmUp.Wvad, warmUp.Average, "warmup-average", {&plot}, area);
+    const indicator::WarmUp warmUp = WarmUpOf(table);
+    DrawWarmUp(svg, 0, warmUp.Line, "warmup", panes, area);
+    DrawWarmUp(svg, warmUp.Line, warmUp.Average, "warmup-average", {&plot}, area);
     svg += "<text class=\"axis\" x=\"";
     AppendCoordinate(svg, (area.Left + area.Right) / 2);
     svg += "\" y=\"";
@@ -173,9 +178,9 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
                         dash + "/>",
                     info.Flat ? info.Name + " (zero line)" : info.Name);
     }
-    if (warmUp.Wvad > 0 && !bars.empty()) {
-        std::string text = "warm-up (" + std::to_string(std::min(warmUp.Wvad, bars.size())) + " bars";
-        if (warmUp.Average > warmUp.Wvad)
+    if (warmUp.Line > 0 && !bars.empty()) {
+        std::string text = "warm-up (" + std::to_string(std::min(warmUp.Line, bars.size())) + " bars";
+        if (warmUp.Average > warmUp.Line)
             text += ", average " + std::to_string(std::min(warmUp.Average, bars.size()));
         legendEntry("<rect class=\"warmup\" x=\"0\" y=\"-7\" width=\"10\" height=\"14\"/>"
                     "<rect class=\"warmup-average\" x=\"10\" y=\"-7\" width=\"10\" height=\"14\"/>",

@@ -89,7 +89,7 @@ std::string Context(const CivilTime& time, Level level) {
 // labelled by that bar's own time (the 8th, not the 6th of days 6 to 10;
 // 09:30, the session's open, not 06:00 of a six-hour period), so that no
 // label names a time in a gap between sessions.
-std::vector<TimeTick> CalendarTicks(const std::vector<HostBar>& bars, const BarColumns& columns,
+std::vector<TimeTick> CalendarTicks(const BarView& bars, const BarColumns& columns,
                                     const std::vector<CivilTime>& lastOfColumn, Level level) {
     std::vector<TimeTick> ticks;
     std::string context;
@@ -119,9 +119,9 @@ bool Roomy(const std::vector<TimeTick>& ticks, const BarColumns& columns) {
 
 }  // namespace
 
-std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColumns& columns) {
+std::vector<TimeTick> TimeTicks(const BarView& bars, const BarColumns& columns) {
     if (bars.empty()) return {};
-    const bool intraday = std::any_of(bars.begin(), bars.end(), [](const HostBar& b) { return b.Time % 86400 != 0; });
+    const bool intraday = std::any_of(bars.begin(), bars.end(), [](const Bar b) { return b.Time % 86400 != 0; });
     std::vector<CivilTime> lastOfColumn;
     for (std::size_t column = 0; column < columns.Count(); ++column)
         lastOfColumn.push_back(ToCivil(bars[columns.FirstBar(column + 1) - 1].Time));

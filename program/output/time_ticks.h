@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "program/output/bar_columns.h"
-#include "platform/sysfuncs/host_bar.h"
+#include "program/output/bar_view.h"
 
 namespace wvad {
 
@@ -19,6 +19,6 @@ struct TimeTick {
     std::string Context;  // "2024", "2024-01", "2024-01-03" where it changes; else empty
 };
 
-std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColumns& columns);
+std::vector<TimeTick> TimeTicks(const BarView& bars, const BarColumns& columns);
 
 }  // namespace wvad

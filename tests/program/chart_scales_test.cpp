@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "program/feed_side.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_calendar.h"
 #include "program/output/svg_text.h"
@@ -119,9 +120,9 @@ TEST(ChartCalendar, EveryUnixTimeFormatsWithoutOverflow) {
     for (const auto& c : cases) EXPECT_EQ(DateText(ToCivil(c.time), true), c.text);
 }
 
-std::vector<HostBar> BarsEvery(std::int64_t start, std::int64_t step, int count) {
-    std::vector<HostBar> bars;
-    for (int i = 0; i < count; ++i) bars.push_back(MakeBar(10, 11, 9, 10.5, 100, start + i * step));
+std::vector<Bar> BarsEvery(std::int64_t start, std::int64_t step, int count) {
+    std::vector<Bar> bars;
+    for (int i = 0; i < count; ++i) bars.push_back(BarOf(MakeBar(10, 11, 9, 10.5, 100, start + i * step)));
     return bars;
 }
 
@@ -135,16 +136,16 @@ TEST(TimeTicks, CalendarBoundariesWithTheDateWrittenWhereItChanges) {
     const std::int64_t jan2024 = 1704067200;  // 2024-01-01 00:00 UTC
     // Four years of days: quarters, the year once below its first quarter.
     const auto daily = BarsEvery(jan2024, 86400, 4 * 365);
-    const auto quarters = TimeTicks(daily, BarColumns(daily.size(), 80, 1100));
+    const auto quarters = TimeTicks(BarSpanView(daily), BarColumns(daily.size(), 80, 1100));
     EXPECT_EQ(Describe(quarters).substr(0, 40), "Apr/2024 Jul Oct Jan/2025 Apr Jul Oct Ja");
     // Two days of minutes: hours, the date below the first and at midnight.
     const auto minutes = BarsEvery(jan2024 + 9 * 3600, 60, 2 * 1440);
-    const std::string hours = Describe(TimeTicks(minutes, BarColumns(minutes.size(), 80, 1100)));
+    const std::string hours = Describe(TimeTicks(BarSpanView(minutes), BarColumns(minutes.size(), 80, 1100)));
     EXPECT_EQ(hours.substr(0, 30), "12:00/2024-01-01 15:00 18:00 2");
     EXPECT_NE(hours.find("00:00/2024-01-02 "), std::string::npos) << hours;
     // Times the calendar cannot label in room: every so many bars, in full.
     const auto ends = BarsEvery(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 2);
-    EXPECT_EQ(Describe(TimeTicks(ends, BarColumns(ends.size(), 80, 1100))),
+    EXPECT_EQ(Describe(TimeTicks(BarSpanView(ends), BarColumns(ends.size(), 80, 1100))),
               "-292277022657-01-27 08:29 1969-12-31 23:59 ");
 }
 
@@ -160,15 +161,15 @@ TEST(BarColumns, ManyBarsPerPixelKeepEverySpikeAndEveryBar) {
     for (std::size_t i = 0; i < bars; ++i) line.Set(static_cast<std::int32_t>(i), 0.0);
     line.Set(500'000, 1e6);
     line.Set(500'001, -1e6);
-    const auto points = ColumnLine(line, columns);
+    const auto points = ColumnLine(HostPlotValues(line), columns);
     EXPECT_LE(points.size(), 4 * columns.Count());
     bool high = false, low = false;
     for (const LinePoint& p : points) high |= p.Value == 1e6, low |= p.Value == -1e6;
     EXPECT_TRUE(high && low);
 
-    std::vector<HostBar> few = BarsEvery(0, 60, 5);
+    std::vector<Bar> few = BarsEvery(0, 60, 5);
     few[1].High = 50, few[3].Low = 1, few[4].Close = 3;
-    const auto candles = ColumnCandles(few, BarColumns(few.size(), 0, 2));
+    const auto candles = ColumnCandles(BarSpanView(few), BarColumns(few.size(), 0, 2));
     ASSERT_EQ(candles.size(), 2u);
     EXPECT_EQ(candles[0].High, 50);
     EXPECT_EQ(candles[1].Low, 1);
