@@ -16,8 +16,6 @@ HostBar HostBarOf(const Bar& bar) {
     return host;
 }
 
-Bar BarOf(const HostBar& bar) { return {bar.Time, bar.Open, bar.High, bar.Low, bar.Close, bar.Volume}; }
-
 std::vector<HostBar> HostBarsOf(std::span<const Bar> bars) {
     std::vector<HostBar> out;
     out.reserve(bars.size());

@@ -20,7 +20,7 @@
 namespace wvad {
 
 HostBar HostBarOf(const Bar& bar);
-Bar BarOf(const HostBar& bar);
+inline Bar BarOf(const HostBar& bar) { return {bar.Time, bar.Open, bar.High, bar.Low, bar.Close, bar.Volume}; }
 std::vector<HostBar> HostBarsOf(std::span<const Bar> bars);
 std::vector<Bar> BarsOf(std::span<const HostBar> bars);
 
@@ -40,15 +40,19 @@ private:
     std::vector<Bar>* owned_ = nullptr;
 };
 
-// The record's bars, read where the record keeps them.
+// The record's bars, read where the record keeps them, while it holds them
+// all as they were when the view was made.
 class RecordBars final : public BarView {
 public:
-    explicit RecordBars(const HostRecord& record) : record_(record) {}
-    std::size_t size() const override { return static_cast<std::size_t>(record_.BarCount()); }
-    Bar operator[](std::size_t index) const override { return BarOf(record_.Bar(static_cast<std::int32_t>(index))); }
+    explicit RecordBars(const HostRecord& record) : bars_(record.Bars()) {}
+    std::size_t size() const override { return bars_.size(); }
+    Bar operator[](std::size_t index) const override { return BarOf(DecodeBar(bars_[index])); }
+    void Copy(std::size_t first, std::size_t count, Bar* out) const override {
+        for (std::size_t i = 0; i < count; ++i) out[i] = BarOf(DecodeBar(bars_[first + i]));
+    }
 
 private:
-    const HostRecord& record_;
+    std::span<const CBarRecord> bars_;
 };
 
 // One of the host's plot lines as the outputs read it.

@@ -138,12 +138,19 @@ std::vector<std::unique_ptr<PlotSink>> SinksOf(Job& job, const Evaluated& evalua
     return sinks;
 }
 
-void WriteOutputs(Job& job, const Evaluated& evaluated, const RunContext& context, int threads) {
-    for (const auto& sink : SinksOf(job, evaluated, context, threads)) sink->Write(evaluated);
+// The sinks that read the bars first, then `releaseBars`, then the others:
+// the bars' pages given back before the CSV is written are those its text
+// is written into, where the system's own fresh pages cost it far more.
+template <typename ReleaseBars>
+void WriteOutputs(Job& job, const Evaluated& evaluated, const RunContext& context, int threads,
+                  ReleaseBars releaseBars) {
+    const auto sinks = SinksOf(job, evaluated, context, threads);
+    for (const auto& sink : sinks)
+        if (sink->ReadsBars()) sink->Write(evaluated);
+    releaseBars();
+    for (const auto& sink : sinks)
+        if (!sink->ReadsBars()) sink->Write(evaluated);
 }
-
-// Whether any output reads the bars, not only the plots and times.
-bool ReadsBars(const Job& job) { return job.Output(Format::Chart) || job.Output(Format::Page); }
 
 // `threads`: how many threads this file's reader and writer may use, the workers'
 // share of those a run of fewer files than workers leaves idle.
@@ -156,24 +163,18 @@ std::uint64_t RunJob(Job& job, const RunContext& context, int threads) {
         if (context.Kernel) {
             const KernelEvaluation evaluation = EvaluateWithKernelReporting(job, file, context);
             const std::size_t bars = file.Bars.size();
-            // Only the charts read the bars again. Given back before the
-            // writing, their pages are those the file's text is written
-            // into: the system's own fresh pages cost it far more.
-            if (!ReadsBars(job)) file.Bars = std::vector<Bar>();
             const BarSpanView view(file.Bars);
             const HostEvaluation evaluated(view, file.Times, evaluation.Lines, evaluation.MaxLookback, averageLength);
-            WriteOutputs(job, evaluated.View(), context, threads);
+            WriteOutputs(job, evaluated.View(), context, threads, [&] { file.Bars = std::vector<Bar>(); });
             job.Stats = DescribeEvaluation(job.Name, bars, KernelSteps(evaluation), evaluation.MaxLookback);
             return bars;
         }
         HostRecord record;
         const Evaluation evaluation = EvaluateReporting(job, file, context, record);
         const auto bars = static_cast<std::size_t>(record.BarCount());
-        // As with the kernel: the bars' pages given back before the writing,
-        // unless a chart reads them again, where the record holds them.
-        if (!ReadsBars(job)) record.ReleaseBars();
+        // The charts read the bars where the record holds them.
         const HostEvaluation evaluated(record, file.Times, averageLength);
-        WriteOutputs(job, evaluated.View(), context, threads);
+        WriteOutputs(job, evaluated.View(), context, threads, [&] { record.ReleaseBars(); });
         job.Stats = DescribeEvaluation(job.Name, bars, ModuleCalls(evaluation), evaluation.MaxLookback);
         return bars;
     } catch (const std::bad_alloc&) {

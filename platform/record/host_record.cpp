@@ -85,6 +85,8 @@ HostBar HostRecord::Bar(std::int32_t index) const {
     return DecodeBar(sourceLists_[0][0].Bars.at(static_cast<std::size_t>(index)));
 }
 
+std::span<const CBarRecord> HostRecord::Bars() const { return sourceLists_[0][0].Bars; }
+
 void HostRecord::ReleaseBars() { std::vector<CBarRecord>().swap(sourceLists_[0][0].Bars); }
 
 void HostRecord::SetParameters(const std::vector<double>& values) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,8 @@ public:
     void RewriteLastBar(const HostBar& bar);  // std::out_of_range without bars
     std::int32_t BarCount() const;
     HostBar Bar(std::int32_t index) const;
+    // The bars as the record holds them, valid until bars are appended or released.
+    std::span<const CBarRecord> Bars() const;
     // The bars' storage given back, leaving none: for a host that is done
     // calling the module and keeps only what it plotted.
     void ReleaseBars();

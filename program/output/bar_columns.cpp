@@ -37,12 +37,11 @@ std::vector<Candle> ColumnCandles(const BarView& bars, const BarColumns& columns
         const std::size_t first = columns.FirstBar(column), end = columns.FirstBar(column + 1);
         const Bar opening = bars[first];
         Candle candle{opening.Open, opening.High, opening.Low, bars[end - 1].Close, 0};
-        for (std::size_t i = first; i < end; ++i) {
-            const Bar bar = bars[i];
+        ForEachBar(bars, first, end, [&](const Bar& bar) {
             candle.High = std::max(candle.High, bar.High);
             candle.Low = std::min(candle.Low, bar.Low);
             candle.Volume += bar.Volume;
-        }
+        });
         candles.push_back(candle);
     }
     return candles;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace wvad {
@@ -17,18 +19,19 @@ namespace {
 
 // Whether `value` is a whole number of 10^-decimals, within the rounding a
 // decimal text picks up on its way through arithmetic.
-bool Fits(double value, int decimals) {
+// `ulp`: the value's unit in the last place.
+bool Fits(double value, double ulp, int decimals) {
     const double scale = DecimalScale(decimals);
     const double scaled = value * scale;
     if (!(std::abs(scaled) < 9e15)) return false;
     const double nearest = std::round(scaled) / scale;
-    const double ulp = std::nextafter(std::abs(value), INFINITY) - std::abs(value);
     return std::abs(value - nearest) <= std::max(1e-9 / scale, 4 * ulp);
 }
 
 int DecimalsOf(double value) {
+    const double ulp = std::nextafter(std::abs(value), INFINITY) - std::abs(value);
     for (int d = 0; d < kMaxShownDecimals; ++d)
-        if (Fits(value, d)) return d;
+        if (Fits(value, ulp, d)) return d;
     return kMaxShownDecimals;
 }
 
@@ -36,7 +39,13 @@ int DecimalsOf(double value) {
 
 void DecimalCount::Add(double value) {
     if (!std::isfinite(value)) return;
-    ++counts_[static_cast<std::size_t>(DecimalsOf(value))];
+    // Prices repeat from bar to bar: each seen lately is worked out once.
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (seen_.empty()) seen_.resize(kSeen);
+    Seen& seen = seen_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSeenBits)];
+    if (!seen.Held || seen.Bits != bits) seen = {bits, DecimalsOf(value), true};
+    ++counts_[static_cast<std::size_t>(seen.Decimals)];
     ++total_;
 }
 
@@ -59,8 +68,9 @@ int UsualDecimals(std::span<const double> values) {
 
 int PriceDecimals(const BarView& bars) {
     DecimalCount count;
-    for (const Bar bar : bars)
+    ForEachBar(bars, [&](const Bar& bar) {
         for (const double price : {bar.Open, bar.High, bar.Low, bar.Close}) count.Add(price);
+    });
     return count.Usual();
 }
 
@@ -68,7 +78,7 @@ int PriceDecimals(std::span<const Bar> bars) { return PriceDecimals(BarSpanView(
 
 int VolumeDecimals(const BarView& bars) {
     DecimalCount count;
-    for (const Bar bar : bars) count.Add(bar.Volume);
+    ForEachBar(bars, [&](const Bar& bar) { count.Add(bar.Volume); });
     return count.Usual();
 }
 

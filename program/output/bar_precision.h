@@ -32,8 +32,16 @@ public:
     int Usual() const;
 
 private:
+    struct Seen {
+        std::uint64_t Bits = 0;
+        int Decimals = 0;
+        bool Held = false;
+    };
     std::array<std::size_t, kMaxShownDecimals + 1> counts_{};
     std::size_t total_ = 0;
+    static constexpr int kSeenBits = 12;
+    static constexpr std::size_t kSeen = std::size_t{1} << kSeenBits;
+    std::vector<Seen> seen_;  // by a hash of the value's bits
 };
 
 // UsualDecimals of the bars' open, high, low and close: the decimals the

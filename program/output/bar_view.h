@@ -15,6 +15,12 @@ public:
     virtual std::size_t size() const = 0;
     virtual Bar operator[](std::size_t index) const = 0;
 
+    // Bars [first, first + count) into `out`: a pass over many bars reads
+    // them a run at a time rather than one call each.
+    virtual void Copy(std::size_t first, std::size_t count, Bar* out) const {
+        for (std::size_t i = 0; i < count; ++i) out[i] = (*this)[first + i];
+    }
+
     bool empty() const { return size() == 0; }
     Bar front() const { return (*this)[0]; }
     Bar back() const { return (*this)[size() - 1]; }
@@ -54,12 +60,32 @@ protected:
     ~BarView() = default;
 };
 
+// `each(bar)` for bars [from, end) of `bars`, in order, read a run at a time.
+template <typename Each>
+void ForEachBar(const BarView& bars, std::size_t from, std::size_t end, Each each) {
+    constexpr std::size_t kRun = 256;
+    Bar run[kRun];
+    for (std::size_t at = from; at < end; at += kRun) {
+        const std::size_t count = end - at < kRun ? end - at : kRun;
+        bars.Copy(at, count, run);
+        for (std::size_t i = 0; i < count; ++i) each(run[i]);
+    }
+}
+
+template <typename Each>
+void ForEachBar(const BarView& bars, Each each) {
+    ForEachBar(bars, 0, bars.size(), each);
+}
+
 // Bars the caller holds in memory.
 class BarSpanView final : public BarView {
 public:
     explicit BarSpanView(std::span<const Bar> bars) : bars_(bars) {}
     std::size_t size() const override { return bars_.size(); }
     Bar operator[](std::size_t index) const override { return bars_[index]; }
+    void Copy(std::size_t first, std::size_t count, Bar* out) const override {
+        for (std::size_t i = 0; i < count; ++i) out[i] = bars_[first + i];
+    }
 
 private:
     std::span<const Bar> bars_;

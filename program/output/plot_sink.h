@@ -12,6 +12,9 @@ class PlotSink {
 public:
     virtual ~PlotSink() = default;
     virtual void Write(const Evaluated& evaluated) = 0;
+    // Whether it reads the bars, not only the times and plots: a run lets
+    // the bars go before the sinks that do not.
+    virtual bool ReadsBars() const { return true; }
 
 protected:
     PlotSink() = default;

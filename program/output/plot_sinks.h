@@ -20,6 +20,7 @@ public:
     CsvSink(OutputSet& outputs, std::size_t output, int digits, int threads)
         : outputs_(outputs), output_(output), digits_(digits), threads_(threads) {}
     void Write(const Evaluated& evaluated) override;
+    bool ReadsBars() const override { return false; }
 
 private:
     OutputSet& outputs_;

@@ -98,10 +98,10 @@ std::string SvgChart(const Evaluated& evaluated, const std::string& title) {
     const BarView& bars = evaluated.Bars;
     const PlotTable& table = evaluated.Plots;
     Range prices, plotted;
-    for (const Bar bar : bars) {
+    ForEachBar(bars, [&](const Bar& bar) {
         prices.Add(bar.Low);
         prices.Add(bar.High);
-    }
+    });
     std::vector<PlotInfo> plots;
     for (const PlotColumn& line : table.Lines) {
         bool flat = true;
