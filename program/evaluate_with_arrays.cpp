@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "arrays/wvad_arrays.h"
+#include "module/host/description.h"
 #include "platform/feed/feed.h"
 #include "program/interrupt_cleanup.h"
 
@@ -17,11 +18,11 @@ namespace {
 
 namespace kernel = wvad::arrays;
 
-// The module's plot names, in the order it plots them; the zero line's is
-// the platform's GBK text, as the module sends it.
-const char* const kWvadName = "WVAD";
-const char* const kAverageName = "WVAD Avg";
-const char* const kZeroLineName = "\xC1\xE3\xCF\xDF";
+// The module's plot names, from the description, in the order it plots them.
+const char* PlotNameOf(indicator::Role role) { return indicator::OutputOf(role).PlotName.data(); }
+const char* const kWvadName = PlotNameOf(indicator::Role::Line);
+const char* const kAverageName = PlotNameOf(indicator::Role::Average);
+const char* const kZeroLineName = PlotNameOf(indicator::Role::ZeroLine);
 
 // The three lines with room for every bar; the module plots each on every bar.
 std::vector<PlotLine> EmptyLines(std::size_t bars) {
