@@ -56,9 +56,9 @@ private:
 };
 
 // One of the host's plot lines as the outputs read it.
-class HostPlotValues final : public PlotValues {
+class HostPlotSeries final : public PlotSeries {
 public:
-    explicit HostPlotValues(const PlotLine& line) : line_(&line) {}
+    explicit HostPlotSeries(const PlotLine& line) : line_(&line) {}
     std::size_t Size() const override { return static_cast<std::size_t>(line_->Size()); }
     std::optional<double> At(std::size_t bar) const override { return line_->At(static_cast<std::int32_t>(bar)); }
 
@@ -87,7 +87,7 @@ private:
     std::optional<RecordBars> recordBars_;
     const BarView* bars_;
     const TimeTexts& times_;
-    std::vector<HostPlotValues> values_;
+    std::vector<HostPlotSeries> values_;
     PlotTable plots_;
 };
 

@@ -38,7 +38,7 @@ bool KernelGivesPlots(const Evaluated& evaluated, const PageLengths& lengths) {
                                                           static_cast<std::int32_t>(lengths.Average),
                                                           columns.data() + 5 * n, columns.data() + 6 * n);
     if (lookback != evaluated.Plots.MaxLookback) return false;
-    const PlotValues* const shown[2] = {line->Values, average->Values};
+    const PlotSeries* const shown[2] = {line->Values, average->Values};
     for (std::size_t k = 0; k < 2; ++k) {
         const double* kernel = columns.data() + (5 + k) * n;
         for (std::size_t i = 0; i < n; ++i) {

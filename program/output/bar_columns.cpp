@@ -47,7 +47,7 @@ std::vector<Candle> ColumnCandles(const BarView& bars, const BarColumns& columns
     return candles;
 }
 
-std::vector<LinePoint> ColumnLine(const PlotValues& line, const BarColumns& columns) {
+std::vector<LinePoint> ColumnLine(const PlotSeries& line, const BarColumns& columns) {
     std::vector<LinePoint> points;
     if (columns.Bars() == 0) return points;
     bool broken = true;  // nothing drawn yet

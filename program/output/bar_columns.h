@@ -44,6 +44,6 @@ struct LinePoint {
     double Value;
     bool StartsSegment;  // the line breaks before it: no value, or none finite
 };
-std::vector<LinePoint> ColumnLine(const PlotValues& line, const BarColumns& columns);
+std::vector<LinePoint> ColumnLine(const PlotSeries& line, const BarColumns& columns);
 
 }  // namespace wvad

@@ -17,22 +17,22 @@
 namespace wvad {
 
 // One plot's values; a bar never plotted holds none.
-class PlotValues {
+class PlotSeries {
 public:
     virtual std::size_t Size() const = 0;
     virtual std::optional<double> At(std::size_t bar) const = 0;
 
 protected:
-    PlotValues() = default;
-    PlotValues(const PlotValues&) = default;
-    PlotValues& operator=(const PlotValues&) = default;
-    ~PlotValues() = default;
+    PlotSeries() = default;
+    PlotSeries(const PlotSeries&) = default;
+    PlotSeries& operator=(const PlotSeries&) = default;
+    ~PlotSeries() = default;
 };
 
 struct PlotColumn {
     std::string Name;                       // UTF-8, as the outputs show it
     std::optional<indicator::Role> Plays;   // none: a plot the description does not know
-    const PlotValues* Values = nullptr;
+    const PlotSeries* Values = nullptr;
 };
 
 struct PlotTable {

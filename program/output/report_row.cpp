@@ -14,13 +14,13 @@ std::optional<double> Finite(double value) {
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-std::optional<double> FiniteAt(const PlotValues& line, std::size_t bar) {
+std::optional<double> FiniteAt(const PlotSeries& line, std::size_t bar) {
     const auto value = line.At(bar);
     return value ? Finite(*value) : std::nullopt;
 }
 
 // Above (1), below (-1) or on (0) the average; nothing where either is missing.
-std::optional<int> Side(const PlotValues& wvad, const PlotValues& average, std::size_t bar) {
+std::optional<int> Side(const PlotSeries& wvad, const PlotSeries& average, std::size_t bar) {
     const auto w = FiniteAt(wvad, bar), a = FiniteAt(average, bar);
     if (!w || !a) return std::nullopt;
     return *w > *a ? 1 : *w < *a ? -1 : 0;
@@ -28,7 +28,7 @@ std::optional<int> Side(const PlotValues& wvad, const PlotValues& average, std::
 
 // The latest bar in the window whose side differs from the last side taken
 // before it (a touch, side 0, is no crossing; a missing value ends the run).
-void FindCrossing(const PlotValues& wvad, const PlotValues& average, std::size_t bars, std::size_t firstCounted,
+void FindCrossing(const PlotSeries& wvad, const PlotSeries& average, std::size_t bars, std::size_t firstCounted,
                   std::size_t within, ReportRow& row) {
     if (bars < 2) return;
     const std::size_t from = std::max<std::size_t>({firstCounted, bars > within ? bars - within : 0, 1});
@@ -80,8 +80,8 @@ ReportRow SummarizeForReport(const Evaluated& evaluated, int within) {
     const PlotColumn* const line = plots.Of(indicator::Role::Line);
     const PlotColumn* const averageLine = plots.Of(indicator::Role::Average);
     if (line != nullptr && averageLine != nullptr && !bars.empty()) {
-        const PlotValues& wvad = *line->Values;
-        const PlotValues& average = *averageLine->Values;
+        const PlotSeries& wvad = *line->Values;
+        const PlotSeries& average = *averageLine->Values;
         row.WvadName = line->Name;
         row.AverageName = averageLine->Name;
         row.Wvad = FiniteAt(wvad, bars.size() - 1);

@@ -43,14 +43,14 @@ const char* kStyle =
     ".warmup{fill:#241f31;fill-opacity:0.07}.warmup-average{fill:#241f31;fill-opacity:0.035}</style>\n";
 
 struct PlotInfo {
-    const PlotValues* Line;
+    const PlotSeries* Line;
     std::string Name;
     std::string Colour;
     bool Flat;  // zero throughout: the zero line, dashed
     std::vector<LinePoint> Points;
 };
 
-std::optional<double> LastValue(const PlotValues& line) {
+std::optional<double> LastValue(const PlotSeries& line) {
     for (std::size_t i = line.Size(); i-- > 0;)
         if (const auto v = line.At(i); v && std::isfinite(*v)) return v;
     return std::nullopt;

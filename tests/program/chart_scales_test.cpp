@@ -161,7 +161,7 @@ TEST(BarColumns, ManyBarsPerPixelKeepEverySpikeAndEveryBar) {
     for (std::size_t i = 0; i < bars; ++i) line.Set(static_cast<std::int32_t>(i), 0.0);
     line.Set(500'000, 1e6);
     line.Set(500'001, -1e6);
-    const auto points = ColumnLine(HostPlotValues(line), columns);
+    const auto points = ColumnLine(HostPlotSeries(line), columns);
     EXPECT_LE(points.size(), 4 * columns.Count());
     bool high = false, low = false;
     for (const LinePoint& p : points) high |= p.Value == 1e6, low |= p.Value == -1e6;
