@@ -17,10 +17,11 @@ MAY_INCLUDE: dict[str, set[str]] = {
     "platform": {"module/host"},
     "program": {"module/host", "platform", "arrays"},
     "testing": {"module/host", "platform"},
-    # The extension links the program's reader, writes doubles as its CSV does
-    # and its outputs through the program's OutputSet.
+    # The extension links the program's reader, writes doubles as its CSV does,
+    # the plot CSV with its writer and its outputs through the program's OutputSet.
     "python": {"module/host", "platform", "arrays", "program/input", "program/usage_error.h",
-               "program/output/number_text.h", "program/output/output_set.h", "program/output/never_an_input.h"},
+               "program/output/number_text.h", "program/output/output_set.h", "program/output/never_an_input.h",
+               "program/output/plot_csv.h"},
     "bench": {"module/host", "platform", "testing"},
     "fuzz": {"module", "platform", "program", "testing", "arrays"},
     "tests": {"module", "platform", "program", "testing", "arrays"},
