@@ -58,12 +58,14 @@ private:
 // One of the host's plot lines as the outputs read it.
 class HostPlotSeries final : public PlotSeries {
 public:
-    explicit HostPlotSeries(const PlotLine& line) : line_(&line) {}
+    explicit HostPlotSeries(const PlotLine& line) : line_(&line), everyBar_(line.EveryBarPlotted()) {}
     std::size_t Size() const override { return static_cast<std::size_t>(line_->Size()); }
     std::optional<double> At(std::size_t bar) const override { return line_->At(static_cast<std::int32_t>(bar)); }
+    std::span<const double> EveryBar() const override { return everyBar_ ? line_->Values() : std::span<const double>(); }
 
 private:
     const PlotLine* line_;
+    bool everyBar_;
 };
 
 // What the outputs read of one evaluation: views of the plot lines (the

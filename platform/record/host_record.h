@@ -46,6 +46,9 @@ public:
     void PlotEveryBar(std::vector<double> values);
     // Bars [0, count) into `out`, `unplotted` where a bar holds no value.
     void CopyTo(double* out, std::int32_t count, double unplotted) const;
+    // The values of bars [0, Size()), read in place; a bar never plotted holds 0.
+    std::span<const double> Values() const { return values_; }
+    bool EveryBarPlotted() const;
 
 private:
     std::string name_;

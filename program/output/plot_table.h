@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ class PlotSeries {
 public:
     virtual std::size_t Size() const = 0;
     virtual std::optional<double> At(std::size_t bar) const = 0;
+    // Every bar's value, read in place, where every bar holds one; empty otherwise.
+    virtual std::span<const double> EveryBar() const { return {}; }
 
 protected:
     PlotSeries() = default;
@@ -28,6 +31,18 @@ protected:
     PlotSeries& operator=(const PlotSeries&) = default;
     ~PlotSeries() = default;
 };
+
+// `each(bar, value)` for bars [0, end), in order; bars past the series hold no value.
+template <typename Each>
+void ForEachValue(const PlotSeries& series, std::size_t end, Each each) {
+    const std::span<const double> every = series.EveryBar();
+    if (!every.empty() || series.Size() == 0) {
+        for (std::size_t bar = 0; bar < end; ++bar)
+            each(bar, bar < every.size() ? std::optional<double>(every[bar]) : std::nullopt);
+        return;
+    }
+    for (std::size_t bar = 0; bar < end; ++bar) each(bar, series.At(bar));
+}
 
 struct PlotColumn {
     std::string Name;                       // UTF-8, as the outputs show it

@@ -98,18 +98,22 @@ std::string SvgChart(const Evaluated& evaluated, const std::string& title) {
     const BarView& bars = evaluated.Bars;
     const PlotTable& table = evaluated.Plots;
     Range prices, plotted;
+    // The prices' range and their usual decimals in one pass.
+    DecimalCount decimals;
     ForEachBar(bars, [&](const Bar& bar) {
         prices.Add(bar.Low);
         prices.Add(bar.High);
+        for (const double value : {bar.Open, bar.High, bar.Low, bar.Close}) decimals.Add(value);
     });
     std::vector<PlotInfo> plots;
     for (const PlotColumn& line : table.Lines) {
         bool flat = true;
-        for (std::size_t i = 0; i < line.Values->Size(); ++i)
-            if (const auto v = line.Values->At(i)) {
+        ForEachValue(*line.Values, line.Values->Size(), [&](std::size_t, std::optional<double> v) {
+            if (v) {
                 plotted.Add(*v);
                 flat = flat && *v == 0.0;
             }
+        });
         plots.push_back({line.Values, line.Name,
                          kLineColours[plots.size() % std::size(kLineColours)], flat, {}});
     }
@@ -120,7 +124,7 @@ std::string SvgChart(const Evaluated& evaluated, const std::string& title) {
     if (!bars.empty()) {
         const Bar last = bars.back();
         priceTags.push_back({last.Close, last.Close >= last.Open ? kUpColour : kDownColour,
-                             PriceText(last.Close, PriceDecimals(bars))});
+                             PriceText(last.Close, decimals.Usual())});
     }
     for (const PlotInfo& info : plots)
         if (const auto last = LastValue(*info.Line)) plotTags.push_back({*last, info.Colour});

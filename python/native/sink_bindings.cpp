@@ -28,6 +28,7 @@ public:
     explicit ColumnSeries(Column values) : values_(std::move(values)), at_(values_.data()) {}
     std::size_t Size() const override { return static_cast<std::size_t>(values_.size()); }
     std::optional<double> At(std::size_t bar) const override { return at_[bar]; }
+    std::span<const double> EveryBar() const override { return {at_, Size()}; }
 
 private:
     Column values_;
