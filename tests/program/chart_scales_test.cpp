@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "program/feed_side.h"
 #include "program/output/bar_columns.h"
@@ -175,6 +177,34 @@ TEST(BarColumns, ManyBarsPerPixelKeepEverySpikeAndEveryBar) {
     EXPECT_EQ(candles[1].Low, 1);
     EXPECT_EQ(candles[1].Close, 3);
     EXPECT_EQ(candles[0].Volume + candles[1].Volume, 500);
+}
+
+// A line breaks where a bar holds no value or one that is not finite, and a
+// column's points start a segment only after such a break; the same whether
+// every bar was plotted or not.
+TEST(BarColumns, ALineBreaksAtMissingAndNonFiniteValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::vector<std::optional<double>> values;
+        std::vector<LinePoint> points;
+    } cases[] = {
+        {{1.0, std::nullopt, nan, 2.0, 3.0, 4.0}, {{0, 1, true}, {1, 2, true}, {2, 3, false}, {2, 4, false}}},
+        {{1.0, 5.0, nan, 2.0, 3.0, 4.0}, {{0, 1, true}, {0, 5, false}, {1, 2, true}, {2, 3, false}, {2, 4, false}}},
+    };
+    const BarColumns columns(6, 0, 3);  // two bars a column
+    ASSERT_EQ(columns.FirstBar(1), 2u);
+    for (const auto& c : cases) {
+        PlotLine line("WVAD");
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            if (c.values[i]) line.Set(static_cast<std::int32_t>(i), *c.values[i]);
+        const auto points = ColumnLine(HostPlotSeries(line), columns);
+        ASSERT_EQ(points.size(), c.points.size()) << c.values.size();
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            EXPECT_EQ(points[k].Column, c.points[k].Column) << k;
+            EXPECT_EQ(points[k].Value, c.points[k].Value) << k;
+            EXPECT_EQ(points[k].StartsSegment, c.points[k].StartsSegment) << k;
+        }
+    }
 }
 
 TEST(SvgText, EscapedAndReplacedSoAnyBytesAreWellFormedXml) {
