@@ -13,7 +13,8 @@ public:
     virtual ~PlotSink() = default;
     virtual void Write(const Evaluated& evaluated) = 0;
     // Whether it reads the bars, not only the times and plots: a run lets
-    // the bars go before the sinks that do not.
+    // the bars go before the sinks that do not, which must then leave
+    // `Evaluated::Bars` unread.
     virtual bool ReadsBars() const { return true; }
 
 protected:
