@@ -123,7 +123,8 @@ std::vector<std::unique_ptr<PlotSink>> SinksOf(Job& job, const Evaluated& evalua
                 sinks.push_back(std::make_unique<CsvSink>(outputs, *output, context.Digits, threads));
                 break;
             case Format::Chart:
-                sinks.push_back(std::make_unique<ChartSink>(outputs, *output, ChartTitle(job.Name, context.Settings)));
+                sinks.push_back(std::make_unique<ChartSink>(outputs, *output, ChartTitle(job.Name, context.Settings),
+                                                            threads));
                 break;
             case Format::Page: {
                 PageNaming naming = PageNamingOf(job, context);

@@ -9,7 +9,7 @@ void CsvSink::Write(const Evaluated& evaluated) {
     outputs_.WriteInPieces(output_, [&] { return csv.Next(); });
 }
 
-void ChartSink::Write(const Evaluated& evaluated) { outputs_.Write(output_, SvgChart(evaluated, title_)); }
+void ChartSink::Write(const Evaluated& evaluated) { outputs_.Write(output_, SvgChart(evaluated, title_, threads_)); }
 
 void PageSink::Write(const Evaluated& evaluated) {
     outputs_.Write(output_, HtmlPage(evaluated, naming_, library_));

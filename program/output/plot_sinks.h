@@ -30,14 +30,15 @@ private:
 
 class ChartSink final : public PlotSink {
 public:
-    ChartSink(OutputSet& outputs, std::size_t output, std::string title)
-        : outputs_(outputs), output_(output), title_(std::move(title)) {}
+    ChartSink(OutputSet& outputs, std::size_t output, std::string title, int threads)
+        : outputs_(outputs), output_(output), title_(std::move(title)), threads_(threads) {}
     void Write(const Evaluated& evaluated) override;
 
 private:
     OutputSet& outputs_;
     std::size_t output_;
     std::string title_;
+    int threads_;
 };
 
 class PageSink final : public PlotSink {

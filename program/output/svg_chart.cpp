@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "program/interrupt_cleanup.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_panes.h"
 #include "program/output/bar_precision.h"
@@ -92,15 +96,55 @@ Columned PlaceColumns(const BarView& bars, double left, double right) {
     return placed;
 }
 
+// The time ticks, and each plot's points: those on helper threads, up to
+// `threads` in all, while this one places the ticks.
+std::vector<TimeTick> TicksAndPoints(const BarView& bars, const BarColumns& columns, const TimeFacts& times,
+                                     std::vector<PlotInfo>& plots, int threads) {
+    std::vector<std::thread> helpers;
+    std::vector<std::exception_ptr> failures(plots.size());
+    const auto points = [&](std::size_t k) {
+        try {
+            plots[k].Points = ColumnLine(*plots[k].Line, columns);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    std::size_t helped = 0;  // plots [0, helped) are a helper's
+    if (threads > 1) {
+        InterruptsOffForNewThreads off;
+        for (; helped < plots.size() && helped + 1 < static_cast<std::size_t>(threads); ++helped) {
+            try {
+                helpers.emplace_back(points, helped);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had
+            }
+        }
+    }
+    std::vector<TimeTick> ticks;
+    try {
+        ticks = TimeTicks(bars, columns, times);
+    } catch (...) {
+        for (auto& helper : helpers) helper.join();
+        throw;
+    }
+    for (std::size_t k = helped; k < plots.size(); ++k) points(k);
+    for (auto& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    return ticks;
+}
+
 }  // namespace
 
-std::string SvgChart(const Evaluated& evaluated, const std::string& title) {
+std::string SvgChart(const Evaluated& evaluated, const std::string& title, int threads) {
     const BarView& bars = evaluated.Bars;
     const PlotTable& table = evaluated.Plots;
     Range prices, plotted;
     // The prices' range and their usual decimals in one pass.
     DecimalCount decimals;
+    TimeFacts times;
     ForEachBar(bars, [&](const Bar& bar) {
+        times.Add(bar.Time);
         prices.Add(bar.Low);
         prices.Add(bar.High);
         for (const double value : {bar.Open, bar.High, bar.Low, bar.Close}) decimals.Add(value);
@@ -139,7 +183,7 @@ std::string SvgChart(const Evaluated& evaluated, const std::string& title) {
     if (wider != left || narrower != right) placed = PlaceColumns(bars, wider, narrower);
     const ChartArea& area = placed.Area;
     const Pane& volume = placed.Volume;
-    for (PlotInfo& info : plots) info.Points = ColumnLine(*info.Line, area.Columns);
+    const std::vector<TimeTick> ticks = TicksAndPoints(bars, area.Columns, times, plots, threads);
     const std::vector<const Pane*> panes{&price, &volume, &plot};
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1280\" height=\"760\" viewBox=\"0 0 1280 760\">\n";
@@ -150,7 +194,7 @@ std::string SvgChart(const Evaluated& evaluated, const std::string& title) {
     svg += "</text>\n";
 
     for (const Pane* pane : panes) DrawValueGrid(svg, *pane, area);
-    DrawTimeGrid(svg, TimeTicks(bars, area.Columns), panes, area);
+    DrawTimeGrid(svg, ticks, panes, area);
     const indicator::WarmUp warmUp = WarmUpOf(table);
     DrawWarmUp(svg, 0, warmUp.Line, "warmup", panes, area);
     DrawWarmUp(svg, warmUp.Line, warmUp.Average, "warmup-average", {&plot}, area);

@@ -15,6 +15,8 @@ namespace wvad {
 // pane, and the average's bars that still take one of them in, lighter, in
 // the plots' pane. Times are UTC, as the axis says. The right edge shows the
 // last bar's own close (at the file's usual decimals) and volume.
-std::string SvgChart(const Evaluated& evaluated, const std::string& title);
+// With `threads` above 1, the plots' lines are placed on that many threads
+// in all; the same bytes as on one.
+std::string SvgChart(const Evaluated& evaluated, const std::string& title, int threads = 1);
 
 }  // namespace wvad

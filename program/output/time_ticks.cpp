@@ -159,14 +159,14 @@ bool Roomy(const std::vector<TimeTick>& ticks, const BarColumns& columns) {
 }  // namespace
 
 std::vector<TimeTick> TimeTicks(const BarView& bars, const BarColumns& columns) {
+    TimeFacts facts;
+    ForEachBar(bars, [&](const Bar& bar) { facts.Add(bar.Time); });
+    return TimeTicks(bars, columns, facts);
+}
+
+std::vector<TimeTick> TimeTicks(const BarView& bars, const BarColumns& columns, const TimeFacts& facts) {
     if (bars.empty()) return {};
-    bool intraday = false, inOrder = true;
-    std::int64_t before = bars.front().Time;
-    ForEachBar(bars, [&](const Bar& bar) {
-        intraday = intraday || bar.Time % 86400 != 0;
-        inOrder = inOrder && bar.Time >= before;
-        before = bar.Time;
-    });
+    const bool intraday = facts.Intraday, inOrder = facts.InOrder;
     std::vector<CivilTime> lastOfColumn;
     for (std::size_t column = 0; column < columns.Count(); ++column)
         lastOfColumn.push_back(ToCivil(bars[columns.FirstBar(column + 1) - 1].Time));

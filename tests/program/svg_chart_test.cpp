@@ -44,10 +44,10 @@ std::vector<Bar> Sessions(int days, std::int64_t step) {
 
 // The chart of `bars` with the plots `lines`, as the program draws it.
 std::string Chart(const std::vector<Bar>& bars, const std::vector<PlotLine>& lines, std::int32_t lookback,
-                  double averageLength) {
+                  double averageLength, int threads = 1) {
     const BarSpanView view(bars);
     const HostEvaluation evaluated(view, TimeTexts(), lines, lookback, averageLength);
-    return SvgChart(evaluated.View(), "t");
+    return SvgChart(evaluated.View(), "t", threads);
 }
 
 // Each label is the time of a bar in the tick's column, at the label's unit.
@@ -130,6 +130,7 @@ TEST(SvgChart, LastBarsOwnCloseAndVolumeAtTheFilesDecimalsAndTheZone) {
     EXPECT_NEAR(std::stod(shades[3][2]), wvadEnd, 0.051);
     EXPECT_NEAR(std::stod(shades[3][3]), averageEnd - wvadEnd, 0.11);
     EXPECT_NE(svg.find("warm-up (23 bars, average 28)"), std::string::npos);
+    for (const int threads : {2, 3, 8}) EXPECT_EQ(Chart(bars, lines, 23, 6, threads), svg) << threads << " threads";
 }
 
 // The close at the right edge has the page's decimals: those that 99 in 100
