@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "program/feed_side.h"
 #include "program/output/svg_chart.h"
 #include "program/output/svg_text.h"
 #include "module/host/contract.h"
@@ -57,24 +58,27 @@ std::size_t Replacements(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     const std::string title = in.ConsumeRandomLengthString(64);
-    BarFile file;
+    std::vector<Bar> barsRead;
+    TimeTexts times;
     const int bars = in.ConsumeIntegralInRange(1, kMaxBars);
     const bool repeat = in.ConsumeBool();  // the same bar again and again: long runs cheaply
     std::int64_t time = in.ConsumeIntegral<std::int64_t>();
-    HostBar bar;
+    Bar bar;
     for (int i = 0; i < bars && (i == 0 || in.remaining_bytes() > 0 || repeat); ++i) {
-        if (i == 0 || !repeat) bar = {time, Value(in), Value(in), Value(in), Value(in), Value(in), 0};
-        file.Bars.push_back(bar);
-        file.Times.push_back("t");
+        if (i == 0 || !repeat) bar = {time, Value(in), Value(in), Value(in), Value(in), Value(in)};
+        barsRead.push_back(bar);
+        times.push_back("t");
         const auto gap = in.ConsumeIntegralInRange<std::int64_t>(1, in.ConsumeBool() ? 86400 : std::numeric_limits<std::int64_t>::max());
         if (time > std::numeric_limits<std::int64_t>::max() - gap) break;
         time += gap;
         bar.Time = time;
     }
     HostRecord record;
-    Feed(&Execute, file.Bars, record);
+    ProgramBars fed(barsRead);
+    Feed(&Execute, fed, record);
 
-    const std::string svg = SvgChart(file, record, title);
+    const HostEvaluation evaluated(record, times, kDefaultAvgLength);
+    const std::string svg = SvgChart(evaluated.View(), title);
     if (Replacements(XmlText(svg)) != Replacements(svg)) Fail("not UTF-8, or a character XML forbids", svg);
     // Coordinates are all outside the title: no "nan" or "inf" may be left there.
     std::string drawn = svg;

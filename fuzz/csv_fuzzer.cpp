@@ -20,6 +20,7 @@
 #include "module/host/contract.h"
 #include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
+#include "program/feed_side.h"
 #include "program/input/read_bar_file.h"
 
 using namespace wvad;
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const BarFile parts = ReadBarBytes(bytes, std::string(kName), inParts);
         if (!fault.empty()) Finding("read in parts, a refused file is read", 0);
-        const std::size_t barBytes = file.Bars.size() * sizeof(HostBar);
+        const std::size_t barBytes = file.Bars.size() * sizeof(Bar);
         if (parts.Bars.size() != file.Bars.size() ||
             (barBytes != 0 && std::memcmp(parts.Bars.data(), file.Bars.data(), barBytes) != 0))
             Finding("read in parts, the bars differ", 0);
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Finding("bars and fractions of seconds differ in number", file.Bars.size());
     const auto nanos = [&](std::size_t i) -> std::uint32_t { return file.Nanos.empty() ? 0 : file.Nanos[i]; };
     for (std::size_t i = 0; i < file.Bars.size(); ++i) {
-        const HostBar& bar = file.Bars[i];
+        const Bar& bar = file.Bars[i];
         for (double price : {bar.Open, bar.High, bar.Low, bar.Close, bar.Volume})
             if (!std::isfinite(price)) Finding("a value is not finite", i);
         if (bar.High < bar.Low) Finding("High below Low", i);
@@ -116,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     HostRecord host;
-    Feed(&Execute, file.Bars, host);
+    ProgramBars bars(file.Bars);
+    Feed(&Execute, bars, host);
     if (host.Record().CurrentBarIndex != host.BarCount() - 1) Finding("not every bar evaluated", 0);
     return 0;
 }

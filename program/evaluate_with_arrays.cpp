@@ -12,6 +12,7 @@
 #include "arrays/wvad_arrays.h"
 #include "module/host/description.h"
 #include "platform/feed/feed.h"
+#include "program/feed_side.h"
 #include "program/interrupt_cleanup.h"
 
 namespace wvad {
@@ -55,12 +56,12 @@ constexpr std::int64_t kColumnBlock = 512;
 
 // The driver's terms of bars [first, first + count), from the bars as they are.
 void TermsOfBars(void* context, std::int64_t first, std::int64_t count, double* out) {
-    const HostBar* const bars = static_cast<const HostBar*>(context);
+    const Bar* const bars = static_cast<const Bar*>(context);
     double open[kColumnBlock], high[kColumnBlock], low[kColumnBlock], close[kColumnBlock], volume[kColumnBlock];
     for (std::int64_t done = 0; done < count; done += kColumnBlock) {
         const std::int64_t size = std::min(kColumnBlock, count - done);
         for (std::int64_t i = 0; i < size; ++i) {
-            const HostBar& bar = bars[first + done + i];
+            const Bar& bar = bars[first + done + i];
             open[i] = bar.Open;
             high[i] = bar.High;
             low[i] = bar.Low;
@@ -94,7 +95,7 @@ private:
 
 // The whole history through the kernel's driver, on threads where it is
 // long enough to share.
-KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLengths& lengths, unsigned threads) {
+KernelEvaluation WholeHistory(std::span<const Bar> bars, const KernelLengths& lengths, unsigned threads) {
     if (!kernel::IsCoveredLength(lengths.Sum) || !kernel::IsCoveredLength(lengths.Avg))
         throw std::logic_error("the array kernel refused its lengths");
     const std::size_t count = bars.size();
@@ -107,7 +108,7 @@ KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLeng
     std::vector<double> average(count);
     std::vector<double> wvad = wvadStorage.Take();
     const auto bars64 = static_cast<std::int64_t>(count);
-    const kernel::BarSource source{{}, &TermsOfBars, const_cast<HostBar*>(bars.data())};
+    const kernel::BarSource source{{}, &TermsOfBars, const_cast<Bar*>(bars.data())};
     if (kernel::DriveHistory(source, bars64, lengths.Sum, lengths.Avg, {wvad.data(), average.data()},
                              kernel::ThreadWorkers(std::min(threads, kernel::ThreadsFor(bars64, 1)))) < 0)
         throw std::logic_error("the array kernel refused its lengths");
@@ -124,21 +125,21 @@ KernelEvaluation WholeHistory(const std::vector<HostBar>& bars, const KernelLeng
 }
 
 struct LiveTicks {
-    const std::vector<HostBar>* Bars;
+    std::span<const Bar> Bars;
     int PerBar;
 };
 
-KernelEvaluation LiveFeed(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks) {
+KernelEvaluation LiveFeed(std::span<const Bar> bars, const KernelLengths& lengths, int liveTicks) {
     // Doubles, so that the state is aligned for one.
     std::vector<double> state((kernel::StreamStateBytes(lengths.Sum, lengths.Avg) + sizeof(double) - 1) /
                               sizeof(double));
-    LiveTicks live{&bars, liveTicks};
+    LiveTicks live{bars, liveTicks};
     const kernel::TickSource ticks{
         static_cast<std::int64_t>(bars.size()),
         [](void* context, std::int64_t) { return static_cast<std::int32_t>(static_cast<LiveTicks*>(context)->PerBar); },
         [](void* context, std::int64_t bar, std::int32_t tick) {
             const auto& feed = *static_cast<LiveTicks*>(context);
-            const HostBar now = FormingBar((*feed.Bars)[static_cast<std::size_t>(bar)], tick, feed.PerBar);
+            const HostBar now = FormingBar(HostBarOf(feed.Bars[static_cast<std::size_t>(bar)]), tick, feed.PerBar);
             return kernel::Bar{now.Open, now.High, now.Low, now.Close, now.Volume};
         },
         &live};
@@ -156,7 +157,7 @@ KernelEvaluation LiveFeed(const std::vector<HostBar>& bars, const KernelLengths&
 
 }  // namespace
 
-KernelEvaluation EvaluateWithArrays(const std::vector<HostBar>& bars, const KernelLengths& lengths, int liveTicks,
+KernelEvaluation EvaluateWithArrays(std::span<const Bar> bars, const KernelLengths& lengths, int liveTicks,
                                     unsigned threads) {
     if (static_cast<std::uint64_t>(bars.size()) > static_cast<std::uint64_t>(kernel::kMaxBars))
         throw std::length_error("more than " + std::to_string(kernel::kMaxBars) + " bars");

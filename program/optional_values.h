@@ -6,10 +6,14 @@
 // never writes a page over it. "--html=NAME" gives any name.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "program/output/output_formats.h"
 
 namespace wvad {
 
@@ -21,16 +25,23 @@ enum class OptionalValueKind {
 struct OptionalValue {
     std::string_view Option;
     std::array<std::string_view, 2> Extensions;  // the names taken plainly; "" unused
-    OptionalValueKind Kind;
+    OptionalValueKind Kind = OptionalValueKind::Output;
     std::string_view Bare;     // the hidden flag the option becomes without its value
     std::string_view Meaning;  // what the value is, for messages
 };
 
-inline constexpr std::array kOptionalValues{
-    OptionalValue{"--chart", {".svg", ""}, OptionalValueKind::Output, "--chart-beside-outputs", "the chart's name"},
-    OptionalValue{"--html", {".html", ".htm"}, OptionalValueKind::Output, "--html-beside-outputs", "the page's name"},
-    OptionalValue{"--live", {"", ""}, OptionalValueKind::Count, "--live-default-ticks", "the ticks per bar"},
-};
+// The formats whose option may be given bare (output_formats.h), then the counts.
+inline constexpr auto kOptionalValues = [] {
+    constexpr std::size_t outputs = static_cast<std::size_t>(
+        std::count_if(kFormats.begin(), kFormats.end(), [](const OutputFormat& f) { return f.ValueOptional; }));
+    std::array<OptionalValue, outputs + 1> table{};
+    std::size_t next = 0;
+    for (const OutputFormat& format : kFormats)
+        if (format.ValueOptional)
+            table[next++] = {format.Option, format.Extensions, OptionalValueKind::Output, format.Bare, format.Meaning};
+    table[next] = {"--live", {"", ""}, OptionalValueKind::Count, "--live-default-ticks", "the ticks per bar"};
+    return table;
+}();
 
 const OptionalValue& OptionalValueOf(std::string_view option);
 

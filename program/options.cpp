@@ -100,10 +100,13 @@ void CheckLength(const std::optional<double>& value, const char* option, Options
     if (!std::isfinite(*value)) throw UsageError(std::string(option) + ": not a finite number");
     char shortest[32];
     const std::string text(shortest, std::to_chars(shortest, shortest + sizeof shortest, *value).ptr);
-    if (*value > kMostLength)
+    if (*value > kMostLength) {
+        char mostText[32];
+        const std::string most(mostText,
+                               std::to_chars(mostText, mostText + sizeof mostText, kMostLength, std::chars_format::fixed).ptr);
         throw UsageError(std::string(option) + " " + text +
-                         ": too long; the warm-up would read that many bars for every bar (at most " +
-                         std::to_string(static_cast<long long>(kMostLength)) + ")");
+                         ": too long; the warm-up would read that many bars for every bar (at most " + most + ")");
+    }
     if (*value < 1 || *value != std::floor(*value))
         options.Warnings.push_back("warning: " + std::string(option) + " " + text +
                                    ": the indicator's lengths are whole numbers from 1; its values are not "
@@ -142,7 +145,10 @@ Options ParseOptions(int argc, char** argv) {
         ->option_text("[FILE.html]");
     app.add_flag(std::string(OptionalValueOf("--html").Bare), options.PageBeside)->group("");
     app.add_option("--crossed-within", crossed,
-                   "The market report's Cross column: WVAD crossed WVAD Avg in the last N bars (default 5)")
+                   "The market report's Cross column: " +
+                       std::string(indicator::OutputOf(indicator::Role::Line).DisplayName) + " crossed " +
+                       std::string(indicator::OutputOf(indicator::Role::Average).DisplayName) +
+                       " in the last N bars (default 5)")
         ->option_text("N");
     std::string defaults;
     AppendShortest(defaults, wvad::kDefaultSumLength);

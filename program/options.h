@@ -18,7 +18,9 @@ inline constexpr int kDefaultTicks = 3;
 inline constexpr int kDefaultCrossedWithin = 5;
 // Beyond these a typo, not a wish: the run would take hours.
 inline constexpr int kMostTicks = 1'000'000;
+// The longest length the program takes, the description's (the same for both).
 inline constexpr double kMostLength = indicator::kParameters[indicator::kSumLength].Most;
+static_assert(indicator::kParameters[indicator::kAvgLength].Most == kMostLength);
 inline constexpr int kMostCrossedWithin = 1'000'000;
 
 struct Options {

@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "program/evaluate_with_arrays.h"
+#include "program/feed_side.h"
 #include "program/file_names.h"
 #include "program/input/read_bar_file.h"
 #include "program/input/shown_text.h"
 #include "program/interrupt_cleanup.h"
-#include "program/output/html_page.h"
 #include "program/output/number_text.h"
-#include "program/output/plot_csv.h"
-#include "program/output/svg_chart.h"
+#include "program/output/plot_sinks.h"
+#include "program/page_kernel_check.h"
 #include "program/progress_line.h"
 #include "program/run_plan.h"
 #include "program/run_report.h"
@@ -62,49 +63,32 @@ std::string KernelSteps(const KernelEvaluation& evaluation) {
 }
 
 std::string ChartTitle(const std::string& name, const RunSettings& settings) {
+    using indicator::kAvgLength, indicator::kSumLength;
+    const bool given = !settings.Parameters.empty();
     std::string title = "WVAD  " + name + "  (";
-    if (settings.Parameters.empty()) {
-        title += "default lengths ";
-        AppendShortest(title, wvad::kDefaultSumLength);
-        title += ", ";
-        AppendShortest(title, wvad::kDefaultAvgLength);
-    } else {
-        title += "SumLength ";
-        AppendShortest(title, settings.Parameters[0]);
-        title += ", AvgLength ";
-        AppendShortest(title, settings.Parameters[1]);
-    }
+    title += given ? std::string(indicator::kParameters[kSumLength].Name) + " " : "default lengths ";
+    AppendShortest(title, settings.LengthOf(kSumLength));
+    title += given ? ", " + std::string(indicator::kParameters[kAvgLength].Name) + " " : ", ";
+    AppendShortest(title, settings.LengthOf(kAvgLength));
     return title + ")";
 }
 
 // A page of a run that writes the market report links back to it.
 PageNaming PageNamingOf(const Job& job, const RunContext& context) {
     const RunSettings& settings = context.Settings;
-    PageNaming naming{job.Name, {wvad::kDefaultSumLength, wvad::kDefaultAvgLength}, {}};
-    if (settings.Parameters.size() >= 2) naming.Lengths = {settings.Parameters[0], settings.Parameters[1]};
+    PageNaming naming{job.Name,
+                      {settings.LengthOf(indicator::kSumLength), settings.LengthOf(indicator::kAvgLength)},
+                      {}};
     if (context.ReportCrossedWithin) naming.ReportLink = ReportUrlFromPage(PageName(job));
     // From the path, not the name shown: an escape's backslash is no folder.
     if (job.Input != "-") naming.FileName = ShownName(Utf8Name(Utf8Path(job.Input).filename()));
     return naming;
 }
 
-// The file's bars, let go as soon as the record holds them all: the record
-// holds the only copy while the module runs.
-class FileBars final : public BarSource {
-public:
-    explicit FileBars(BarFile& file) : file_(file) {}
-    std::size_t Count() const override { return file_.Bars.size(); }
-    HostBar At(std::size_t index) const override { return file_.Bars[index]; }
-    void Delivered() override { file_.Bars = std::vector<HostBar>(); }  // gives its storage back, as clear() would not
-
-private:
-    BarFile& file_;
-};
-
 Evaluation EvaluateReporting(const Job& job, BarFile& file, const RunContext& context, HostRecord& record) {
     try {
         record.SetParameters(context.Settings.Parameters);
-        FileBars bars(file);
+        ProgramBars bars(file.Bars);
         return Feed(context.Execute, bars, record, context.Settings.LiveTicks);
     } catch (const std::bad_alloc&) {
         throw;
@@ -115,9 +99,11 @@ Evaluation EvaluateReporting(const Job& job, BarFile& file, const RunContext& co
     }
 }
 
-KernelEvaluation EvaluateWithKernelReporting(const Job& job, const BarFile& file, const RunContext& context) {
+KernelEvaluation EvaluateWithKernelReporting(const Job& job, const BarFile& file, const RunContext& context,
+                                             int threads) {
     try {
-        return EvaluateWithArrays(file.Bars, *context.Kernel, context.Settings.LiveTicks);
+        return EvaluateWithArrays(file.Bars, *context.Kernel, context.Settings.LiveTicks,
+                                  static_cast<unsigned>(std::max(threads, 1)));
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
@@ -125,30 +111,47 @@ KernelEvaluation EvaluateWithKernelReporting(const Job& job, const BarFile& file
     }
 }
 
-// The charts read the bars as the file gave them, which the record holds
-// unchanged after a run of the module.
-void TakeBarsBack(BarFile& file, const HostRecord& record) {
-    file.Bars.reserve(static_cast<std::size_t>(record.BarCount()));
-    for (std::int32_t i = 0; i < record.BarCount(); ++i) file.Bars.push_back(record.Bar(i));
+// The sinks of the job's outputs, in the table's order, then the report's row.
+std::vector<std::unique_ptr<PlotSink>> SinksOf(Job& job, const Evaluated& evaluated, const RunContext& context,
+                                               int threads) {
+    std::vector<std::unique_ptr<PlotSink>> sinks;
+    OutputSet& outputs = *context.Outputs;
+    for (const OutputFormat& format : kFormats) {
+        const std::optional<std::size_t> output = job.Output(format.Is);
+        if (!output) continue;
+        switch (format.Is) {
+            case Format::Csv:
+                sinks.push_back(std::make_unique<CsvSink>(outputs, *output, context.Digits, threads));
+                break;
+            case Format::Chart:
+                sinks.push_back(std::make_unique<ChartSink>(outputs, *output, ChartTitle(job.Name, context.Settings),
+                                                            threads));
+                break;
+            case Format::Page: {
+                PageNaming naming = PageNamingOf(job, context);
+                naming.KernelGivesPlots = KernelGivesPlots(evaluated, naming.Lengths);
+                sinks.push_back(std::make_unique<PageSink>(outputs, *output, std::move(naming), InstalledPageLibrary()));
+                break;
+            }
+        }
+    }
+    if (job.Output(Format::Page) && context.ReportCrossedWithin)
+        sinks.push_back(std::make_unique<ReportRowSink>(job.Row, *context.ReportCrossedWithin));
+    return sinks;
 }
 
-// The CSV first, then the charts, which need the file's bars (`takeBarsBack`
-// gives them back where the record holds them).
-template <typename TakeBarsBack>
-void WriteOutputs(Job& job, BarFile& file, PlotTable plots, const RunContext& context, int threads,
-                  TakeBarsBack takeBarsBack) {
-    if (context.Settings.Parameters.size() > 1) plots.AverageLength = context.Settings.Parameters[1];
-    if (job.Csv) {
-        PlotCsvWriter csv(file, plots, context.Digits, threads);
-        context.Outputs->WriteInPieces(*job.Csv, [&] { return csv.Next(); });
-    }
-    if (job.Chart || job.Html) takeBarsBack();
-    if (job.Chart) context.Outputs->Write(*job.Chart, SvgChart(file, plots, ChartTitle(job.Name, context.Settings)));
-    if (job.Html)
-        context.Outputs->Write(*job.Html, HtmlPage(file, plots, PageNamingOf(job, context),
-                                                   InstalledPageLibrary()));
-    if (job.Html && context.ReportCrossedWithin)
-        job.Row = SummarizeForReport(file, plots, *context.ReportCrossedWithin);
+// The sinks that read the bars first, then `releaseBars`, then the others:
+// the bars' pages given back before the CSV is written are those its text
+// is written into, where the system's own fresh pages cost it far more.
+template <typename ReleaseBars>
+void WriteOutputs(Job& job, const Evaluated& evaluated, const RunContext& context, int threads,
+                  ReleaseBars releaseBars) {
+    const auto sinks = SinksOf(job, evaluated, context, threads);
+    for (const auto& sink : sinks)
+        if (sink->ReadsBars()) sink->Write(evaluated);
+    releaseBars();
+    for (const auto& sink : sinks)
+        if (!sink->ReadsBars()) sink->Write(evaluated);
 }
 
 // `threads`: how many threads this file's reader and writer may use, the workers'
@@ -158,25 +161,22 @@ std::uint64_t RunJob(Job& job, const RunContext& context, int threads) {
         BarFile file = ReadInput(job, context.Reading, threads);
         job.Notes = std::move(file.Notes);
         job.HowRead = std::move(file.HowRead);
+        const double averageLength = context.Settings.LengthOf(indicator::kAvgLength);
         if (context.Kernel) {
-            // The file keeps its bars while the kernel reads them.
-            const KernelEvaluation evaluation = EvaluateWithKernelReporting(job, file, context);
+            const KernelEvaluation evaluation = EvaluateWithKernelReporting(job, file, context, threads);
             const std::size_t bars = file.Bars.size();
-            // Only the charts read the bars again. Given back before the
-            // writing, their pages are those the file's text is written
-            // into: the system's own fresh pages cost it far more.
-            if (!job.Chart && !job.Html) file.Bars = std::vector<HostBar>();
-            WriteOutputs(job, file, evaluation.Plots(), context, threads, [] {});
+            const BarSpanView view(file.Bars);
+            const HostEvaluation evaluated(view, file.Times, evaluation.Lines, evaluation.MaxLookback, averageLength);
+            WriteOutputs(job, evaluated.View(), context, threads, [&] { file.Bars = std::vector<Bar>(); });
             job.Stats = DescribeEvaluation(job.Name, bars, KernelSteps(evaluation), evaluation.MaxLookback);
             return bars;
         }
         HostRecord record;
         const Evaluation evaluation = EvaluateReporting(job, file, context, record);
         const auto bars = static_cast<std::size_t>(record.BarCount());
-        // As with the kernel: the bars' pages given back before the writing,
-        // unless a chart reads them again.
-        if (!job.Chart && !job.Html) record.ReleaseBars();
-        WriteOutputs(job, file, PlotsOf(record), context, threads, [&] { TakeBarsBack(file, record); });
+        // The charts read the bars where the record holds them.
+        const HostEvaluation evaluated(record, file.Times, averageLength);
+        WriteOutputs(job, evaluated.View(), context, threads, [&] { record.ReleaseBars(); });
         job.Stats = DescribeEvaluation(job.Name, bars, ModuleCalls(evaluation), evaluation.MaxLookback);
         return bars;
     } catch (const std::bad_alloc&) {

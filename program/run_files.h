@@ -3,6 +3,7 @@
 // threads, so that memory holds only the files being worked on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,9 +11,10 @@
 #include <vector>
 
 #include "module/host/contract.h"
-#include "platform/feed/feed.h"
+#include "module/host/description.h"
 #include "program/engine_choice.h"
 #include "program/input/reader_settings.h"
+#include "program/output/output_formats.h"
 #include "program/output/output_set.h"
 #include "program/output/report_row.h"
 
@@ -24,6 +26,12 @@ class ProgressLine;
 struct RunSettings {
     std::vector<double> Parameters;  // empty: the module's defaults
     int LiveTicks = 0;               // 0: one call over every bar
+
+    // The length the module runs with: given, or its default (the
+    // description's rule for fewer values than parameters).
+    double LengthOf(std::size_t parameter) const {
+        return parameter < Parameters.size() ? Parameters[parameter] : indicator::kParameters[parameter].Default;
+    }
 };
 
 struct Job {
@@ -31,9 +39,10 @@ struct Job {
     std::string Name;                 // for messages
     std::filesystem::path Relative;   // below the folder it was found in, or its file name
     std::uintmax_t Bytes = 0;         // its size, when known
-    std::optional<std::size_t> Csv;   // its outputs in the run's OutputSet
-    std::optional<std::size_t> Chart;
-    std::optional<std::size_t> Html;
+    // Its outputs in the run's OutputSet, by format (output_formats.h).
+    std::array<std::optional<std::size_t>, kFormatCount> Outputs;
+    std::optional<std::size_t>& Output(Format format) { return Outputs[static_cast<std::size_t>(format)]; }
+    const std::optional<std::size_t>& Output(Format format) const { return Outputs[static_cast<std::size_t>(format)]; }
     std::optional<ReportRow> Row;     // what the market report shows of it, when the run writes one
     std::string HowRead;              // how the file was read, for --verbose
     std::string Stats;                // what the evaluation did, for --verbose

@@ -9,6 +9,7 @@
 #include "program/file_names.h"
 #include "program/input/shown_text.h"
 #include "program/output/never_an_input.h"
+#include "program/output/output_formats.h"
 #include "program/usage_error.h"
 
 namespace wvad {
@@ -61,6 +62,27 @@ std::vector<Job> ListFolder(const Job& folder, bool recursive) {
     return found;
 }
 
+// The name an optional-valued format was given, empty for none or a bare option.
+const std::string& NamedValue(const Options& options, Format format) {
+    static const std::string none;
+    switch (format) {
+        case Format::Chart: return options.Chart;
+        case Format::Page: return options.Html;
+        case Format::Csv: break;
+    }
+    return none;
+}
+
+// Whether the format's option was given bare: one beside each output.
+bool Beside(const Options& options, Format format) {
+    switch (format) {
+        case Format::Chart: return options.ChartBeside;
+        case Format::Page: return options.PageBeside;
+        case Format::Csv: break;
+    }
+    return false;
+}
+
 std::vector<Job> ExpandFolders(const Options& options, std::vector<Job> given) {
     std::vector<Job> jobs;
     for (Job& job : given) {
@@ -85,37 +107,35 @@ std::vector<Job> ExpandFolders(const Options& options, std::vector<Job> given) {
     return jobs;
 }
 
+
+// NAME + the format's suffix for bars/NAME.csv, below the job's folder.
+fs::path NameInOutDir(const Job& job, const OutputFormat& format) {
+    if (job.Input == "-") return Utf8Path("stdin" + std::string(format.OutDirSuffix));
+    return job.Relative.parent_path() / Utf8Path(Utf8Name(job.Relative.stem()) + std::string(format.OutDirSuffix));
+}
+
 }  // namespace
 
-fs::path OutputName(const Job& job) {
-    if (job.Input == "-") return "stdin.wvad.csv";
-    return job.Relative.parent_path() / Utf8Path(Utf8Name(job.Relative.stem()) + ".wvad.csv");
-}
+fs::path OutputName(const Job& job) { return NameInOutDir(job, FormatOf(Format::Csv)); }
 
-fs::path PageName(const Job& job) {
-    if (job.Input == "-") return "stdin.html";
-    return job.Relative.parent_path() / Utf8Path(Utf8Name(job.Relative.stem()) + ".html");
-}
+fs::path PageName(const Job& job) { return NameInOutDir(job, FormatOf(Format::Page)); }
 
 std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& jobs, OutputSet& outputs) {
     jobs = ExpandFolders(options, std::move(jobs));
     if (jobs.size() > 1 && options.OutDir.empty())
         throw UsageError("several input files need --out-dir DIR (each gets DIR/NAME.wvad.csv)");
-    const bool namedChart = !options.Chart.empty();
-    if (namedChart && jobs.size() > 1)
-        throw UsageError("--chart " + ShownName(options.Chart) +
-                         " draws one input; for several, give --chart without a name to write NAME.svg beside each "
-                         "output");
-    if (!options.Html.empty() && jobs.size() > 1)
-        throw UsageError("--html " + ShownName(options.Html) +
-                         " draws one input; for several, give --html without a name and --out-dir DIR to write a "
-                         "page of each and the report DIR/index.html");
-    if (options.PageBeside && options.OutDir.empty() && (options.Out.empty() || options.Out == "-"))
-        throw UsageError("--html without a name writes beside the output file; give --out FILE, --out-dir DIR (for "
-                         "a page of each input and the report) or --html FILE.html");
-    if (options.ChartBeside && options.OutDir.empty() && (options.Out.empty() || options.Out == "-"))
-        throw UsageError("--chart without a name writes beside the output file; give --out FILE, --out-dir DIR or "
-                         "--chart FILE.svg");
+    for (const OutputFormat& format : kFormats) {
+        if (!format.ValueOptional) continue;
+        const std::string& named = NamedValue(options, format.Is);
+        if (!named.empty() && jobs.size() > 1)
+            throw UsageError(std::string(format.Option) + " " + ShownName(named) + " draws one input; for several, " +
+                             std::string(format.ForSeveral));
+    }
+    // The page's message first, as it always came.
+    for (const Format is : {Format::Page, Format::Chart})
+        if (Beside(options, is) && options.OutDir.empty() && (options.Out.empty() || options.Out == "-"))
+            throw UsageError(std::string(FormatOf(is).Option) + " without a name writes beside the output file; " +
+                             std::string(FormatOf(is).BesideNeeds));
 
     if (!options.OutDir.empty()) {
         std::set<std::string> names;
@@ -125,26 +145,29 @@ std::optional<std::size_t> PlanRun(const Options& options, std::vector<Job>& job
                                  ShownName(options.OutDir));
     }
     for (Job& job : jobs) {
-        if (!options.OutDir.empty()) {
-            const fs::path csv = Utf8Path(options.OutDir) / OutputName(job);
-            job.Csv = outputs.Add(Utf8Name(csv), true);
-            // NAME.wvad.csv beside NAME.svg
-            if (options.ChartBeside)
-                job.Chart = outputs.Add(Utf8Name(fs::path(csv).replace_extension().replace_extension(".svg")));
-            if (options.PageBeside) job.Html = outputs.Add(Utf8Name(Utf8Path(options.OutDir) / PageName(job)));
-        } else {
-            job.Csv = outputs.Add(options.Out.empty() ? "-" : options.Out);
-            if (options.ChartBeside)
-                job.Chart = outputs.Add(Utf8Name(Utf8Path(options.Out).replace_extension(".svg")));
-            if (options.PageBeside) job.Html = outputs.Add(Utf8Name(Utf8Path(options.Out).replace_extension(".html")));
+        for (const OutputFormat& format : kFormats) {
+            const bool csv = format.Is == Format::Csv;
+            if (!csv && !Beside(options, format.Is)) continue;
+            std::string name;
+            if (!options.OutDir.empty())
+                name = Utf8Name(Utf8Path(options.OutDir) / NameInOutDir(job, format));
+            else if (csv)
+                name = options.Out.empty() ? "-" : options.Out;
+            else
+                name = Utf8Name(Utf8Path(options.Out).replace_extension(Utf8Path(std::string(format.Extensions[0]))));
+            job.Output(format.Is) = outputs.Add(name, csv && !options.OutDir.empty());
         }
-        if (namedChart) {
-            job.Chart = outputs.Add(options.Chart);
-            if (!IsStreamName(options.Chart) && !HasExtension(Utf8Path(options.Chart), ".svg"))
-                throw UsageError("--chart " + ShownName(options.Chart) + ": a chart is SVG; give it a name ending in .svg");
+        const OutputFormat& chart = FormatOf(Format::Chart);
+        if (const std::string& named = NamedValue(options, Format::Chart); !named.empty()) {
+            job.Output(Format::Chart) = outputs.Add(named);
+            if (!IsStreamName(named) && !HasExtension(Utf8Path(named), std::string(chart.Extensions[0])))
+                throw UsageError(std::string(chart.Option) + " " + ShownName(named) + ": " +
+                                 std::string(chart.NamedOnlyAs) + "; give it a name ending in " +
+                                 std::string(chart.Extensions[0]));
         }
     }
-    if (!options.Html.empty()) jobs.front().Html = outputs.Add(options.Html);
+    if (const std::string& named = NamedValue(options, Format::Page); !named.empty())
+        jobs.front().Output(Format::Page) = outputs.Add(named);
     std::optional<std::size_t> report;
     if (options.PageBeside && !options.OutDir.empty()) {
         for (const Job& job : jobs)

@@ -14,18 +14,12 @@ namespace wvad {
 namespace {
 
 std::string LengthsText(const RunSettings& settings) {
-    std::string text;
-    if (settings.Parameters.size() < 2) {
-        text = "default lengths ";
-        AppendShortest(text, kDefaultSumLength);
-        text += ", ";
-        AppendShortest(text, kDefaultAvgLength);
-    } else {
-        text = "SumLength ";
-        AppendShortest(text, settings.Parameters[0]);
-        text += ", AvgLength ";
-        AppendShortest(text, settings.Parameters[1]);
-    }
+    using indicator::kAvgLength, indicator::kParameters, indicator::kSumLength;
+    const bool given = !settings.Parameters.empty();
+    std::string text = given ? std::string(kParameters[kSumLength].Name) + " " : "default lengths ";
+    AppendShortest(text, settings.LengthOf(kSumLength));
+    text += given ? ", " + std::string(kParameters[kAvgLength].Name) + " " : ", ";
+    AppendShortest(text, settings.LengthOf(kAvgLength));
     return text;
 }
 

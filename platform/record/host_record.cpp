@@ -19,6 +19,8 @@ void PlotLine::CopyTo(double* out, std::int32_t count, double unplotted) const {
     std::fill(out + held, out + std::max(count, held), unplotted);
 }
 
+bool PlotLine::EveryBarPlotted() const { return std::find(plotted_.begin(), plotted_.end(), false) == plotted_.end(); }
+
 void PlotLine::Set(std::int32_t bar, double value) {
     if (bar < 0) throw std::out_of_range("plot before the first bar");
     const auto at = static_cast<std::size_t>(bar);
@@ -84,6 +86,8 @@ std::int32_t HostRecord::BarCount() const {
 HostBar HostRecord::Bar(std::int32_t index) const {
     return DecodeBar(sourceLists_[0][0].Bars.at(static_cast<std::size_t>(index)));
 }
+
+std::span<const CBarRecord> HostRecord::Bars() const { return sourceLists_[0][0].Bars; }
 
 void HostRecord::ReleaseBars() { std::vector<CBarRecord>().swap(sourceLists_[0][0].Bars); }
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     void PlotEveryBar(std::vector<double> values);
     // Bars [0, count) into `out`, `unplotted` where a bar holds no value.
     void CopyTo(double* out, std::int32_t count, double unplotted) const;
+    // The values of bars [0, Size()), read in place; a bar never plotted holds 0.
+    std::span<const double> Values() const { return values_; }
+    bool EveryBarPlotted() const;
 
 private:
     std::string name_;
@@ -70,6 +74,8 @@ public:
     void RewriteLastBar(const HostBar& bar);  // std::out_of_range without bars
     std::int32_t BarCount() const;
     HostBar Bar(std::int32_t index) const;
+    // The bars as the record holds them, valid until bars are appended or released.
+    std::span<const CBarRecord> Bars() const;
     // The bars' storage given back, leaving none: for a host that is done
     // calling the module and keeps only what it plotted.
     void ReleaseBars();

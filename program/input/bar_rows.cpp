@@ -22,7 +22,7 @@ constexpr std::size_t kLeastOrderPiece = 1 << 16;
 // Every bar's time after the one before it (before it, newest first): no
 // row is then out of order or repeated, which is the usual file; looked
 // over on up to `threads` threads.
-bool StrictlyInOrder(const std::vector<HostBar>& bars, bool newestFirst, int threads) {
+bool StrictlyInOrder(const std::vector<Bar>& bars, bool newestFirst, int threads) {
     const std::size_t pairs = bars.empty() ? 0 : bars.size() - 1;
     const std::size_t pieces = PieceCount(pairs, kLeastOrderPiece, threads);
     const std::size_t pieceSize = pairs / pieces + 1;
@@ -88,8 +88,8 @@ std::vector<MemoryBlock> BarRows::RoomFor(const BarRows& part, std::size_t bars,
         return MemoryBlock{static_cast<char*>(data) + offset, std::min(bytes, size - offset)};
     };
     const auto times = file_.Times.Storage();
-    return {from(file_.Bars.data(), file_.Bars.capacity() * sizeof(HostBar), at * sizeof(HostBar),
-                 count * sizeof(HostBar)),
+    return {from(file_.Bars.data(), file_.Bars.capacity() * sizeof(Bar), at * sizeof(Bar),
+                 count * sizeof(Bar)),
             from(lines_.data(), lines_.capacity() * sizeof(std::uint32_t), at * sizeof(std::uint32_t),
                  count * sizeof(std::uint32_t)),
             from(times[0].Data, times[0].Bytes, file_.Times.Bytes() + timeBytes, part.file_.Times.Bytes()),
@@ -154,7 +154,7 @@ void BarRows::Read(const BarLines& lines) {
     }
     const std::int64_t time = times_.Read(timeText, number, file_.Bars.size());
 
-    HostBar bar;
+    Bar bar;
     double* const values[kBarValues] = {&bar.Open, &bar.High, &bar.Low, &bar.Close, &bar.Volume};
     for (std::size_t k = 0; k < kBarValues; ++k) {
         const NumberResult result = ParseBarNumber(fields_[value_[k]], marks_, k == kVolume, *values[k]);
@@ -237,7 +237,7 @@ bool BarRows::Before(std::size_t i, std::size_t j) const {
     return a < b || (a == b && NanosOf(i) < NanosOf(j));
 }
 
-bool BarRows::SameValues(const HostBar& a, const HostBar& b) {
+bool BarRows::SameValues(const Bar& a, const Bar& b) {
     return a.Open == b.Open && a.High == b.High && a.Low == b.Low && a.Close == b.Close && a.Volume == b.Volume;
 }
 

@@ -78,7 +78,7 @@ private:
     // A value with the currency sign `sign`: the file's sign, unless another came first.
     void TakeCurrency(std::string_view sign, std::size_t k, std::size_t line);
 
-    static bool SameValues(const HostBar& a, const HostBar& b);
+    static bool SameValues(const Bar& a, const Bar& b);
     std::uint32_t NanosOf(std::size_t i) const { return file_.Nanos.empty() ? 0 : file_.Nanos[i]; }
     // Bars i and j at one instant, to the nanosecond; bar i before bar j.
     bool SameTime(std::size_t i, std::size_t j) const;

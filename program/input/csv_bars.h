@@ -14,7 +14,7 @@
 
 #include "program/input/reader_settings.h"
 #include "program/input/time_texts.h"
-#include "platform/sysfuncs/host_bar.h"
+#include "program/input/bar.h"
 
 namespace wvad {
 
@@ -35,7 +35,7 @@ public:
 };
 
 struct BarFile {
-    std::vector<HostBar> Bars;       // oldest first
+    std::vector<Bar> Bars;       // oldest first
     TimeTexts Times;                 // each bar's time as it was written
     // Each bar's fraction of a second (its Time is whole seconds), in
     // nanoseconds; empty where every one is 0.

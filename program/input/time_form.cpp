@@ -60,7 +60,7 @@ void TimeForm::Refuse(std::string_view text, std::size_t line) const {
     messages_.NotATime(line, label_, text);
 }
 
-void TimeForm::Finish(std::vector<HostBar>& bars, const TimeTexts& times, std::vector<std::uint32_t>* nanos) {
+void TimeForm::Finish(std::vector<Bar>& bars, const TimeTexts& times, std::vector<std::uint32_t>* nanos) {
     if (ambiguousLine_ != 0 && order_ == DateOrder::Undecided)
         messages_.AmbiguousDateOrder(ambiguousLine_, label_, ambiguousText_, ambiguousTwoDigitYear_);
     // Rows read before the deciding row were taken day first.

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sysfuncs/host_bar.h"
+#include "program/input/bar.h"
 #include "program/input/bar_time.h"
 #include "program/input/reader_messages.h"
 #include "program/input/time_texts.h"
@@ -58,7 +58,7 @@ public:
     // order that one needed, and sets the times of `bars` (as written in
     // `times`) read before the decision, and with `nanos` their fractions of
     // a second (empty while every one is 0).
-    void Finish(std::vector<HostBar>& bars, const TimeTexts& times, std::vector<std::uint32_t>* nanos = nullptr);
+    void Finish(std::vector<Bar>& bars, const TimeTexts& times, std::vector<std::uint32_t>* nanos = nullptr);
 
     // Takes in what `part` found reading the rows after these, as though
     // this had read them: `bars` rows came before it, `lines` lines. False

@@ -29,56 +29,64 @@ std::size_t BarColumns::ColumnOf(std::size_t bar) const {
     return column;
 }
 
-std::vector<Candle> ColumnCandles(const std::vector<HostBar>& bars, const BarColumns& columns) {
+std::vector<Candle> ColumnCandles(const BarView& bars, const BarColumns& columns) {
     std::vector<Candle> candles;
     if (bars.empty()) return candles;
     candles.reserve(columns.Count());
     for (std::size_t column = 0; column < columns.Count(); ++column) {
         const std::size_t first = columns.FirstBar(column), end = columns.FirstBar(column + 1);
-        Candle candle{bars[first].Open, bars[first].High, bars[first].Low, bars[end - 1].Close, 0};
-        for (std::size_t i = first; i < end; ++i) {
-            candle.High = std::max(candle.High, bars[i].High);
-            candle.Low = std::min(candle.Low, bars[i].Low);
-            candle.Volume += bars[i].Volume;
-        }
+        const Bar opening = bars[first];
+        Candle candle{opening.Open, opening.High, opening.Low, bars[end - 1].Close, 0};
+        ForEachBar(bars, first, end, [&](const Bar& bar) {
+            candle.High = std::max(candle.High, bar.High);
+            candle.Low = std::min(candle.Low, bar.Low);
+            candle.Volume += bar.Volume;
+        });
         candles.push_back(candle);
     }
     return candles;
 }
 
-std::vector<LinePoint> ColumnLine(const PlotLine& line, const BarColumns& columns) {
+std::vector<LinePoint> ColumnLine(const PlotSeries& line, const BarColumns& columns) {
     std::vector<LinePoint> points;
     if (columns.Bars() == 0) return points;
     bool broken = true;  // nothing drawn yet
-    for (std::size_t column = 0; column < columns.Count(); ++column) {
-        const std::size_t first = columns.FirstBar(column), end = columns.FirstBar(column + 1);
-        struct Seen {
-            std::size_t Bar;
-            double Value;
-        };
-        std::optional<Seen> start, lowest, highest, last;
-        bool startsBroken = broken;
-        for (std::size_t i = first; i < end; ++i) {
-            const auto value = line.At(static_cast<std::int32_t>(i));
-            if (!value || !std::isfinite(*value)) {
-                broken = true;
-                continue;
-            }
-            const Seen seen{i, *value};
-            if (!start) start = seen, startsBroken = broken;
-            if (!lowest || seen.Value < lowest->Value) lowest = seen;
-            if (!highest || seen.Value > highest->Value) highest = seen;
-            last = seen;
-            broken = false;
-        }
-        if (!start) continue;
+    struct Seen {
+        std::size_t Bar;
+        double Value;
+    };
+    std::optional<Seen> start, lowest, highest, last;
+    bool startsBroken = broken;
+    std::size_t column = 0, end = columns.FirstBar(1);
+    const auto finish = [&] {
+        if (!start) return;
         Seen inOrder[] = {*start, *lowest, *highest, *last};
         std::sort(std::begin(inOrder), std::end(inOrder), [](const Seen& a, const Seen& b) { return a.Bar < b.Bar; });
         for (std::size_t k = 0; k < std::size(inOrder); ++k) {
             if (k > 0 && inOrder[k].Bar == inOrder[k - 1].Bar) continue;
             points.push_back({column, inOrder[k].Value, k == 0 && startsBroken});
         }
-    }
+    };
+    ForEachValue(line, columns.Bars(), [&](std::size_t i, std::optional<double> value) {
+        while (i >= end) {  // the bar starts the next column
+            finish();
+            ++column;
+            end = columns.FirstBar(column + 1);
+            start = lowest = highest = last = std::nullopt;
+            startsBroken = broken;
+        }
+        if (!value || !std::isfinite(*value)) {
+            broken = true;
+            return;
+        }
+        const Seen seen{i, *value};
+        if (!start) start = seen, startsBroken = broken;
+        if (!lowest || seen.Value < lowest->Value) lowest = seen;
+        if (!highest || seen.Value > highest->Value) highest = seen;
+        last = seen;
+        broken = false;
+    });
+    finish();
     return points;
 }
 

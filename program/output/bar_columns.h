@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/sysfuncs/host_bar.h"
-#include "platform/record/host_record.h"
+#include "program/output/bar_view.h"
+#include "program/output/plot_table.h"
 
 namespace wvad {
 
@@ -34,7 +34,7 @@ private:
 struct Candle {
     double Open, High, Low, Close, Volume;
 };
-std::vector<Candle> ColumnCandles(const std::vector<HostBar>& bars, const BarColumns& columns);
+std::vector<Candle> ColumnCandles(const BarView& bars, const BarColumns& columns);
 
 // A point of a plot line; a line drawn through a column's first, lowest,
 // highest and last values, in bar order, covers the pixels the whole line
@@ -44,6 +44,6 @@ struct LinePoint {
     double Value;
     bool StartsSegment;  // the line breaks before it: no value, or none finite
 };
-std::vector<LinePoint> ColumnLine(const PlotLine& line, const BarColumns& columns);
+std::vector<LinePoint> ColumnLine(const PlotSeries& line, const BarColumns& columns);
 
 }  // namespace wvad

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace wvad {
@@ -17,57 +19,93 @@ namespace {
 
 // Whether `value` is a whole number of 10^-decimals, within the rounding a
 // decimal text picks up on its way through arithmetic.
-bool Fits(double value, int decimals) {
+// `ulp`: the value's unit in the last place.
+bool Fits(double value, double ulp, int decimals) {
     const double scale = DecimalScale(decimals);
     const double scaled = value * scale;
     if (!(std::abs(scaled) < 9e15)) return false;
     const double nearest = std::round(scaled) / scale;
-    const double ulp = std::nextafter(std::abs(value), INFINITY) - std::abs(value);
     return std::abs(value - nearest) <= std::max(1e-9 / scale, 4 * ulp);
 }
 
 int DecimalsOf(double value) {
+    const double ulp = std::nextafter(std::abs(value), INFINITY) - std::abs(value);
     for (int d = 0; d < kMaxShownDecimals; ++d)
-        if (Fits(value, d)) return d;
+        if (Fits(value, ulp, d)) return d;
     return kMaxShownDecimals;
 }
 
 }  // namespace
 
-int UsualDecimals(std::span<const double> values) {
-    std::array<std::size_t, kMaxShownDecimals + 1> counts{};
-    std::size_t total = 0;
-    for (const double value : values) {
-        if (!std::isfinite(value)) continue;
-        ++counts[static_cast<std::size_t>(DecimalsOf(value))];
-        ++total;
-    }
+void DecimalCount::Add(double value) {
+    if (!std::isfinite(value)) return;
+    // Prices repeat from bar to bar: each seen lately is worked out once.
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (seen_.empty()) seen_.resize(kSeen);
+    Seen& seen = seen_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSeenBits)];
+    if (!seen.Held || seen.Bits != bits) seen = {bits, DecimalsOf(value), true};
+    ++counts_[static_cast<std::size_t>(seen.Decimals)];
+    ++total_;
+}
+
+int DecimalCount::Usual() const {
     // Nearly every value: 99 in 100, so that a few odd prints are rounded on
     // the axis (the page shows them exactly on request).
     std::size_t covered = 0;
     for (int d = 0; d <= kMaxShownDecimals; ++d) {
-        covered += counts[static_cast<std::size_t>(d)];
-        if (covered * 100 >= total * 99) return d;
+        covered += counts_[static_cast<std::size_t>(d)];
+        if (covered * 100 >= total_ * 99) return d;
     }
     return kMaxShownDecimals;
 }
 
-int PriceDecimals(const std::vector<HostBar>& bars) {
-    std::vector<double> prices;
-    prices.reserve(bars.size() * 4);
-    for (const HostBar& bar : bars) prices.insert(prices.end(), {bar.Open, bar.High, bar.Low, bar.Close});
-    return UsualDecimals(prices);
+int UsualDecimals(std::span<const double> values) {
+    DecimalCount count;
+    for (const double value : values) count.Add(value);
+    return count.Usual();
 }
 
-std::int64_t UsualInterval(const std::vector<std::int64_t>& times) {
+int PriceDecimals(const BarView& bars) {
+    DecimalCount count;
+    ForEachBar(bars, [&](const Bar& bar) {
+        for (const double price : {bar.Open, bar.High, bar.Low, bar.Close}) count.Add(price);
+    });
+    return count.Usual();
+}
+
+int PriceDecimals(std::span<const Bar> bars) { return PriceDecimals(BarSpanView(bars)); }
+
+int VolumeDecimals(const BarView& bars) {
+    DecimalCount count;
+    ForEachBar(bars, [&](const Bar& bar) { count.Add(bar.Volume); });
+    return count.Usual();
+}
+
+namespace {
+
+template <typename TimeAt>
+std::int64_t UsualStep(std::size_t size, TimeAt timeAt) {
     std::map<std::int64_t, std::size_t> counts;
-    for (std::size_t i = 1; i < times.size(); ++i)
-        if (times[i] > times[i - 1]) ++counts[times[i] - times[i - 1]];
+    for (std::size_t i = 1; i < size; ++i) {
+        const std::int64_t before = timeAt(i - 1), time = timeAt(i);
+        if (time > before) ++counts[time - before];
+    }
     std::int64_t best = 0;
     std::size_t most = 0;
     for (const auto& [step, count] : counts)
         if (count > most) best = step, most = count;  // the smaller step on a tie
     return best;
+}
+
+}  // namespace
+
+std::int64_t UsualInterval(const std::vector<std::int64_t>& times) {
+    return UsualStep(times.size(), [&](std::size_t i) { return times[i]; });
+}
+
+std::int64_t UsualInterval(const BarView& bars) {
+    return UsualStep(bars.size(), [&](std::size_t i) { return bars[i].Time; });
 }
 
 std::string IntervalName(std::int64_t seconds) {

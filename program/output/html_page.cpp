@@ -67,16 +67,15 @@ std::string Lengths(const PageLengths& lengths) {
 
 }  // namespace
 
-std::string PageTitle(const BarFile& file, const PageNaming& naming) {
+std::string PageTitle(const BarView& bars, const PageNaming& naming) {
     std::string title(naming.FileName.empty() ? ShortName(naming.Name) : naming.FileName);
-    const std::string interval = PageInterval(file);
+    const std::string interval = PageInterval(bars);
     if (!interval.empty()) title += " " + interval;
     return title + " \xC2\xB7 WVAD " + Lengths(naming.Lengths);
 }
 
-std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNaming& naming,
-                     const PageLibrary& library) {
-    const std::string title = Heading(PageTitle(file, naming));
+std::string HtmlPage(const Evaluated& evaluated, const PageNaming& naming, const PageLibrary& library) {
+    const std::string title = Heading(PageTitle(evaluated.Bars, naming));
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
@@ -103,7 +102,7 @@ std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNami
     page += "</pre></details></footer>\n<script>\n";
     page += ScriptText(library.Script);
     page += "\n</script>\n<script type=\"application/json\" id=\"wvad-bars\">\n";
-    page += PageData(file, plots, naming.Lengths);
+    page += PageData(evaluated, naming.Lengths, naming.KernelGivesPlots);
     page += "\n</script>\n";
 #ifdef WVAD_PAGE_KERNEL
     // The kernel that evaluates other lengths in the page: its module as

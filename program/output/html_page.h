@@ -4,11 +4,9 @@
 
 #include <string>
 
-#include "program/input/csv_bars.h"
+#include "program/output/evaluated.h"
 #include "program/output/page_data.h"
 #include "program/output/page_library.h"
-#include "platform/record/host_record.h"
-#include "program/output/plot_table.h"
 
 namespace wvad {
 
@@ -20,19 +18,15 @@ struct PageNaming {
     PageLengths Lengths;
     std::string ReportLink;  // empty: the page stands alone, with no link back
     std::string FileName = {};  // its own name, without the folders; empty: taken from Name
+    bool KernelGivesPlots = false;  // the page's kernel gives the line and its average to the bit (see PageData)
 };
 
 // The page's title: the file's own name and its interval first, so that tabs
 // tell files apart ("bars.csv 1m · WVAD 24, 6"); names come escaped as every
 // message shows them, and what is still not text becomes U+FFFD, as in the
 // SVG chart.
-std::string PageTitle(const BarFile& file, const PageNaming& naming);
+std::string PageTitle(const BarView& bars, const PageNaming& naming);
 
-std::string HtmlPage(const BarFile& file, const PlotTable& plots, const PageNaming& naming,
-                     const PageLibrary& library);
-inline std::string HtmlPage(const BarFile& file, const HostRecord& record, const PageNaming& naming,
-                            const PageLibrary& library) {
-    return HtmlPage(file, PlotsOf(record), naming, library);
-}
+std::string HtmlPage(const Evaluated& evaluated, const PageNaming& naming, const PageLibrary& library);
 
 }  // namespace wvad

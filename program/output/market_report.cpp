@@ -90,7 +90,7 @@ std::string PlotValueText(double value) {
 std::string MarketReport(const std::vector<ReportRow>& rows, const ReportHeading& heading) {
     const std::string files = std::to_string(rows.size()) + (rows.size() == 1 ? " file" : " files");
     const std::string wvadName = rows.empty() ? "WVAD" : rows.front().WvadName;
-    const std::string averageName = rows.empty() ? "WVAD Avg" : rows.front().AverageName;
+    const std::string averageName = rows.empty() ? ReportRow().AverageName : rows.front().AverageName;
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "arrays/wvad_arrays.h"
-#include "program/gbk_to_utf8.h"
 #include "program/output/bar_precision.h"
 #include "program/output/number_text.h"
 #include "program/output/zone_offset.h"
@@ -100,15 +98,16 @@ void AppendList(std::string& out, std::size_t count, Each each) {
 }
 
 // Times as the first and then runs of equal steps: [step, count, step, count, ...].
-void AppendTimes(std::string& out, const std::vector<HostBar>& bars) {
+void AppendTimes(std::string& out, const BarView& bars) {
     out += "\"times\":{\"first\":";
     out += bars.empty() ? "0" : std::to_string(bars.front().Time);
     out += ",\"steps\":[";
     bool first = true;
+    const auto time = [&](std::size_t i) { return bars[i].Time; };
     for (std::size_t i = 1; i < bars.size();) {
-        const std::int64_t step = bars[i].Time - bars[i - 1].Time;
+        const std::int64_t step = time(i) - time(i - 1);
         std::size_t run = 1;
-        while (i + run < bars.size() && bars[i + run].Time - bars[i + run - 1].Time == step) ++run;
+        while (i + run < bars.size() && time(i + run) - time(i + run - 1) == step) ++run;
         if (!first) out += ',';
         first = false;
         out += std::to_string(step) + ',' + std::to_string(run);
@@ -120,13 +119,14 @@ void AppendTimes(std::string& out, const std::vector<HostBar>& bars) {
 // The four prices as whole steps of 10^-decimals: the open from the close
 // before, the others from the open, so that most are a digit or two. A price
 // that is no whole step (or no finite number) is listed apart as it is.
-void AppendPrices(std::string& out, const std::vector<HostBar>& bars, int decimals) {
+void AppendPrices(std::string& out, const BarView& bars, int decimals) {
     const double scale = DecimalScale(decimals);
     std::vector<std::int64_t> steps[4];
     std::string exact;
     std::int64_t close = 0;
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double prices[4] = {bars[i].Open, bars[i].High, bars[i].Low, bars[i].Close};
+        const Bar bar = bars[i];
+        const double prices[4] = {bar.Open, bar.High, bar.Low, bar.Close};
         std::int64_t open = close;
         for (int column = 0; column < 4; ++column) {
             const double price = prices[column];
@@ -160,11 +160,12 @@ void AppendPrices(std::string& out, const std::vector<HostBar>& bars, int decima
 // Runs of the zone offsets that the times gave, [first bar, seconds east]
 // each; none when no time named a zone. A time without one keeps the zone
 // before it.
-void AppendOffsets(std::string& out, const BarFile& file) {
+void AppendOffsets(std::string& out, const Evaluated& evaluated) {
+    const TimeTexts& times = evaluated.Times;
     std::vector<std::pair<std::size_t, std::int64_t>> runs;
-    if (file.Times.size() == file.Bars.size())
-        for (std::size_t i = 0; i < file.Times.size(); ++i) {
-            const auto offset = ZoneOffset(file.Times[i]);
+    if (times.size() == evaluated.Bars.size())
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const auto offset = ZoneOffset(times[i]);
             if (!offset) continue;
             // The bars before the first zone named take it.
             if (runs.empty()) runs.emplace_back(0, *offset);
@@ -177,108 +178,41 @@ void AppendOffsets(std::string& out, const BarFile& file) {
     out += ",\n";
 }
 
-// The bars of the average's first values that still take in one of WVAD's
-// warm-up bars: `averageLength` values, as its warm-up bound counts them.
-std::size_t AverageWarmUp(std::size_t warmUp, double averageLength, std::size_t bars) {
-    if (warmUp == 0) return 0;
-    const double bound = std::trunc((averageLength - 1) + 0.5);
-    const double reads = std::isfinite(bound) ? std::clamp(bound + 1, 1.0, 1e9) : 1.0;
-    return std::min(bars, warmUp + static_cast<std::size_t>(reads) - 1);
-}
-
-// Whether the page's kernel, evaluating its bars, gives WVAD and WVAD Avg
-// as these very doubles: the page then computes them rather than carrying
-// them (two thirds of a long page). Only where the page embeds the kernel,
-// for whole lengths it covers, and checked here, value by value, with the
-// same kernel (every build of it is tested bit-equal to the module): equal
-// to the bit or NaN for NaN, and the same warm-up. Anything else (another
-// evaluation, a live feed's values, fractional lengths) is shipped as it is.
-bool KernelGivesPlots(const BarFile& file, const PlotTable& plots, const PageLengths& lengths) {
-#ifdef WVAD_PAGE_KERNEL
-    const auto whole = [](double length) {
-        return length >= 1 && length <= 10000 && length == std::floor(length);
-    };
-    const auto& bars = file.Bars;
-    if (plots.Lines.size() < 2 || bars.empty() || !whole(lengths.Sum) || !whole(lengths.Average)) return false;
-    const std::size_t n = bars.size();
-    std::vector<double> columns(n * 7);
-    for (std::size_t i = 0; i < n; ++i) {
-        columns[i] = bars[i].Open;
-        columns[n + i] = bars[i].High;
-        columns[2 * n + i] = bars[i].Low;
-        columns[3 * n + i] = bars[i].Close;
-        columns[4 * n + i] = bars[i].Volume;
-    }
-    const double* in = columns.data();
-    const std::int32_t lookback = arrays::EvaluateHistory({in, in + n, in + 2 * n, in + 3 * n, in + 4 * n},
-                                                          static_cast<std::int64_t>(n), static_cast<std::int32_t>(lengths.Sum),
-                                                          static_cast<std::int32_t>(lengths.Average),
-                                                          columns.data() + 5 * n, columns.data() + 6 * n);
-    if (lookback != plots.MaxLookback) return false;
-    for (std::size_t k = 0; k < 2; ++k) {
-        const double* evaluated = columns.data() + (5 + k) * n;
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto value = plots.Lines[k].At(static_cast<std::int32_t>(i));
-            if (!value) return false;
-            const bool same = std::isnan(*value) ? std::isnan(evaluated[i])
-                                                 : std::memcmp(&*value, &evaluated[i], sizeof(double)) == 0;
-            if (!same) return false;
-        }
-    }
-    return true;
-#else
-    (void)file, (void)plots, (void)lengths;
-    return false;
-#endif
-}
-
 }  // namespace
 
-std::string PageInterval(const BarFile& file) {
-    std::vector<std::int64_t> times;
-    times.reserve(file.Bars.size());
-    for (const HostBar& bar : file.Bars) times.push_back(bar.Time);
-    return IntervalName(UsualInterval(times));
-}
+std::string PageInterval(const BarView& bars) { return IntervalName(UsualInterval(bars)); }
 
-std::string PageData(const BarFile& file, const PlotTable& plots, const PageLengths& lengths) {
-    const auto& bars = file.Bars;
+std::string PageData(const Evaluated& evaluated, const PageLengths& lengths, bool kernelGivesPlots) {
+    const BarView& bars = evaluated.Bars;
+    const PlotTable& plots = evaluated.Plots;
     std::string out = "{";
-    const bool daily = std::all_of(bars.begin(), bars.end(), [](const HostBar& b) { return b.Time % 86400 == 0; });
+    const bool daily = std::all_of(bars.begin(), bars.end(), [](const Bar b) { return b.Time % 86400 == 0; });
     out += daily ? "\"daily\":true,\n" : "\"daily\":false,\n";
-    std::vector<std::int64_t> times;
-    std::vector<double> volumes;
-    times.reserve(bars.size());
-    volumes.reserve(bars.size());
-    for (const HostBar& bar : bars) {
-        times.push_back(bar.Time);
-        volumes.push_back(bar.Volume);
-    }
-    const std::int64_t interval = UsualInterval(times);
+    const std::int64_t interval = UsualInterval(bars);
     out += "\"interval\":";
     AppendJsonString(out, IntervalName(interval));
     out += ",\"intervalSeconds\":" + std::to_string(interval) + ",\n";
     const int priceDecimals = PriceDecimals(bars);
     out += "\"priceDecimals\":" + std::to_string(priceDecimals) + ",";
-    out += "\"volumeDecimals\":" + std::to_string(UsualDecimals(volumes)) + ",\n";
+    out += "\"volumeDecimals\":" + std::to_string(VolumeDecimals(bars)) + ",\n";
     out += "\"sumLength\":";
     AppendJsonNumber(out, lengths.Sum);
     out += ",\"averageLength\":";
     AppendJsonNumber(out, lengths.Average);
-    const auto warmUp = std::min(bars.size(), static_cast<std::size_t>(std::max(0, plots.MaxLookback)));
-    out += ",\"warmUp\":" + std::to_string(warmUp);
-    out += ",\"averageWarmUp\":" + std::to_string(AverageWarmUp(warmUp, lengths.Average, bars.size())) + ",\n";
-    AppendOffsets(out, file);
+    const indicator::WarmUp warmUp = indicator::WarmUpOf(plots.MaxLookback, lengths.Average, bars.size());
+    out += ",\"warmUp\":" + std::to_string(warmUp.Line);
+    out += ",\"averageWarmUp\":" + std::to_string(warmUp.Average) + ",\n";
+    AppendOffsets(out, evaluated);
     AppendTimes(out, bars);
     AppendPrices(out, bars, priceDecimals);
     // Whole volumes as varints in base64; any other as its shortest text.
-    const bool whole = std::all_of(bars.begin(), bars.end(), [](const HostBar& b) {
+    const bool whole = std::all_of(bars.begin(), bars.end(), [](const Bar b) {
         return b.Volume >= 0 && b.Volume < 9007199254740992.0 && b.Volume == std::floor(b.Volume) && !std::signbit(b.Volume);
     });
     if (whole) {
         std::vector<unsigned char> bytes;
         bytes.reserve(bars.size() * 3);
-        for (const HostBar& bar : bars) AppendVarint(bytes, static_cast<std::uint64_t>(bar.Volume));
+        for (const Bar bar : bars) AppendVarint(bytes, static_cast<std::uint64_t>(bar.Volume));
         out += "\"wholeVolumes\":\"";
         AppendBase64(out, bytes);
         out += '"';
@@ -289,12 +223,12 @@ std::string PageData(const BarFile& file, const PlotTable& plots, const PageLeng
     out += ",\n\"plots\":[";
     bool first = true;
     std::vector<unsigned char> bytes;
-    const bool byKernel = KernelGivesPlots(file, plots, lengths);
-    for (const PlotLine& line : plots.Lines) {
-        const bool computed = byKernel && (&line == &plots.Lines[0] || &line == &plots.Lines[1]);
+    for (const PlotColumn& line : plots.Lines) {
+        const bool computed = kernelGivesPlots && (line.Plays == indicator::Role::Line ||
+                                                   line.Plays == indicator::Role::Average);
         out += first ? "\n{\"name\":" : ",\n{\"name\":";
         first = false;
-        AppendJsonString(out, PlotNameForPeople(line.Name()));
+        AppendJsonString(out, line.Name);
         if (computed) {
             out += ",\"byKernel\":true}";
             continue;
@@ -302,7 +236,7 @@ std::string PageData(const BarFile& file, const PlotTable& plots, const PageLeng
         bytes.clear();
         bytes.reserve(bars.size() * 8);
         for (std::size_t i = 0; i < bars.size(); ++i) {
-            const auto value = line.At(static_cast<std::int32_t>(i));
+            const auto value = line.Values->At(i);
             AppendFloat64(bytes, value ? *value : NAN);
         }
         // A plot of one value throughout (the zero line) is that value's eight bytes, once.

@@ -5,15 +5,15 @@
 // a time as the step from the bar before; a plot's values as little-endian
 // float64 in base64 (a plot of one value throughout as that value once),
 // every NaN or missing value as the one quiet NaN; or, where the page embeds
-// the kernel and it gives WVAD and WVAD Avg as these very doubles (checked
-// here), those two marked "byKernel" for the page to compute from its bars.
+// the kernel and it gives the line and its average as these very doubles
+// (the caller's check), those two marked "byKernel" for the page to compute
+// from its bars.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "program/input/csv_bars.h"
-#include "program/output/plot_table.h"
+#include "program/output/evaluated.h"
 
 namespace wvad {
 
@@ -21,12 +21,12 @@ struct PageLengths {
     double Sum = 0, Average = 0;
 };
 
-std::string PageData(const BarFile& file, const PlotTable& plots, const PageLengths& lengths);
+std::string PageData(const Evaluated& evaluated, const PageLengths& lengths, bool kernelGivesPlots = false);
 
 // Bytes as base64 text (with padding), as the page's script reads it.
 void AppendBase64(std::string& out, std::string_view bytes);
 
 // The file's interval as traders name it ("1m", "1D"), empty for one bar.
-std::string PageInterval(const BarFile& file);
+std::string PageInterval(const BarView& bars);
 
 }  // namespace wvad

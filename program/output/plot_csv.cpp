@@ -5,7 +5,6 @@
 #include <system_error>
 #include <thread>
 
-#include "program/gbk_to_utf8.h"
 #include "program/interrupt_cleanup.h"
 #include "program/output/number_text.h"
 #include "program/output/shortest_text.h"
@@ -36,16 +35,16 @@ void AppendField(std::string& out, std::string_view text) {
 
 }  // namespace
 
-PlotCsvWriter::PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits, int threads)
-    : file_(file), digits_(digits), threads_(std::max(threads, 1)) {
-    for (const PlotLine& line : plots.Lines) lines_.push_back(&line);
+PlotCsvWriter::PlotCsvWriter(const Evaluated& evaluated, int digits, int threads)
+    : times_(evaluated.Times), digits_(digits), threads_(std::max(threads, 1)) {
+    for (const PlotColumn& line : evaluated.Plots.Lines) lines_.push_back(&line);
 }
 
 void PlotCsvWriter::AppendHeader(std::string& out) const {
     out += "time";
-    for (const PlotLine* line : lines_) {
+    for (const PlotColumn* line : lines_) {
         out += ',';
-        AppendField(out, PlotNameForPeople(line->Name()));
+        AppendField(out, line->Name);
     }
     out += '\n';
 }
@@ -60,7 +59,7 @@ std::size_t PlotCsvWriter::AppendRows(std::string& out, std::size_t from, std::s
     out.resize(out.capacity());
     std::size_t row = from;
     for (; row < end && used < until; ++row) {
-        const std::string_view time = file_.Times[row];
+        const std::string_view time = times_[row];
         const bool quoted = NeedsQuotes(time);
         const std::size_t room = (quoted ? 2 * time.size() + 2 : time.size()) + rowValues;
         if (out.size() - used < room) out.resize(std::max(2 * out.size(), used + room));
@@ -75,10 +74,9 @@ std::size_t PlotCsvWriter::AppendRows(std::string& out, std::size_t from, std::s
             std::memcpy(at, time.data(), time.size());
             at += time.size();
         }
-        const auto bar = static_cast<std::int32_t>(row);
-        for (const PlotLine* line : lines_) {
+        for (const PlotColumn* line : lines_) {
             *at++ = ',';
-            if (const auto value = line->At(bar))
+            if (const auto value = line->Values->At(row))
                 at = digits_ == kShortestDigits ? WriteShortestQuickly(at, *value) : WriteSignificant(at, *value, digits_);
         }
         *at++ = '\n';
@@ -98,9 +96,9 @@ PlotCsvWriter::~PlotCsvWriter() {
 // half the size asked for, as two runs of pieces are held at once.
 bool PlotCsvWriter::StartBatch(Batch& batch, std::size_t bytes) {
     Wait(batch);  // its pieces were all handed out; their helpers are done
-    if (threads_ < 2 || next_ >= file_.Times.size()) return false;
-    const std::size_t rows = file_.Times.size() - next_;
-    const std::size_t rowGuess = file_.Times[next_].size() + lines_.size() * 20 + 1;
+    if (threads_ < 2 || next_ >= times_.size()) return false;
+    const std::size_t rows = times_.size() - next_;
+    const std::size_t rowGuess = times_[next_].size() + lines_.size() * 20 + 1;
     const std::size_t pieceRows = std::max<std::size_t>(bytes / 2 / rowGuess, 1024);
     if (rows < 2 * pieceRows) return false;
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads_), rows / pieceRows);
@@ -165,7 +163,7 @@ std::string_view PlotCsvWriter::Next(std::size_t bytes) {
         AppendHeader(piece_);
         headerDone_ = true;
     }
-    next_ = AppendRows(piece_, next_, file_.Times.size(), bytes);
+    next_ = AppendRows(piece_, next_, times_.size(), bytes);
     return piece_;
 }
 
@@ -173,9 +171,9 @@ void PlotCsvWriter::AppendRest(std::string& out) {
     for (std::string_view piece = Next(); !piece.empty(); piece = Next()) out += piece;
 }
 
-std::string PlotCsv(const BarFile& file, const PlotTable& plots, int digits) {
+std::string PlotCsv(const Evaluated& evaluated, int digits) {
     std::string out;
-    PlotCsvWriter(file, plots, digits).AppendRest(out);
+    PlotCsvWriter(evaluated, digits).AppendRest(out);
     return out;
 }
 

@@ -8,9 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "program/input/csv_bars.h"
-#include "platform/record/host_record.h"
-#include "program/output/plot_table.h"
+#include "program/output/evaluated.h"
 
 namespace wvad {
 
@@ -20,15 +18,13 @@ inline constexpr int kShortestDigits = 0;
 inline constexpr int kMaxDigits = 17;
 
 // The CSV text in pieces, for a caller that writes a long output as it goes.
-// `file` and the plot lines must outlive the writer. With `threads` above 1
+// What `evaluated` names must outlive the writer. With `threads` above 1
 // a long output's rows are formatted that many pieces at once, each on a
 // thread of its own, the next run of pieces while the caller writes these;
 // the pieces come out in order, the same bytes as on one.
 class PlotCsvWriter {
 public:
-    PlotCsvWriter(const BarFile& file, const PlotTable& plots, int digits = kShortestDigits, int threads = 1);
-    PlotCsvWriter(const BarFile& file, const HostRecord& record, int digits = kShortestDigits)
-        : PlotCsvWriter(file, PlotsOf(record), digits) {}
+    explicit PlotCsvWriter(const Evaluated& evaluated, int digits = kShortestDigits, int threads = 1);
     ~PlotCsvWriter();  // waits for the pieces still being formatted
     PlotCsvWriter(const PlotCsvWriter&) = delete;
     PlotCsvWriter& operator=(const PlotCsvWriter&) = delete;
@@ -61,8 +57,8 @@ private:
     // writes it while the others are still being formatted.
     static std::string_view Take(Batch& batch, std::size_t k);
 
-    const BarFile& file_;
-    std::vector<const PlotLine*> lines_;
+    const TimeTexts& times_;
+    std::vector<const PlotColumn*> lines_;
     int digits_;
     int threads_;
     bool headerDone_ = false;
@@ -75,9 +71,6 @@ private:
 };
 
 // The whole text at once.
-std::string PlotCsv(const BarFile& file, const PlotTable& plots, int digits = kShortestDigits);
-inline std::string PlotCsv(const BarFile& file, const HostRecord& record, int digits = kShortestDigits) {
-    return PlotCsv(file, PlotsOf(record), digits);
-}
+std::string PlotCsv(const Evaluated& evaluated, int digits = kShortestDigits);
 
 }  // namespace wvad

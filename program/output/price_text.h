@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sysfuncs/host_bar.h"
 
 namespace wvad {
 

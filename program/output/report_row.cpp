@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "program/gbk_to_utf8.h"
 #include "program/output/bar_precision.h"
 #include "program/output/price_text.h"
 
@@ -15,13 +14,13 @@ std::optional<double> Finite(double value) {
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-std::optional<double> FiniteAt(const PlotLine& line, std::size_t bar) {
-    const auto value = line.At(static_cast<std::int32_t>(bar));
+std::optional<double> FiniteAt(const PlotSeries& line, std::size_t bar) {
+    const auto value = line.At(bar);
     return value ? Finite(*value) : std::nullopt;
 }
 
 // Above (1), below (-1) or on (0) the average; nothing where either is missing.
-std::optional<int> Side(const PlotLine& wvad, const PlotLine& average, std::size_t bar) {
+std::optional<int> Side(const PlotSeries& wvad, const PlotSeries& average, std::size_t bar) {
     const auto w = FiniteAt(wvad, bar), a = FiniteAt(average, bar);
     if (!w || !a) return std::nullopt;
     return *w > *a ? 1 : *w < *a ? -1 : 0;
@@ -29,7 +28,7 @@ std::optional<int> Side(const PlotLine& wvad, const PlotLine& average, std::size
 
 // The latest bar in the window whose side differs from the last side taken
 // before it (a touch, side 0, is no crossing; a missing value ends the run).
-void FindCrossing(const PlotLine& wvad, const PlotLine& average, std::size_t bars, std::size_t firstCounted,
+void FindCrossing(const PlotSeries& wvad, const PlotSeries& average, std::size_t bars, std::size_t firstCounted,
                   std::size_t within, ReportRow& row) {
     if (bars < 2) return;
     const std::size_t from = std::max<std::size_t>({firstCounted, bars > within ? bars - within : 0, 1});
@@ -60,28 +59,31 @@ void FindCrossing(const PlotLine& wvad, const PlotLine& average, std::size_t bar
 
 }  // namespace
 
-ReportRow SummarizeForReport(const BarFile& file, const PlotTable& plots, int within) {
-    const auto& bars = file.Bars;
+ReportRow SummarizeForReport(const Evaluated& evaluated, int within) {
+    const BarView& bars = evaluated.Bars;
+    const PlotTable& plots = evaluated.Plots;
     ReportRow row;
     row.Bars = bars.size();
     row.PriceDecimals = PriceDecimals(bars);
     if (!bars.empty()) {
-        row.Intraday = std::any_of(bars.begin(), bars.end(), [](const HostBar& bar) { return bar.Time % 86400 != 0; });
-        row.LastSeconds = bars.back().Time;
-        row.LastClose = Finite(bars.back().Close);
-        if (bars.size() > 1 && row.LastClose && std::isfinite(bars[bars.size() - 2].Close) &&
-            bars[bars.size() - 2].Close != 0) {
-            const double previous = bars[bars.size() - 2].Close;
+        row.Intraday = std::any_of(bars.begin(), bars.end(), [](const Bar bar) { return bar.Time % 86400 != 0; });
+        const Bar last = bars.back();
+        row.LastSeconds = last.Time;
+        row.LastClose = Finite(last.Close);
+        const double previous = bars.size() > 1 ? bars[bars.size() - 2].Close : 0;
+        if (bars.size() > 1 && row.LastClose && std::isfinite(previous) && previous != 0) {
             row.ChangePercent = Finite((*row.LastClose - previous) / std::fabs(previous) * 100);
         }
         const std::size_t first = bars.size() > kSparklineBars ? bars.size() - kSparklineBars : 0;
         for (std::size_t i = first; i < bars.size(); ++i) row.Closes.push_back(bars[i].Close);
     }
-    if (plots.Lines.size() >= 2 && !bars.empty()) {
-        const PlotLine& wvad = plots.Lines[0];
-        const PlotLine& average = plots.Lines[1];
-        row.WvadName = PlotNameForPeople(wvad.Name());
-        row.AverageName = PlotNameForPeople(average.Name());
+    const PlotColumn* const line = plots.Of(indicator::Role::Line);
+    const PlotColumn* const averageLine = plots.Of(indicator::Role::Average);
+    if (line != nullptr && averageLine != nullptr && !bars.empty()) {
+        const PlotSeries& wvad = *line->Values;
+        const PlotSeries& average = *averageLine->Values;
+        row.WvadName = line->Name;
+        row.AverageName = averageLine->Name;
         row.Wvad = FiniteAt(wvad, bars.size() - 1);
         row.WvadAverage = FiniteAt(average, bars.size() - 1);
         // Crossings while the average still leans on the warm-up do not count.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "program/input/csv_bars.h"
-#include "program/output/plot_table.h"
+#include "module/host/description.h"
+#include "program/output/evaluated.h"
 
 namespace wvad {
 
@@ -26,7 +26,8 @@ struct ReportRow {
     int PriceDecimals = 0;  // the file's usual decimals
     std::optional<double> LastClose, ChangePercent;  // from the bar before, in percent
     std::optional<double> Wvad, WvadAverage;  // on the last bar, when finite
-    std::string WvadName = "WVAD", AverageName = "WVAD Avg";
+    std::string WvadName{indicator::OutputOf(indicator::Role::Line).DisplayName};
+    std::string AverageName{indicator::OutputOf(indicator::Role::Average).DisplayName};
     // The latest crossing in the last `within` bars, outside the average's
     // warm-up: how many bars ago (0: on the last bar) and which way.
     std::optional<std::size_t> CrossedBarsAgo;
@@ -34,8 +35,7 @@ struct ReportRow {
     std::vector<double> Closes;  // the last kSparklineBars, oldest first
 };
 
-// The plots' first line is WVAD and the second its average, as the module
-// plots them.
-ReportRow SummarizeForReport(const BarFile& file, const PlotTable& plots, int within);
+// WVAD and its average found by their roles.
+ReportRow SummarizeForReport(const Evaluated& evaluated, int within);
 
 }  // namespace wvad

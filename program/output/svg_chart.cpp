@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-#include "program/gbk_to_utf8.h"
+#include "program/interrupt_cleanup.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_panes.h"
 #include "program/output/bar_precision.h"
@@ -44,15 +47,15 @@ const char* kStyle =
     ".warmup{fill:#241f31;fill-opacity:0.07}.warmup-average{fill:#241f31;fill-opacity:0.035}</style>\n";
 
 struct PlotInfo {
-    const PlotLine* Line;
+    const PlotSeries* Line;
     std::string Name;
     std::string Colour;
     bool Flat;  // zero throughout: the zero line, dashed
     std::vector<LinePoint> Points;
 };
 
-std::optional<double> LastValue(const PlotLine& line) {
-    for (std::int32_t i = line.Size(); i-- > 0;)
+std::optional<double> LastValue(const PlotSeries& line) {
+    for (std::size_t i = line.Size(); i-- > 0;)
         if (const auto v = line.At(i); v && std::isfinite(*v)) return v;
     return std::nullopt;
 }
@@ -80,43 +83,93 @@ struct Columned {
     std::vector<EdgeTag> VolumeTags;
 };
 
-Columned PlaceColumns(const std::vector<HostBar>& bars, double left, double right) {
+Columned PlaceColumns(const BarView& bars, double left, double right) {
     Columned placed{{left, right, BarColumns(bars.size(), left, right - left)}, {}, {"Volume", 392, 462, ValueAxis(1, 0)}, {}};
     placed.Candles = ColumnCandles(bars, placed.Area.Columns);
     Range volumes;
     for (const Candle& candle : placed.Candles) volumes.Add(candle.Volume);
     placed.Volume.Axis = ValueAxis(volumes.Low, volumes.High, true, 3);
-    if (!bars.empty()) placed.VolumeTags.push_back({bars.back().Volume, "#5e5c64", GroupedText(bars.back().Volume)});
+    if (!bars.empty()) {
+        const double last = bars.back().Volume;
+        placed.VolumeTags.push_back({last, "#5e5c64", GroupedText(last)});
+    }
     return placed;
+}
+
+// The time ticks, and each plot's points: those on helper threads, up to
+// `threads` in all, while this one places the ticks.
+std::vector<TimeTick> TicksAndPoints(const BarView& bars, const BarColumns& columns, const TimeFacts& times,
+                                     std::vector<PlotInfo>& plots, int threads) {
+    std::vector<std::thread> helpers;
+    std::vector<std::exception_ptr> failures(plots.size());
+    const auto points = [&](std::size_t k) {
+        try {
+            plots[k].Points = ColumnLine(*plots[k].Line, columns);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    std::size_t helped = 0;  // plots [0, helped) are a helper's
+    if (threads > 1) {
+        InterruptsOffForNewThreads off;
+        for (; helped < plots.size() && helped + 1 < static_cast<std::size_t>(threads); ++helped) {
+            try {
+                helpers.emplace_back(points, helped);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had
+            }
+        }
+    }
+    std::vector<TimeTick> ticks;
+    try {
+        ticks = TimeTicks(bars, columns, times);
+    } catch (...) {
+        for (auto& helper : helpers) helper.join();
+        throw;
+    }
+    for (std::size_t k = helped; k < plots.size(); ++k) points(k);
+    for (auto& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    return ticks;
 }
 
 }  // namespace
 
-std::string SvgChart(const BarFile& file, const PlotTable& table, const std::string& title) {
-    const auto& bars = file.Bars;
+std::string SvgChart(const Evaluated& evaluated, const std::string& title, int threads) {
+    const BarView& bars = evaluated.Bars;
+    const PlotTable& table = evaluated.Plots;
     Range prices, plotted;
-    for (const HostBar& bar : bars) {
+    // The prices' range and their usual decimals in one pass.
+    DecimalCount decimals;
+    TimeFacts times;
+    ForEachBar(bars, [&](const Bar& bar) {
+        times.Add(bar.Time);
         prices.Add(bar.Low);
         prices.Add(bar.High);
-    }
+        for (const double value : {bar.Open, bar.High, bar.Low, bar.Close}) decimals.Add(value);
+    });
     std::vector<PlotInfo> plots;
-    for (const PlotLine& line : table.Lines) {
+    for (const PlotColumn& line : table.Lines) {
         bool flat = true;
-        for (std::int32_t i = 0; i < line.Size(); ++i)
-            if (const auto v = line.At(i)) {
+        ForEachValue(*line.Values, line.Values->Size(), [&](std::size_t, std::optional<double> v) {
+            if (v) {
                 plotted.Add(*v);
                 flat = flat && *v == 0.0;
             }
-        plots.push_back({&line, PlotNameForPeople(line.Name()),
+        });
+        plots.push_back({line.Values, line.Name,
                          kLineColours[plots.size() % std::size(kLineColours)], flat, {}});
     }
     const Pane price{"Price", 70, 380, ValueAxis(prices.Low, prices.High)};
     const Pane plot{"WVAD", 474, 690, ValueAxis(plotted.Low, plotted.High)};
     std::vector<EdgeTag> priceTags, plotTags;
     // The last bar's close at the file's usual decimals, as the page shows prices.
-    if (!bars.empty())
-        priceTags.push_back({bars.back().Close, bars.back().Close >= bars.back().Open ? kUpColour : kDownColour,
-                             PriceText(bars.back().Close, PriceDecimals(bars))});
+    if (!bars.empty()) {
+        const Bar last = bars.back();
+        priceTags.push_back({last.Close, last.Close >= last.Open ? kUpColour : kDownColour,
+                             PriceText(last.Close, decimals.Usual())});
+    }
     for (const PlotInfo& info : plots)
         if (const auto last = LastValue(*info.Line)) plotTags.push_back({*last, info.Colour});
 
@@ -130,7 +183,7 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
     if (wider != left || narrower != right) placed = PlaceColumns(bars, wider, narrower);
     const ChartArea& area = placed.Area;
     const Pane& volume = placed.Volume;
-    for (PlotInfo& info : plots) info.Points = ColumnLine(*info.Line, area.Columns);
+    const std::vector<TimeTick> ticks = TicksAndPoints(bars, area.Columns, times, plots, threads);
     const std::vector<const Pane*> panes{&price, &volume, &plot};
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1280\" height=\"760\" viewBox=\"0 0 1280 760\">\n";
@@ -141,10 +194,10 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
     svg += "</text>\n";
 
     for (const Pane* pane : panes) DrawValueGrid(svg, *pane, area);
-    DrawTimeGrid(svg, TimeTicks(bars, area.Columns), panes, area);
-    const WarmUp warmUp = WarmUpOf(table);
-    DrawWarmUp(svg, 0, warmUp.Wvad, "warmup", panes, area);
-    DrawWarmUp(svg, warmUp.Wvad, warmUp.Average, "warmup-average", {&plot}, area);
+    DrawTimeGrid(svg, ticks, panes, area);
+    const indicator::WarmUp warmUp = WarmUpOf(table);
+    DrawWarmUp(svg, 0, warmUp.Line, "warmup", panes, area);
+    DrawWarmUp(svg, warmUp.Line, warmUp.Average, "warmup-average", {&plot}, area);
     svg += "<text class=\"axis\" x=\"";
     AppendCoordinate(svg, (area.Left + area.Right) / 2);
     svg += "\" y=\"";
@@ -173,9 +226,9 @@ std::string SvgChart(const BarFile& file, const PlotTable& table, const std::str
                         dash + "/>",
                     info.Flat ? info.Name + " (zero line)" : info.Name);
     }
-    if (warmUp.Wvad > 0 && !bars.empty()) {
-        std::string text = "warm-up (" + std::to_string(std::min(warmUp.Wvad, bars.size())) + " bars";
-        if (warmUp.Average > warmUp.Wvad)
+    if (warmUp.Line > 0 && !bars.empty()) {
+        std::string text = "warm-up (" + std::to_string(std::min(warmUp.Line, bars.size())) + " bars";
+        if (warmUp.Average > warmUp.Line)
             text += ", average " + std::to_string(std::min(warmUp.Average, bars.size()));
         legendEntry("<rect class=\"warmup\" x=\"0\" y=\"-7\" width=\"10\" height=\"14\"/>"
                     "<rect class=\"warmup-average\" x=\"10\" y=\"-7\" width=\"10\" height=\"14\"/>",

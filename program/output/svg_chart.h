@@ -6,20 +6,17 @@
 
 #include <string>
 
-#include "program/input/csv_bars.h"
-#include "platform/record/host_record.h"
-#include "program/output/plot_table.h"
+#include "program/output/evaluated.h"
 
 namespace wvad {
 
-// The warm-up is shaded (WarmUpOf): WVAD's first `plots.MaxLookback` bars,
+// The warm-up is shaded (WarmUpOf): WVAD's first `Plots.MaxLookback` bars,
 // where the module's deepest read reached before the first bar, in every
 // pane, and the average's bars that still take one of them in, lighter, in
 // the plots' pane. Times are UTC, as the axis says. The right edge shows the
 // last bar's own close (at the file's usual decimals) and volume.
-std::string SvgChart(const BarFile& file, const PlotTable& plots, const std::string& title);
-inline std::string SvgChart(const BarFile& file, const HostRecord& record, const std::string& title) {
-    return SvgChart(file, PlotsOf(record), title);
-}
+// With `threads` above 1, the plots' lines are placed on that many threads
+// in all; the same bytes as on one.
+std::string SvgChart(const Evaluated& evaluated, const std::string& title, int threads = 1);
 
 }  // namespace wvad

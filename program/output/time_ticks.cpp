@@ -64,6 +64,15 @@ bool SamePeriod(const CivilTime& a, const CivilTime& b, Level level) {
     return x.Year == y.Year && x.Month == y.Month && x.Day == y.Day && x.Hour == y.Hour && x.Minute == y.Minute;
 }
 
+bool IsClock(Level level) { return level.unit == Unit::Hour || level.unit == Unit::Minute; }
+
+// For a clock level, the period's number since 1970: its periods divide the
+// day, so two times share one exactly where they share this; 0 otherwise.
+std::int64_t ClockPeriod(std::int64_t unixSeconds, Level level) {
+    if (!IsClock(level)) return 0;
+    return FloorDivide(unixSeconds, (level.unit == Unit::Hour ? 3600 : 60) * static_cast<std::int64_t>(level.size));
+}
+
 // A bar's time at a level's unit: its year, month, day or clock time.
 std::string Label(const CivilTime& time, Level level) {
     switch (level.unit) {
@@ -84,25 +93,55 @@ std::string Context(const CivilTime& time, Level level) {
     }
 }
 
+// The first of bars [from, end) in the period of `last`, the time of bar
+// end - 1; `end` for none. Bars in time order share a period in a run that
+// ends with the last: found by halving. Otherwise each is looked at in turn.
+std::size_t FirstInPeriod(const BarView& bars, std::size_t from, std::size_t end, const CivilTime& last, Level level,
+                          bool inOrder) {
+    const std::int64_t lastPeriod = ClockPeriod(bars[end - 1].Time, level);
+    // A clock level's period by arithmetic; a date's is the same all day.
+    std::int64_t day = 0;
+    bool seen = false, sameDay = false;
+    const auto same = [&](std::size_t bar) {
+        const std::int64_t seconds = bars[bar].Time;
+        if (IsClock(level)) return ClockPeriod(seconds, level) == lastPeriod;
+        if (!seen || FloorDivide(seconds, 86400) != day) {
+            day = FloorDivide(seconds, 86400);
+            seen = true;
+            sameDay = SamePeriod(ToCivil(seconds), last, level);
+        }
+        return sameDay;
+    };
+    if (!inOrder) {
+        for (std::size_t bar = from; bar < end; ++bar)
+            if (same(bar)) return bar;
+        return end;
+    }
+    std::size_t low = from, high = end - 1;  // bar `high` is in the period
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (same(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return high;
+}
+
 // A tick where a column's last bar is in another period than the column
 // before's: at column resolution, the column of the period's first bar, and
 // labelled by that bar's own time (the 8th, not the 6th of days 6 to 10;
 // 09:30, the session's open, not 06:00 of a six-hour period), so that no
 // label names a time in a gap between sessions.
-std::vector<TimeTick> CalendarTicks(const std::vector<HostBar>& bars, const BarColumns& columns,
-                                    const std::vector<CivilTime>& lastOfColumn, Level level) {
+std::vector<TimeTick> CalendarTicks(const BarView& bars, const BarColumns& columns,
+                                    const std::vector<CivilTime>& lastOfColumn, Level level, bool inOrder) {
     std::vector<TimeTick> ticks;
     std::string context;
     for (std::size_t column = 1; column < lastOfColumn.size(); ++column) {
         if (SamePeriod(lastOfColumn[column - 1], lastOfColumn[column], level)) continue;
-        CivilTime first = lastOfColumn[column];
-        for (std::size_t bar = columns.FirstBar(column); bar < columns.FirstBar(column + 1); ++bar) {
-            const CivilTime time = ToCivil(bars[bar].Time);
-            if (SamePeriod(time, lastOfColumn[column], level)) {
-                first = time;
-                break;
-            }
-        }
+        const std::size_t end = columns.FirstBar(column + 1);
+        const std::size_t found = FirstInPeriod(bars, columns.FirstBar(column), end, lastOfColumn[column], level, inOrder);
+        const CivilTime first = found < end ? ToCivil(bars[found].Time) : lastOfColumn[column];
         std::string here = Context(first, level);
         TimeTick tick{column, Label(first, level), here != context ? here : std::string()};
         context = std::move(here);
@@ -119,16 +158,22 @@ bool Roomy(const std::vector<TimeTick>& ticks, const BarColumns& columns) {
 
 }  // namespace
 
-std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColumns& columns) {
+std::vector<TimeTick> TimeTicks(const BarView& bars, const BarColumns& columns) {
+    TimeFacts facts;
+    ForEachBar(bars, [&](const Bar& bar) { facts.Add(bar.Time); });
+    return TimeTicks(bars, columns, facts);
+}
+
+std::vector<TimeTick> TimeTicks(const BarView& bars, const BarColumns& columns, const TimeFacts& facts) {
     if (bars.empty()) return {};
-    const bool intraday = std::any_of(bars.begin(), bars.end(), [](const HostBar& b) { return b.Time % 86400 != 0; });
+    const bool intraday = facts.Intraday, inOrder = facts.InOrder;
     std::vector<CivilTime> lastOfColumn;
     for (std::size_t column = 0; column < columns.Count(); ++column)
         lastOfColumn.push_back(ToCivil(bars[columns.FirstBar(column + 1) - 1].Time));
 
     std::vector<TimeTick> best;
     const auto consider = [&](Level level) {
-        auto ticks = CalendarTicks(bars, columns, lastOfColumn, level);
+        auto ticks = CalendarTicks(bars, columns, lastOfColumn, level, inOrder);
         if (Roomy(ticks, columns)) best = std::move(ticks);
     };
     for (const Level level : kDateLevels) consider(level);

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "program/output/bar_columns.h"
-#include "platform/sysfuncs/host_bar.h"
+#include "program/output/bar_view.h"
 
 namespace wvad {
 
@@ -19,6 +20,22 @@ struct TimeTick {
     std::string Context;  // "2024", "2024-01", "2024-01-03" where it changes; else empty
 };
 
-std::vector<TimeTick> TimeTicks(const std::vector<HostBar>& bars, const BarColumns& columns);
+// What the ticks need to know of all the times, gathered a bar at a time.
+struct TimeFacts {
+    bool Intraday = false;  // some bar has a time of day
+    bool InOrder = true;    // no time before the one before it
+    bool Started = false;
+    std::int64_t Last = 0;
+    void Add(std::int64_t time) {
+        Intraday = Intraday || time % 86400 != 0;
+        InOrder = InOrder && (!Started || time >= Last);
+        Started = true;
+        Last = time;
+    }
+};
+
+std::vector<TimeTick> TimeTicks(const BarView& bars, const BarColumns& columns);
+// The same, given the facts of every bar's time.
+std::vector<TimeTick> TimeTicks(const BarView& bars, const BarColumns& columns, const TimeFacts& facts);
 
 }  // namespace wvad

@@ -19,6 +19,7 @@
 #include "python/native/output_bindings.h"
 #include "python/native/plot_arrays.h"
 #include "python/native/reader_bindings.h"
+#include "python/native/sink_bindings.h"
 #include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
 #include "platform/loader/module_loader.h"
@@ -185,4 +186,5 @@ PYBIND11_MODULE(_wvad, m) {
     BindKernel(m);
     BindReader(m);
     BindOutputs(m);
+    BindSinks(m);
 }

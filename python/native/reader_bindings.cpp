@@ -58,7 +58,7 @@ py::dict ToPython(BarFile file) {
     double* columns[5];
     for (int k = 0; k < 5; ++k) columns[k] = values[k].mutable_data();
     for (std::size_t i = 0; i < count; ++i) {
-        const HostBar& bar = file.Bars[i];
+        const Bar& bar = file.Bars[i];
         s(static_cast<py::ssize_t>(i)) = bar.Time;
         n(static_cast<py::ssize_t>(i)) = file.Nanos.empty() ? 0 : file.Nanos[i];
         columns[0][i] = bar.Open, columns[1][i] = bar.High, columns[2][i] = bar.Low, columns[3][i] = bar.Close;
@@ -140,7 +140,7 @@ py::tuple ReadTimeTexts(const std::vector<std::string>& texts, const std::string
                         bool besideDate) {
     const ReaderMessages messages(name);
     TimeForm form(DateOrder::Undecided, label, messages, besideDate);
-    std::vector<HostBar> bars(texts.size());
+    std::vector<Bar> bars(texts.size());
     TimeTexts kept;
     std::vector<std::uint32_t> nanos(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "module/host/contract.h"
+#include "program/feed_side.h"
 #include "program/input/read_bar_file.h"
 #include "testing/bars.h"
 
@@ -220,7 +221,7 @@ std::vector<std::string> ProjectBarFiles() {
 }
 
 std::vector<HostBar> ReadProjectBars(const std::string& file) {
-    return ReadBarFile((kSource / file).string(), file, ReaderSettings{}).Bars;
+    return HostBarsOf(ReadBarFile((kSource / file).string(), file, ReaderSettings{}).Bars);
 }
 
 std::vector<Parameters> BarFileHistoryParameters(std::size_t bars) {

@@ -19,13 +19,21 @@ MAY_INCLUDE: dict[str, set[str]] = {
     "platform": {"module/host"},
     "program": {"module/host", "platform", "arrays"},
     "testing": {"module/host", "platform"},
-    # The extension links the program's reader, writes doubles as its CSV does
-    # and its outputs through the program's OutputSet.
+    # The extension links the program's reader, writes doubles as its CSV does,
+    # the plot CSV with its writer and its outputs through the program's OutputSet.
     "python": {"module/host", "platform", "arrays", "program/input", "program/usage_error.h",
-               "program/output/number_text.h", "program/output/output_set.h", "program/output/never_an_input.h"},
+               "program/output/number_text.h", "program/output/output_set.h", "program/output/never_an_input.h",
+               "program/output/plot_csv.h"},
     "bench": {"module/host", "platform", "testing"},
     "fuzz": {"module", "platform", "program", "testing", "arrays"},
     "tests": {"module", "platform", "program", "testing", "arrays"},
+}
+# Folders held to less than their wing: the reader and the outputs know the
+# program's own bars and values, never the host's types nor the kernel; of
+# platform/ they use only the operating system's helpers.
+MAY_NOT_INCLUDE: dict[str, tuple[tuple[str, ...], tuple[str, ...]]] = {
+    "program/input": (("platform", "arrays"), ("platform/memory", "platform/paths")),
+    "program/output": (("platform", "arrays"), ("platform/memory", "platform/paths")),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = ("*.h", "*.cpp")
@@ -36,11 +44,19 @@ def wing_of(path: str) -> str:
     return path.split("/", 1)[0]
 
 
-def allowed(source_wing: str, target: str) -> bool:
-    """Whether a file of `source_wing` may include `target`."""
+def within(target: str, folders: tuple[str, ...] | set[str]) -> bool:
+    """Whether `target` is one of `folders` or lies in one."""
+    return any(target == f or target.startswith(f + "/") for f in folders)
+
+
+def allowed(source_wing: str, target: str, source: str = "") -> bool:
+    """Whether a file of `source_wing` (at repository path `source`) may include `target`."""
+    for folder, (denied, spared) in MAY_NOT_INCLUDE.items():
+        if within(source, (folder,)) and within(target, denied) and not within(target, spared):
+            return False
     if wing_of(target) == source_wing:
         return True
-    return any(target == w or target.startswith(w + "/") for w in MAY_INCLUDE[source_wing])
+    return within(target, MAY_INCLUDE[source_wing])
 
 
 def faults(root: Path) -> list[str]:
@@ -59,7 +75,7 @@ def faults(root: Path) -> list[str]:
                     target = match.group(1)
                     if not (root / target).is_file():
                         found.append(f"{relative}:{line_number}: \"{target}\" is not a path from the repository root")
-                    elif not allowed(wing, target):
+                    elif not allowed(wing, target, relative):
                         found.append(f"{relative}:{line_number}: {wing}/ may not include \"{target}\"")
     return found
 

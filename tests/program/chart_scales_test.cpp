@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "program/feed_side.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_calendar.h"
 #include "program/output/svg_text.h"
@@ -119,9 +122,9 @@ TEST(ChartCalendar, EveryUnixTimeFormatsWithoutOverflow) {
     for (const auto& c : cases) EXPECT_EQ(DateText(ToCivil(c.time), true), c.text);
 }
 
-std::vector<HostBar> BarsEvery(std::int64_t start, std::int64_t step, int count) {
-    std::vector<HostBar> bars;
-    for (int i = 0; i < count; ++i) bars.push_back(MakeBar(10, 11, 9, 10.5, 100, start + i * step));
+std::vector<Bar> BarsEvery(std::int64_t start, std::int64_t step, int count) {
+    std::vector<Bar> bars;
+    for (int i = 0; i < count; ++i) bars.push_back(BarOf(MakeBar(10, 11, 9, 10.5, 100, start + i * step)));
     return bars;
 }
 
@@ -135,16 +138,16 @@ TEST(TimeTicks, CalendarBoundariesWithTheDateWrittenWhereItChanges) {
     const std::int64_t jan2024 = 1704067200;  // 2024-01-01 00:00 UTC
     // Four years of days: quarters, the year once below its first quarter.
     const auto daily = BarsEvery(jan2024, 86400, 4 * 365);
-    const auto quarters = TimeTicks(daily, BarColumns(daily.size(), 80, 1100));
+    const auto quarters = TimeTicks(BarSpanView(daily), BarColumns(daily.size(), 80, 1100));
     EXPECT_EQ(Describe(quarters).substr(0, 40), "Apr/2024 Jul Oct Jan/2025 Apr Jul Oct Ja");
     // Two days of minutes: hours, the date below the first and at midnight.
     const auto minutes = BarsEvery(jan2024 + 9 * 3600, 60, 2 * 1440);
-    const std::string hours = Describe(TimeTicks(minutes, BarColumns(minutes.size(), 80, 1100)));
+    const std::string hours = Describe(TimeTicks(BarSpanView(minutes), BarColumns(minutes.size(), 80, 1100)));
     EXPECT_EQ(hours.substr(0, 30), "12:00/2024-01-01 15:00 18:00 2");
     EXPECT_NE(hours.find("00:00/2024-01-02 "), std::string::npos) << hours;
     // Times the calendar cannot label in room: every so many bars, in full.
     const auto ends = BarsEvery(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 2);
-    EXPECT_EQ(Describe(TimeTicks(ends, BarColumns(ends.size(), 80, 1100))),
+    EXPECT_EQ(Describe(TimeTicks(BarSpanView(ends), BarColumns(ends.size(), 80, 1100))),
               "-292277022657-01-27 08:29 1969-12-31 23:59 ");
 }
 
@@ -160,20 +163,48 @@ TEST(BarColumns, ManyBarsPerPixelKeepEverySpikeAndEveryBar) {
     for (std::size_t i = 0; i < bars; ++i) line.Set(static_cast<std::int32_t>(i), 0.0);
     line.Set(500'000, 1e6);
     line.Set(500'001, -1e6);
-    const auto points = ColumnLine(line, columns);
+    const auto points = ColumnLine(HostPlotSeries(line), columns);
     EXPECT_LE(points.size(), 4 * columns.Count());
     bool high = false, low = false;
     for (const LinePoint& p : points) high |= p.Value == 1e6, low |= p.Value == -1e6;
     EXPECT_TRUE(high && low);
 
-    std::vector<HostBar> few = BarsEvery(0, 60, 5);
+    std::vector<Bar> few = BarsEvery(0, 60, 5);
     few[1].High = 50, few[3].Low = 1, few[4].Close = 3;
-    const auto candles = ColumnCandles(few, BarColumns(few.size(), 0, 2));
+    const auto candles = ColumnCandles(BarSpanView(few), BarColumns(few.size(), 0, 2));
     ASSERT_EQ(candles.size(), 2u);
     EXPECT_EQ(candles[0].High, 50);
     EXPECT_EQ(candles[1].Low, 1);
     EXPECT_EQ(candles[1].Close, 3);
     EXPECT_EQ(candles[0].Volume + candles[1].Volume, 500);
+}
+
+// A line breaks where a bar holds no value or one that is not finite, and a
+// column's points start a segment only after such a break; the same whether
+// every bar was plotted or not.
+TEST(BarColumns, ALineBreaksAtMissingAndNonFiniteValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::vector<std::optional<double>> values;
+        std::vector<LinePoint> points;
+    } cases[] = {
+        {{1.0, std::nullopt, nan, 2.0, 3.0, 4.0}, {{0, 1, true}, {1, 2, true}, {2, 3, false}, {2, 4, false}}},
+        {{1.0, 5.0, nan, 2.0, 3.0, 4.0}, {{0, 1, true}, {0, 5, false}, {1, 2, true}, {2, 3, false}, {2, 4, false}}},
+    };
+    const BarColumns columns(6, 0, 3);  // two bars a column
+    ASSERT_EQ(columns.FirstBar(1), 2u);
+    for (const auto& c : cases) {
+        PlotLine line("WVAD");
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            if (c.values[i]) line.Set(static_cast<std::int32_t>(i), *c.values[i]);
+        const auto points = ColumnLine(HostPlotSeries(line), columns);
+        ASSERT_EQ(points.size(), c.points.size()) << c.values.size();
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            EXPECT_EQ(points[k].Column, c.points[k].Column) << k;
+            EXPECT_EQ(points[k].Value, c.points[k].Value) << k;
+            EXPECT_EQ(points[k].StartsSegment, c.points[k].StartsSegment) << k;
+        }
+    }
 }
 
 TEST(SvgText, EscapedAndReplacedSoAnyBytesAreWellFormedXml) {

@@ -11,7 +11,9 @@
 #include "arrays/wvad_arrays.h"
 #include "module/host/contract.h"
 #include "platform/feed/feed.h"
+#include "program/feed_side.h"
 #include "program/output/bar_precision.h"
+#include "program/page_kernel_check.h"
 #include "program/output/html_page.h"
 #include "program/output/zone_offset.h"
 #include "testing/bars.h"
@@ -28,16 +30,24 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 struct Page {
-    BarFile File;
+    std::vector<HostBar> Bars;
+    TimeTexts Times;
     HostRecord Record;
 };
 
+// The page as the program writes it, with its check of the page's kernel.
+std::string Render(const Page& page, PageNaming naming, const PageLibrary& library) {
+    const HostEvaluation evaluated(page.Record, page.Times, naming.Lengths.Average);
+    naming.KernelGivesPlots = KernelGivesPlots(evaluated.View(), naming.Lengths);
+    return HtmlPage(evaluated.View(), naming, library);
+}
+
 // Three bars, and one plot `name` with `values` on the first two.
 void Fill(Page& page, const std::string& name, double first, double second) {
-    page.File.Bars = {MakeBar(1.25, 2, 1, 1.5, 100, 86400), MakeBar(1.5, 3, 1e-05, 2, 0, 2 * 86400),
+    page.Bars = {MakeBar(1.25, 2, 1, 1.5, 100, 86400), MakeBar(1.5, 3, 1e-05, 2, 0, 2 * 86400),
                       MakeBar(2, 2, 2, 2, 7, 3 * 86400)};
-    page.File.Times = {"1970-01-02", "1970-01-03", "1970-01-04"};
-    DeliverBars(page.File.Bars, page.Record);
+    page.Times = {"1970-01-02", "1970-01-03", "1970-01-04"};
+    DeliverBars(page.Bars, page.Record);
     CSystemFuncs funcs(&page.Record.Record());
     for (const auto& [bar, value] : {std::pair{0, first}, {1, second}}) {
         page.Record.Record().CurrentBarIndex = bar;
@@ -51,12 +61,12 @@ const PageNaming kNaming{"folder/bars.csv", {24, 6}, ""};
 // The bars of Fill, with WVAD and WVAD Avg as the kernel evaluates them for
 // `sum` and `avg`, the first value moved by `ulps`, the look-back by `further`.
 void FillEvaluated(Page& page, int sum, int avg, int ulps = 0, int further = 0) {
-    page.File.Bars = {MakeBar(1.25, 2, 1, 1.5, 100, 86400), MakeBar(1.5, 3, 1e-05, 2, 0, 2 * 86400),
+    page.Bars = {MakeBar(1.25, 2, 1, 1.5, 100, 86400), MakeBar(1.5, 3, 1e-05, 2, 0, 2 * 86400),
                       MakeBar(2, 2, 2, 2, 7, 3 * 86400)};
-    page.File.Times = {"1970-01-02", "1970-01-03", "1970-01-04"};
-    DeliverBars(page.File.Bars, page.Record);
+    page.Times = {"1970-01-02", "1970-01-03", "1970-01-04"};
+    DeliverBars(page.Bars, page.Record);
     std::vector<double> columns[7];
-    for (const HostBar& bar : page.File.Bars)
+    for (const HostBar& bar : page.Bars)
         for (const auto& [k, value] : {std::pair{0, bar.Open}, {1, bar.High}, {2, bar.Low}, {3, bar.Close}, {4, bar.Volume}})
             columns[k].push_back(value);
     columns[5].resize(3);
@@ -79,7 +89,7 @@ TEST(HtmlPage, EndsEachScriptOnlyWhereItMeansTo) {
     Page page;
     Fill(page, "a</script><!--b", 1, 2);
     const PageLibrary library{"var s = '</SCRIPT>', t = '<!--';", "Notice <c> & d"};
-    const std::string html = HtmlPage(page.File, page.Record, {"WVAD <x> & \"y\"", {24, 6}, ""}, library);
+    const std::string html = Render(page, {"WVAD <x> & \"y\"", {24, 6}, ""}, library);
 #ifdef WVAD_PAGE_KERNEL
     EXPECT_EQ(Count(html, "</script"), 5u) << "the library, the data, the kernel's module and script, the page's script";
     EXPECT_NE(html.find("<script type=\"application/wasm+base64\" id=\"wvad-kernel\">AGFzbQ"), std::string::npos);
@@ -112,7 +122,7 @@ TEST(HtmlPage, LeavesOutOnlyThePlotsItsKernelGivesBitForBit) {
     for (const auto& c : cases) {
         Page page;
         FillEvaluated(page, static_cast<int>(std::floor(c.sum)), static_cast<int>(c.avg), c.ulps, c.further);
-        const std::string html = HtmlPage(page.File, page.Record, {"bars.csv", {c.sum, c.avg}, ""}, {"", ""});
+        const std::string html = Render(page, {"bars.csv", {c.sum, c.avg}, ""}, {"", ""});
 #ifdef WVAD_PAGE_KERNEL
         const bool computed = c.computed;
 #else
@@ -126,7 +136,7 @@ TEST(HtmlPage, LeavesOutOnlyThePlotsItsKernelGivesBitForBit) {
 TEST(HtmlPage, TitleStartsWithTheShortNameAndReplacesWhatIsNotText) {
     Page page;
     Fill(page, "WVAD", 1, 2);
-    const std::string html = HtmlPage(page.File, page.Record, {"dir\\sub/a\xFF\x01\tb.csv", {10, 3}, ""}, {"", ""});
+    const std::string html = Render(page, {"dir\\sub/a\xFF\x01\tb.csv", {10, 3}, ""}, {"", ""});
     const std::string shown = "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b.csv 1D \xC2\xB7 WVAD 10, 3";
     EXPECT_NE(html.find("<title>" + shown + "</title>"), std::string::npos);
     EXPECT_NE(html.find("<h1>" + shown + " <span"), std::string::npos);
@@ -139,13 +149,13 @@ TEST(HtmlPage, TitleStartsWithTheShortNameAndReplacesWhatIsNotText) {
 TEST(HtmlPage, LinksBackToTheReportOnlyWhenThereIsOne) {
     Page page;
     Fill(page, "WVAD", 1, 2);
-    const std::string inReport = HtmlPage(page.File, page.Record, {"sub/bars.csv", {24, 6}, "../index.html"}, {"", ""});
+    const std::string inReport = Render(page, {"sub/bars.csv", {24, 6}, "../index.html"}, {"", ""});
     const auto link = inReport.find("<a href=\"../index.html\">");
     ASSERT_NE(link, std::string::npos);
     EXPECT_GT(link, inReport.find("id=\"chart\""));
     EXPECT_LT(link, inReport.find("<script"));
     EXPECT_EQ(Count(inReport, "index.html"), 1u);
-    const std::string alone = HtmlPage(page.File, page.Record, kNaming, {"", ""});
+    const std::string alone = Render(page, kNaming, {"", ""});
     EXPECT_EQ(alone.find("index.html"), std::string::npos);
     EXPECT_EQ(alone.find("class=\"report-link\""), std::string::npos);
 }
@@ -153,7 +163,7 @@ TEST(HtmlPage, LinksBackToTheReportOnlyWhenThereIsOne) {
 TEST(HtmlPage, ShipsPricesAsStepsAndEveryDoubleBitForBit) {
     Page page;
     Fill(page, "WVAD", 0.1 + 0.2, std::numeric_limits<double>::quiet_NaN());
-    const std::string html = HtmlPage(page.File, page.Record, kNaming, {"", ""});
+    const std::string html = Render(page, kNaming, {"", ""});
     EXPECT_NE(html.find("\"daily\":true"), std::string::npos);
     EXPECT_NE(html.find("\"interval\":\"1D\",\"intervalSeconds\":86400"), std::string::npos);
     EXPECT_NE(html.find("\"times\":{\"first\":86400,\"steps\":[86400,2]}"), std::string::npos);
@@ -169,11 +179,11 @@ TEST(HtmlPage, ShipsPricesAsStepsAndEveryDoubleBitForBit) {
 
 TEST(HtmlPage, ListsAPriceThatIsNoWholeStepAsItIs) {
     Page page;
-    for (int i = 0; i < 200; ++i) page.File.Bars.push_back(MakeBar(1.25, 1.5, 1, 1.5, 1, 60 * i));
-    page.File.Bars[7].Close = 1.0 / 3;
-    page.File.Bars[1].Volume = 0.5;  // not whole: every volume as its text
-    DeliverBars(page.File.Bars, page.Record);
-    const std::string html = HtmlPage(page.File, page.Record, kNaming, {"", ""});
+    for (int i = 0; i < 200; ++i) page.Bars.push_back(MakeBar(1.25, 1.5, 1, 1.5, 1, 60 * i));
+    page.Bars[7].Close = 1.0 / 3;
+    page.Bars[1].Volume = 0.5;  // not whole: every volume as its text
+    DeliverBars(page.Bars, page.Record);
+    const std::string html = Render(page, kNaming, {"", ""});
     EXPECT_NE(html.find("\"priceDecimals\":2"), std::string::npos);
     EXPECT_NE(html.find("\"exact\":[[3,7,0.3333333333333333]]"), std::string::npos);
     EXPECT_NE(html.find("\"interval\":\"1m\""), std::string::npos);

@@ -1,8 +1,10 @@
 // The CSV writer: pieces that add up to the whole text, and rounded digits.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "program/feed_side.h"
 #include "program/output/number_text.h"
 #include "program/output/plot_csv.h"
 #include "testing/bars.h"
@@ -13,12 +15,13 @@ namespace wvad {
 namespace {
 
 struct EvaluatedFile {
-    BarFile File;
+    TimeTexts Times;
     HostRecord Record;
+    std::optional<HostEvaluation> Shown;
     explicit EvaluatedFile(int bars) {
-        File.Bars = DailyBars(bars, 7);
-        for (int i = 0; i < bars; ++i) File.Times.push_back(i % 3 == 0 ? "2024-01-02 \"10,30\"" : "2024-01-02");
-        Feed(&Execute, File.Bars, Record);
+        for (int i = 0; i < bars; ++i) Times.push_back(i % 3 == 0 ? "2024-01-02 \"10,30\"" : "2024-01-02");
+        Feed(&Execute, DailyBars(bars, 7), Record);
+        Shown.emplace(Record, Times, kDefaultAvgLength);
     }
 };
 
@@ -26,11 +29,11 @@ struct EvaluatedFile {
 // remainder written on one.
 TEST(PlotCsvWriter, PiecesOfAnySizeAddUpToTheWholeText) {
     const EvaluatedFile evaluated(10'500);
-    const std::string whole = PlotCsv(evaluated.File, evaluated.Record);
+    const std::string whole = PlotCsv(evaluated.Shown->View());
     ASSERT_NE(whole.find("\"2024-01-02 \"\"10,30\"\"\""), std::string::npos);
     for (const int threads : {1, 3, 8})
         for (const std::size_t bytes : {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{1} << 30}) {
-            PlotCsvWriter writer(evaluated.File, PlotsOf(evaluated.Record), kShortestDigits, threads);
+            PlotCsvWriter writer(evaluated.Shown->View(), kShortestDigits, threads);
             std::string joined;
             std::size_t pieces = 0;
             for (std::string_view piece; !(piece = writer.Next(bytes)).empty(); ++pieces) joined += piece;
@@ -44,9 +47,9 @@ TEST(PlotCsvWriter, PiecesOfAnySizeAddUpToTheWholeText) {
 // formatted: the writer waits for them as it goes.
 TEST(PlotCsvWriter, StopsPartWayWhileThePiecesAfterAreFormatted) {
     const EvaluatedFile evaluated(40'000);
-    const std::string whole = PlotCsv(evaluated.File, evaluated.Record);
+    const std::string whole = PlotCsv(evaluated.Shown->View());
     for (const int given : {1, 2, 5}) {
-        PlotCsvWriter writer(evaluated.File, PlotsOf(evaluated.Record), kShortestDigits, 4);
+        PlotCsvWriter writer(evaluated.Shown->View(), kShortestDigits, 4);
         std::string joined;
         for (int k = 0; k < given; ++k) joined += writer.Next(4096);
         EXPECT_EQ(joined, whole.substr(0, joined.size())) << given;

@@ -41,7 +41,7 @@ Outcome Summarize(ReadFile read) {
     try {
         const BarFile file = read();
         for (std::size_t i = 0; i < file.Bars.size(); ++i) {
-            const HostBar& bar = file.Bars[i];
+            const Bar& bar = file.Bars[i];
             out.times.push_back(bar.Time);
             for (const double value : {bar.Open, bar.High, bar.Low, bar.Close, bar.Volume}) {
                 std::uint64_t bits;

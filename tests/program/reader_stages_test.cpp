@@ -372,7 +372,7 @@ TimesRead ReadTimes(std::string_view joined, DateOrder given) {
         texts.push_back(joined.substr(at, bar - at));
     }
     TimeForm form(given, "Date", kMessages);
-    std::vector<HostBar> bars;
+    std::vector<Bar> bars;
     TimeTexts times;
     TimesRead read;
     try {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program/feed_side.h"
 #include "program/file_names.h"
 #include "program/output/market_report.h"
 #include "program/output/report_row.h"
@@ -22,15 +23,17 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Bars closing at 10, 11, ...; WVAD minus its average on each bar as given.
 ReportRow RowOf(const std::vector<double>& differences, std::int32_t lookback, int within) {
-    BarFile file;
+    std::vector<Bar> bars;
     PlotLine wvad("WVAD"), average("WVAD Avg");
     for (std::size_t i = 0; i < differences.size(); ++i) {
-        file.Bars.push_back(MakeBar(10, 12, 9, 10 + static_cast<double>(i), 100, 86400 * static_cast<std::int64_t>(i)));
+        bars.push_back(BarOf(MakeBar(10, 12, 9, 10 + static_cast<double>(i), 100, 86400 * static_cast<std::int64_t>(i))));
         wvad.Set(static_cast<std::int32_t>(i), 100 + differences[i]);
         average.Set(static_cast<std::int32_t>(i), 100);
     }
     const std::vector<PlotLine> lines{wvad, average};
-    return SummarizeForReport(file, PlotTable{lines, lookback, 3}, within);
+    const BarSpanView view(bars);
+    const HostEvaluation evaluated(view, TimeTexts(), lines, lookback, 3);
+    return SummarizeForReport(evaluated.View(), within);
 }
 
 }  // namespace
@@ -75,7 +78,8 @@ TEST(ReportRow, LastValuesChangeAndSparkline) {
     EXPECT_EQ(row.WvadAverage, 100);
     ASSERT_EQ(row.Closes.size(), kSparklineBars);
     EXPECT_EQ(row.Closes.back(), 109);
-    const ReportRow empty = SummarizeForReport(BarFile{}, PlotTable{}, 5);
+    const BarSpanView none({});
+    const ReportRow empty = SummarizeForReport({none, TimeTexts(), PlotTable{}}, 5);
     EXPECT_FALSE(empty.LastClose || empty.Wvad || empty.CrossedBarsAgo);
 }
 

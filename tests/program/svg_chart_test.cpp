@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "program/feed_side.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_calendar.h"
 #include "program/output/bar_precision.h"
@@ -27,23 +28,31 @@ constexpr std::int64_t kOpen = 9 * 3600 + 30 * 60, kClose = 16 * 3600;
 
 // `days` sessions of 09:30 to 16:00 (Monday to Friday) in bars of `step`
 // seconds, prices in cents.
-std::vector<HostBar> Sessions(int days, std::int64_t step) {
-    std::vector<HostBar> bars;
+std::vector<Bar> Sessions(int days, std::int64_t step) {
+    std::vector<Bar> bars;
     for (int day = 0, session = 0; session < days; ++day) {
         if (day % 7 >= 5) continue;  // the weekend
         ++session;
         for (std::int64_t t = kOpen; t < kClose; t += step) {
             const double base = 170 + static_cast<double>(bars.size() % 37) * 0.25;
-            bars.push_back(MakeBar(base, base + 0.5, base - 0.25, base + 0.1, 40000 + static_cast<double>(bars.size() % 11),
-                                   kMonday + day * 86400 + t));
+            bars.push_back(BarOf(MakeBar(base, base + 0.5, base - 0.25, base + 0.1,
+                                         40000 + static_cast<double>(bars.size() % 11), kMonday + day * 86400 + t)));
         }
     }
     return bars;
 }
 
+// The chart of `bars` with the plots `lines`, as the program draws it.
+std::string Chart(const std::vector<Bar>& bars, const std::vector<PlotLine>& lines, std::int32_t lookback,
+                  double averageLength, int threads = 1) {
+    const BarSpanView view(bars);
+    const HostEvaluation evaluated(view, TimeTexts(), lines, lookback, averageLength);
+    return SvgChart(evaluated.View(), "t", threads);
+}
+
 // Each label is the time of a bar in the tick's column, at the label's unit.
-void ExpectLabelsOnBars(const std::vector<HostBar>& bars, const BarColumns& columns) {
-    const auto ticks = TimeTicks(bars, columns);
+void ExpectLabelsOnBars(const std::vector<Bar>& bars, const BarColumns& columns) {
+    const auto ticks = TimeTicks(BarSpanView(bars), columns);
     ASSERT_GE(ticks.size(), 3u);
     for (const TimeTick& tick : ticks) {
         std::set<std::string> here;
@@ -73,26 +82,25 @@ TEST(SvgChart, IntradayTimeLabelsNameTimesThatHaveBars) {
     // six-hour period (06:00) that holds it.
     const auto bars = Sessions(3, 300);
     std::string labels;
-    for (const TimeTick& tick : TimeTicks(bars, BarColumns(bars.size(), 80, 1100)))
+    for (const TimeTick& tick : TimeTicks(BarSpanView(bars), BarColumns(bars.size(), 80, 1100)))
         labels += tick.Label + (tick.Context.empty() ? "" : "/" + tick.Context) + " ";
     EXPECT_NE(labels.find("09:30/2024-01-09 "), std::string::npos) << labels;
     EXPECT_EQ(labels.find("06:00"), std::string::npos) << labels;
 }
 
 TEST(SvgChart, LastBarsOwnCloseAndVolumeAtTheFilesDecimalsAndTheZone) {
-    BarFile file;
-    file.Bars = Sessions(10, 60);  // 3,900 bars: several to a pixel column
-    file.Bars[100].High = 169.82000000000002;  // float noise does not decide the decimals
-    file.Bars.back().Close = 171.4;
-    file.Bars.back().Volume = 47503;
-    file.Bars[file.Bars.size() - 2].Volume = 40085;
+    std::vector<Bar> bars = Sessions(10, 60);  // 3,900 bars: several to a pixel column
+    bars[100].High = 169.82000000000002;  // float noise does not decide the decimals
+    bars.back().Close = 171.4;
+    bars.back().Volume = 47503;
+    bars[bars.size() - 2].Volume = 40085;
     PlotLine wvad("WVAD"), average("WVAD Avg");
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(file.Bars.size()); ++i) {
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(bars.size()); ++i) {
         wvad.Set(i, i * 1.5 - 1000);
         average.Set(i, i * 1.25 - 900);
     }
     const std::vector<PlotLine> lines{wvad, average};
-    const std::string svg = SvgChart(file, PlotTable{lines, 23, 6}, "t");
+    const std::string svg = Chart(bars, lines, 23, 6);
 
     std::vector<std::string> tags;
     const std::regex edge("<text class=\"tick edge\"[^>]*>([^<]*)</text>");
@@ -106,7 +114,7 @@ TEST(SvgChart, LastBarsOwnCloseAndVolumeAtTheFilesDecimalsAndTheZone) {
     std::smatch frame;
     ASSERT_TRUE(std::regex_search(svg, frame, std::regex("<rect class=\"frame\" x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\"")));
     const double left = std::stod(frame[1]);
-    const BarColumns columns(file.Bars.size(), left, std::stod(frame[2]));
+    const BarColumns columns(bars.size(), left, std::stod(frame[2]));
     const std::regex shade("<rect class=\"(warmup|warmup-average)\" x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\"");
     std::vector<std::smatch> shades;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), shade); it != std::sregex_iterator(); ++it)
@@ -122,31 +130,33 @@ TEST(SvgChart, LastBarsOwnCloseAndVolumeAtTheFilesDecimalsAndTheZone) {
     EXPECT_NEAR(std::stod(shades[3][2]), wvadEnd, 0.051);
     EXPECT_NEAR(std::stod(shades[3][3]), averageEnd - wvadEnd, 0.11);
     EXPECT_NE(svg.find("warm-up (23 bars, average 28)"), std::string::npos);
+    for (const int threads : {2, 3, 8}) EXPECT_EQ(Chart(bars, lines, 23, 6, threads), svg) << threads << " threads";
 }
 
 // The close at the right edge has the page's decimals: those that 99 in 100
 // prices need (here two), not the count most prices are written with (one).
 TEST(SvgChart, LastCloseAtThePagesDecimals) {
-    BarFile file;
-    for (std::int64_t i = 0; i < 50; ++i) file.Bars.push_back(MakeBar(10.5, 11.5, 10.25, 10.5, 100, (i + 1) * 86400));
-    file.Bars.back().Close = 10.4;
+    std::vector<Bar> bars;
+    for (std::int64_t i = 0; i < 50; ++i) bars.push_back(BarOf(MakeBar(10.5, 11.5, 10.25, 10.5, 100, (i + 1) * 86400)));
+    bars.back().Close = 10.4;
     PlotLine wvad("WVAD"), average("WVAD Avg");
     for (std::int32_t i = 0; i < 50; ++i) {
         wvad.Set(i, i);
         average.Set(i, i);
     }
     const std::vector<PlotLine> lines{wvad, average};
-    const std::string svg = SvgChart(file, PlotTable{lines, 23, 6}, "t");
-    EXPECT_EQ(PriceDecimals(file.Bars), 2);
+    const std::string svg = Chart(bars, lines, 23, 6);
+    EXPECT_EQ(PriceDecimals(bars), 2);
     EXPECT_NE(svg.find(">10.40</text>"), std::string::npos);
 }
 
 TEST(PriceText, PriceDecimalsWithTrailingZerosKept) {
-    std::vector<HostBar> bars{MakeBar(34, 34.5, 33.75, 34.25, 1), MakeBar(169.82000000000002, 171.4, 169.8, 170.01, 1)};
+    const std::vector<Bar> bars{BarOf(MakeBar(34, 34.5, 33.75, 34.25, 1)),
+                                BarOf(MakeBar(169.82000000000002, 171.4, 169.8, 170.01, 1))};
     EXPECT_EQ(PriceDecimals(bars), 2);
-    EXPECT_EQ(PriceDecimals({}), 0);
-    EXPECT_EQ(PriceDecimals({MakeBar(1, 2, 1, 2, 1)}), 0);
-    EXPECT_EQ(PriceDecimals({MakeBar(1.5e-7, 2e-7, 1e-7, 1.5e-7, 1)}), 8);
+    EXPECT_EQ(PriceDecimals(std::vector<Bar>{}), 0);
+    EXPECT_EQ(PriceDecimals(std::vector<Bar>{BarOf(MakeBar(1, 2, 1, 2, 1))}), 0);
+    EXPECT_EQ(PriceDecimals(std::vector<Bar>{BarOf(MakeBar(1.5e-7, 2e-7, 1e-7, 1.5e-7, 1))}), 8);
     const struct {
         double value;
         int decimals;

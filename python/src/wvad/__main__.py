@@ -7,7 +7,9 @@ import math
 import re
 import sys
 import warnings
-from typing import Any, List, NoReturn, Optional, Sequence
+from typing import Any, Iterator, List, NoReturn, Optional, Sequence
+
+import numpy as np
 
 from . import _checks, _wvad
 from ._frame import frame
@@ -15,19 +17,11 @@ from ._native import PLOT_NAMES
 from ._read import BarFileNote, bars_read
 
 
-def _field(text: str) -> str:
-    """A CSV field, quoted where it must be, as wvad quotes it."""
-    if any(c in text for c in ',"\r\n'):
-        return '"' + text.replace('"', '""') + '"'
-    return text
-
-
-def plots_csv(times: Sequence[str], columns: Sequence[Sequence[str]]) -> str:
-    """The plot CSV: a header, then each bar's time text and values."""
-    lines = ["time," + ",".join(_field(name) for name in PLOT_NAMES)]
-    for i, time in enumerate(times):
-        lines.append(_field(time) + "," + ",".join(column[i] for column in columns))
-    return "\n".join(lines) + "\n"
+def plots_csv(times: List[str], columns: Sequence[Any]) -> Iterator[bytes]:
+    """The plot CSV in pieces, by wvad's own writer: a header, then each
+    bar's time text and values; `columns` are the plots' float64 values in
+    the order of PLOT_NAMES."""
+    return iter(_wvad.PlotCsv(times, [np.asarray(column, dtype=np.float64) for column in columns]))
 
 
 class _Parser(argparse.ArgumentParser):
@@ -113,12 +107,16 @@ def _run(args: argparse.Namespace, outputs: Any) -> int:
         print(f"wvad: {note.message}", file=sys.stderr)
     engine = _checks.engine(_engine(args))
     plots = frame(bars, args.sum, args.avg, engine=engine)
-    text = plots_csv(bars.attrs["time_texts"], [_wvad.number_texts(plots[name].to_numpy()) for name in PLOT_NAMES])
+    times = bars.attrs["time_texts"]
+    del bars  # the bars given back before the writer takes in the times
+    pieces = plots_csv(times, [plots[name].to_numpy() for name in PLOT_NAMES])
+    del times, plots  # the writer holds what it reads
     if outputs is not None:
-        outputs.write(output, text.encode("utf-8"))
+        outputs.write(output, b"".join(pieces))
         outputs.commit()
     else:
-        sys.stdout.buffer.write(text.encode("utf-8"))
+        for piece in pieces:
+            sys.stdout.buffer.write(piece)
         sys.stdout.flush()
     return 0
 
