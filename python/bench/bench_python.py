@@ -14,6 +14,8 @@
   the bar rules checked (High not below Low, no negative volume, as every
   front door refuses such bars) against the same call checking nothing,
   goal <= 1.15 (the check at most 15% of the call);
+- compute's best of 9 calls in each of 10 fresh processes, the slowest
+  process over the fastest, goal <= 1.5;
 - compute(by=) over 200 symbols of 20,000 bars each against pandas'
   groupby().rolling() on the same arrays, goal <= 0.10 (at least 10 times
   faster). Not 2,000 symbols: pandas takes about 40 s a call over 40,000,000
@@ -121,6 +123,32 @@ def seconds(work: Callable[[], object]) -> float:
         work()
         timings.append(time.perf_counter() - start)
     return min(timings)
+
+
+PROCESSES = 10
+# One process's best of 9 compute calls on the benchmark's bars, in ms.
+_ONE_PROCESS = """
+import time, numpy as np, wvad, sys
+sys.path.insert(0, sys.argv[1])
+from bench_python import synthetic_bars
+columns = list(synthetic_bars(1_000_000).values())
+best = float("inf")
+for _ in range(9):
+    start = time.perf_counter()
+    wvad.compute(*columns)
+    best = min(best, time.perf_counter() - start)
+print(best * 1e3)
+"""
+
+
+def process_spread(processes: int) -> float:
+    """The slowest over the fastest of `processes` fresh processes' best
+    compute times: what a process's start (its heap, its pages, its threads)
+    moves that repeating calls in one process hides."""
+    bests = [float(subprocess.run([sys.executable, "-c", _ONE_PROCESS, str(Path(__file__).parent)],
+                                  capture_output=True, text=True, check=True).stdout)
+             for _ in range(processes)]
+    return max(bests) / min(bests)
 
 
 def module_full_history(program: Path) -> float:
@@ -294,6 +322,11 @@ def main() -> None:
         compute_ms.append(through_kernel * 1e3)
         checked_against_unchecked.append(min(checked) / min(unchecked))
     line("python compute (array kernel), milliseconds, 1M bars", compute_ms)
+    spread = [process_spread(PROCESSES) for _ in range(args.runs)]
+    log("compute, best of 9 in each of " + str(PROCESSES) + " fresh processes: slowest / fastest " +
+        ", ".join(f"{r:.2f}" for r in spread))
+    line(f"python compute, best of 9 calls in {PROCESSES} fresh processes, slowest / fastest, 1M bars", spread,
+         "<= 1.5", 1.5)
     line("python compute, bar rules checked / unchecked, 1M bars", checked_against_unchecked, "<= 1.15", 1.15)
 
     many = synthetic_bars(BY_SYMBOLS * BY_BARS)
