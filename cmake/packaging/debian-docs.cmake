@@ -29,7 +29,7 @@ function(wvad_debian_doc source name)
 endfunction()
 
 wvad_debian_doc(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
-foreach(page program input-formats outputs)
+foreach(page program input-formats outputs output-set)
   wvad_debian_doc(${PROJECT_SOURCE_DIR}/docs/${page}.md ${page}.md)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/chart.png ${PROJECT_SOURCE_DIR}/docs/page.png
