@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "platform/loader/pe_imports.h"
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 #else
 #include <dlfcn.h>
 #endif

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 
 namespace wvad {
 

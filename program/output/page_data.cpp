@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "arrays/wvad_arrays.h"
-#include "program/gbk_to_utf8.h"
+#include "program/input/gbk_to_utf8.h"
 #include "program/output/bar_precision.h"
 #include "program/output/number_text.h"
 #include "program/output/zone_offset.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "program/gbk_to_utf8.h"
+#include "program/input/gbk_to_utf8.h"
 #include "program/interrupt_cleanup.h"
 #include "program/output/number_text.h"
 #include "program/output/shortest_text.h"

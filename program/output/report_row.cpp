@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "program/gbk_to_utf8.h"
+#include "program/input/gbk_to_utf8.h"
 #include "program/output/bar_precision.h"
 #include "program/output/price_text.h"
 

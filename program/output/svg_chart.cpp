@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "program/gbk_to_utf8.h"
+#include "program/input/gbk_to_utf8.h"
 #include "program/output/bar_columns.h"
 #include "program/output/chart_panes.h"
 #include "program/output/bar_precision.h"

@@ -14,16 +14,17 @@ from pathlib import Path
 MAY_INCLUDE: dict[str, set[str]] = {
     "module": set(),  # the plug-in sees only itself and the standard library
     "arrays": set(),  # the kernel over plain arrays sees only itself
-    "platform": {"module/host"},
-    "program": {"module/host", "platform", "arrays"},
+    "system": set(),  # the operating system's helpers see only themselves
+    "platform": {"module/host", "system"},
+    "program": {"module/host", "platform", "system", "arrays"},
     "testing": {"module/host", "platform"},
     # The extension links the program's reader, writes doubles as its CSV does
     # and its outputs through the program's OutputSet.
-    "python": {"module/host", "platform", "arrays", "program/input", "program/usage_error.h",
+    "python": {"module/host", "platform", "system", "arrays", "program/input", "program/usage_error.h",
                "program/output/number_text.h", "program/output/output_set.h", "program/output/never_an_input.h"},
-    "bench": {"module/host", "platform", "testing"},
-    "fuzz": {"module", "platform", "program", "testing", "arrays"},
-    "tests": {"module", "platform", "program", "testing", "arrays"},
+    "bench": {"module/host", "platform", "system", "testing"},
+    "fuzz": {"module", "platform", "system", "program", "testing", "arrays"},
+    "tests": {"module", "platform", "system", "program", "testing", "arrays"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = ("*.h", "*.cpp")

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/output/market_report.h"
 #include "program/output/report_row.h"
 #include "program/run_report.h"
