@@ -267,6 +267,58 @@ TEST_F(OutputSetTest, AListThatCannotBeCopiedGivesTheGroupItsEntryNotTheMask) {
     EXPECT_NE(told.find("user:nobody:rw-"), std::string::npos) << told;
 }
 
+// A killed run's journal: "replaced.csv" had its new file renamed in, "made.csv"
+// too, but the third of its targets, "pending.csv", did not: the commit is
+// taken back. Where another file took a name since, it stays; a live run's
+// journal and its unheld temporary file stay too.
+TEST_F(OutputSetTest, AKilledRunsJournalIsTakenBackAndALiveOneLeftAlone) {
+    const auto identity = [&](const std::string& name) { return *IdentityOf(Path(name)); };
+    const auto hex = [](const std::string& name) {
+        std::string text;
+        for (const unsigned char c : name) text += "0123456789abcdef"[c >> 4], text += "0123456789abcdef"[c & 15];
+        return text;
+    };
+    Put(Path("replaced.csv"), "new");
+    Put(Path(".wvad-00000000000000b1.old"), "old");  // its backup
+    Put(Path("made.csv"), "new");
+    Put(Path(".wvad-00000000000000a3.part"), "new, not yet renamed");
+    Put(Path("taken.csv"), "someone else's");  // renamed in by the run, then replaced
+    Put(Path(".wvad-00000000000000d1-00000000000000e2.tmp"), "the killed run's unheld file");
+    const auto line = [&](const std::string& made, const std::string& temporary, const std::string& target,
+                          const std::string& backup, const std::string& old) {
+        const FileIdentity m = identity(made);
+        std::string text = std::to_string(m.Device) + " " + std::to_string(m.Index) + " " + hex(temporary) + " " +
+                           hex(target) + " " + (backup.empty() ? "-" : hex(backup)) + " ";
+        if (old.empty()) return text + "- -\n";
+        const FileIdentity o = identity(old);
+        return text + std::to_string(o.Device) + " " + std::to_string(o.Index) + "\n";
+    };
+    Put(Path("elsewhere"), "the file the run made for taken.csv");
+    const std::string journal =
+        "wvad commit journal 1\n" +
+        line("replaced.csv", ".wvad-00000000000000a1.part", "replaced.csv", ".wvad-00000000000000b1.old",
+             ".wvad-00000000000000b1.old") +
+        line("made.csv", ".wvad-00000000000000a2.part", "made.csv", "", "") +
+        line(".wvad-00000000000000a3.part", ".wvad-00000000000000a3.part", "pending.csv", "", "") +
+        line("elsewhere", ".wvad-00000000000000a4.part", "taken.csv", "", "");
+    Put(Path(".wvad-00000000000000d1.journal"), journal);
+    fs::remove(Path("elsewhere"));
+
+    OutputFolder folder(folder_, "test");
+    CommitJournal live;
+    ASSERT_TRUE(live.Create(folder));
+    const std::string liveTemporary = live.TemporaryName();
+    Put(Path(liveTemporary), "a live run's unheld file");
+
+    const RecoveredFolder recovered = RecoverFolder(folder, "");
+    EXPECT_EQ(recovered.Finished, 1u);
+    EXPECT_EQ(recovered.RolledBack, 2u);
+    EXPECT_EQ(recovered.LeftAlone, std::vector<std::string>{"taken.csv"});
+    EXPECT_EQ(Read(Path("replaced.csv")), "old");
+    EXPECT_EQ(Read(Path("taken.csv")), "someone else's");
+    EXPECT_EQ(Names(), (std::set<std::string>{"replaced.csv", "taken.csv", live.Name(), liveTemporary}));
+}
+
 }  // namespace
 #endif
 
@@ -318,57 +370,6 @@ TEST_F(OutputSetTest, AReplacedFileKeepsItsAccessList) {
     }
     EXPECT_EQ(Read(Path("o.csv")), "new");
     EXPECT_EQ(AccessListText(Path("o.csv")), before);
-
-// A killed run's journal: "replaced.csv" had its new file renamed in, "made.csv"
-// too, but the third of its targets, "pending.csv", did not: the commit is
-// taken back. Where another file took a name since, it stays; a live run's
-// journal and its unheld temporary file stay too.
-TEST_F(OutputSetTest, AKilledRunsJournalIsTakenBackAndALiveOneLeftAlone) {
-    const auto identity = [&](const std::string& name) { return *IdentityOf(Path(name)); };
-    const auto hex = [](const std::string& name) {
-        std::string text;
-        for (const unsigned char c : name) text += "0123456789abcdef"[c >> 4], text += "0123456789abcdef"[c & 15];
-        return text;
-    };
-    Put(Path("replaced.csv"), "new");
-    Put(Path(".wvad-00000000000000b1.old"), "old");  // its backup
-    Put(Path("made.csv"), "new");
-    Put(Path(".wvad-00000000000000a3.part"), "new, not yet renamed");
-    Put(Path("taken.csv"), "someone else's");  // renamed in by the run, then replaced
-    Put(Path(".wvad-00000000000000d1-00000000000000e2.tmp"), "the killed run's unheld file");
-    const auto line = [&](const std::string& made, const std::string& temporary, const std::string& target,
-                          const std::string& backup, const std::string& old) {
-        const FileIdentity m = identity(made);
-        std::string text = std::to_string(m.Device) + " " + std::to_string(m.Index) + " " + hex(temporary) + " " +
-                           hex(target) + " " + (backup.empty() ? "-" : hex(backup)) + " ";
-        if (old.empty()) return text + "- -\n";
-        const FileIdentity o = identity(old);
-        return text + std::to_string(o.Device) + " " + std::to_string(o.Index) + "\n";
-    };
-    Put(Path("elsewhere"), "the file the run made for taken.csv");
-    const std::string journal =
-        "wvad commit journal 1\n" +
-        line("replaced.csv", ".wvad-00000000000000a1.part", "replaced.csv", ".wvad-00000000000000b1.old",
-             ".wvad-00000000000000b1.old") +
-        line("made.csv", ".wvad-00000000000000a2.part", "made.csv", "", "") +
-        line(".wvad-00000000000000a3.part", ".wvad-00000000000000a3.part", "pending.csv", "", "") +
-        line("elsewhere", ".wvad-00000000000000a4.part", "taken.csv", "", "");
-    Put(Path(".wvad-00000000000000d1.journal"), journal);
-    fs::remove(Path("elsewhere"));
-
-    OutputFolder folder(folder_, "test");
-    CommitJournal live;
-    ASSERT_TRUE(live.Create(folder));
-    const std::string liveTemporary = live.TemporaryName();
-    Put(Path(liveTemporary), "a live run's unheld file");
-
-    const RecoveredFolder recovered = RecoverFolder(folder, "");
-    EXPECT_EQ(recovered.Finished, 1u);
-    EXPECT_EQ(recovered.RolledBack, 2u);
-    EXPECT_EQ(recovered.LeftAlone, std::vector<std::string>{"taken.csv"});
-    EXPECT_EQ(Read(Path("replaced.csv")), "old");
-    EXPECT_EQ(Read(Path("taken.csv")), "someone else's");
-    EXPECT_EQ(Names(), (std::set<std::string>{"replaced.csv", "taken.csv", live.Name(), liveTemporary}));
 }
 
 }  // namespace
