@@ -170,63 +170,7 @@ void CheckFolder(const std::string& name, const fs::path& path) {
 #endif
 }
 
-#if defined(_WIN32)
-std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetFileInformationByHandle(handle, &info))
-        return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-#else
-std::optional<FileIdentity> IdentityOfStat(int result, const struct stat& info) {
-    if (result != 0) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-#endif
-
 }  // namespace
-
-std::optional<FileIdentity> IdentityOfOpenFile(std::intptr_t handle) {
-#if defined(_WIN32)
-    return IdentityOfHandle(reinterpret_cast<HANDLE>(handle));
-#else
-    struct stat info {};
-    return IdentityOfStat(fstat(static_cast<int>(handle), &info), info);
-#endif
-}
-
-std::optional<FileIdentity> IdentityOf(const fs::path& path) {
-#if defined(_WIN32)
-    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    const auto identity = IdentityOfHandle(handle);
-    CloseHandle(handle);
-    return identity;
-#else
-    struct stat info {};
-    return IdentityOfStat(stat(path.c_str(), &info), info);
-#endif
-}
-
-std::optional<FileIdentity> StandardInputIdentity() {
-#if defined(_WIN32)
-    return IdentityOfHandle(GetStdHandle(STD_INPUT_HANDLE));
-#else
-    struct stat info {};
-    return IdentityOfStat(fstat(STDIN_FILENO, &info), info);
-#endif
-}
-
-std::optional<FileIdentity> StandardOutputIdentity() {
-#if defined(_WIN32)
-    return IdentityOfHandle(GetStdHandle(STD_OUTPUT_HANDLE));
-#else
-    struct stat info {};
-    return IdentityOfStat(fstat(STDOUT_FILENO, &info), info);
-#endif
-}
 
 bool IsStreamName(const std::string& name) { return name == "-" || NamesStream(name) != StreamName::None; }
 
