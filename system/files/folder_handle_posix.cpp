@@ -1,5 +1,5 @@
-// An output folder on POSIX: a descriptor, and the *at calls relative to it.
-#include "program/output/output_folder.h"
+// A folder handle on POSIX: a descriptor, and the *at calls relative to it.
+#include "system/files/folder_handle.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,6 @@
 #include <thread>
 
 #include "system/paths/system_path.h"
-#include "program/error_text.h"
-#include "program/input/file_names.h"
-#include "program/input/shown_text.h"
-#include "program/usage_error.h"
 
 namespace wvad {
 
@@ -42,41 +38,42 @@ bool ProcReachesDescriptors() {
 
 }  // namespace
 
-OutputFolder::OutputFolder(const fs::path& path, const std::string& name) : path_(path) {
+FolderHandle::FolderHandle(const fs::path& path) : path_(path) {
     const fs::path opened = path.empty() ? fs::path(".") : path;
     handle_ = open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle_ < 0) throw UsageError(name + ": cannot open the folder " + opened.string() + ": " + ErrorText(errno));
+    if (handle_ < 0) {
+        const int error = errno;
+        throw std::system_error(error, std::generic_category(), opened.string());
+    }
     identity_ = IdentityOfOpenFile(handle_);
 }
 
-OutputFolder::~OutputFolder() {
+FolderHandle::~FolderHandle() {
     if (handle_ >= 0) close(handle_);
 }
 
-std::string OutputFolder::Shown() const { return path_.empty() ? std::string(".") : ShownName(Utf8Name(path_)); }
-
-fs::path OutputFolder::Through(const std::string& leaf) const {
+fs::path FolderHandle::Through(const std::string& leaf) const {
     if (handle_ >= 0 && ProcReachesDescriptors()) {
         const fs::path folder = "/proc/self/fd/" + std::to_string(handle_);
         return leaf.empty() ? folder : folder / leaf;
     }
     if (leaf.empty()) return path_.empty() ? fs::path(".") : path_;
-    return SystemPath(path_ / Utf8Path(leaf));
+    return SystemPath(path_ / leaf);
 }
 
 namespace {
 std::error_code Done(bool succeeded) { return succeeded ? std::error_code() : std::error_code(errno, std::generic_category()); }
 }  // namespace
 
-std::error_code OutputFolder::Link(const std::string& from, const std::string& to) const {
+std::error_code FolderHandle::Link(const std::string& from, const std::string& to) const {
     return Done(linkat(handle_, from.c_str(), handle_, to.c_str(), 0) == 0);
 }
 
-std::error_code OutputFolder::Rename(const std::string& from, const std::string& to) const {
+std::error_code FolderHandle::Rename(const std::string& from, const std::string& to) const {
     return Done(renameat(handle_, from.c_str(), handle_, to.c_str()) == 0);
 }
 
-std::error_code OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
+std::error_code FolderHandle::RenameNoReplace(const std::string& from, const std::string& to) const {
     if (renameat2(handle_, from.c_str(), handle_, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     if (errno != EINVAL) return Done(false);
     // This file system renames only by replacing: a second name instead,
@@ -87,34 +84,34 @@ std::error_code OutputFolder::RenameNoReplace(const std::string& from, const std
     return {};
 }
 
-std::error_code OutputFolder::Remove(const std::string& leaf) const {
+std::error_code FolderHandle::Remove(const std::string& leaf) const {
     return Done(unlinkat(handle_, leaf.c_str(), 0) == 0);
 }
 
-int OutputFolder::Open(const std::string& leaf, bool create) const {
+int FolderHandle::Open(const std::string& leaf, bool create) const {
     const int flags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
     return openat(handle_, leaf.c_str(), flags, 0600);
 }
 
-std::optional<FileIdentity> OutputFolder::IdentityOf(const std::string& leaf) const {
+std::optional<FileIdentity> FolderHandle::IdentityOf(const std::string& leaf) const {
     struct stat info {};
     if (fstatat(handle_, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::uintmax_t OutputFolder::LinkCount(const std::string& leaf) const {
+std::uintmax_t FolderHandle::LinkCount(const std::string& leaf) const {
     struct stat info {};
     if (fstatat(handle_, leaf.c_str(), &info, 0) != 0) return 0;
     return static_cast<std::uintmax_t>(info.st_nlink);
 }
 
-std::optional<std::uint32_t> OutputFolder::OwnerOf(const std::string& leaf) const {
+std::optional<std::uint32_t> FolderHandle::OwnerOf(const std::string& leaf) const {
     struct stat info {};
     if (fstatat(handle_, leaf.c_str(), &info, 0) != 0) return std::nullopt;
     return static_cast<std::uint32_t>(info.st_uid);
 }
 
-std::vector<std::string> OutputFolder::Names() const {
+std::vector<std::string> FolderHandle::Names() const {
     std::vector<std::string> names;
     const int copy = openat(handle_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0) return names;
@@ -131,19 +128,16 @@ std::vector<std::string> OutputFolder::Names() const {
     return names;
 }
 
-bool OutputFolder::Sync() const { return fsync(handle_) == 0 || errno == EINVAL; }
+bool FolderHandle::Sync() const { return fsync(handle_) == 0 || errno == EINVAL; }
 
-bool OutputFolder::MayReplace(std::uint32_t fileOwner, std::string& reason) const {
+bool FolderHandle::StickyKeeps(std::uint32_t fileOwner) const {
     struct stat folder {};
-    if (fstat(handle_, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return true;
+    if (fstat(handle_, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return false;
     const uid_t user = geteuid();
-    if (user == 0 || folder.st_uid == user || fileOwner == user) return true;
-    reason = "its folder " + Shown() +
-             " is sticky: only the file's owner or the folder's may replace it there, and neither is this user";
-    return false;
+    return user != 0 && folder.st_uid != user && fileOwner != user;
 }
 
-OutputFolder::LockResult OutputFolder::Lock(const std::function<void()>& waiting,
+FolderHandle::LockResult FolderHandle::Lock(const std::function<void()>& waiting,
                                             const std::function<bool()>& giveUp) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -162,7 +156,7 @@ OutputFolder::LockResult OutputFolder::Lock(const std::function<void()>& waiting
     return LockResult::Locked;
 }
 
-void OutputFolder::Unlock() {
+void FolderHandle::Unlock() {
     if (!locked_) return;
     flock(handle_, LOCK_UN);
     locked_ = false;

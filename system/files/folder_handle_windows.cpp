@@ -1,6 +1,6 @@
-// An output folder on Windows: the folder held open, and the native calls that
+// A folder handle on Windows: the folder held open, and the native calls that
 // name files relative to that handle.
-#include "program/output/output_folder.h"
+#include "system/files/folder_handle.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -12,15 +12,25 @@
 #include <thread>
 
 #include "system/paths/system_path.h"
-#include "program/input/file_names.h"
-#include "program/input/shown_text.h"
-#include "program/usage_error.h"
 
 namespace wvad {
 
 namespace fs = std::filesystem;
 
-OutputFolder::OutputFolder(const fs::path& path, const std::string& name) : path_(path) {
+namespace {
+
+// A name of UTF-8 text as a path: a std::string alone would be decoded in the
+// C library's code page.
+fs::path Utf8Path(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+std::string Utf8Name(const fs::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+FolderHandle::FolderHandle(const fs::path& path) : path_(path) {
     const fs::path opened = SystemPath(path.empty() ? fs::path(".") : path);
     const HANDLE pin = CreateFileW(opened.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -28,21 +38,18 @@ OutputFolder::OutputFolder(const fs::path& path, const std::string& name) : path
     if (pin == INVALID_HANDLE_VALUE) {
         // Already open elsewhere with the right to be removed: joined names alone, as before.
         identity_ = wvad::IdentityOf(opened);
-        (void)name;
         return;
     }
     pin_ = reinterpret_cast<std::intptr_t>(pin);
     identity_ = IdentityOfOpenFile(pin_);
 }
 
-OutputFolder::~OutputFolder() {
+FolderHandle::~FolderHandle() {
     Unlock();
     if (pin_ != -1) CloseHandle(reinterpret_cast<HANDLE>(pin_));
 }
 
-std::string OutputFolder::Shown() const { return path_.empty() ? std::string(".") : ShownName(Utf8Name(path_)); }
-
-fs::path OutputFolder::Through(const std::string& leaf) const {
+fs::path FolderHandle::Through(const std::string& leaf) const {
     if (leaf.empty()) return path_.empty() ? fs::path(".") : path_;
     return SystemPath(path_ / Utf8Path(leaf));
 }
@@ -138,7 +145,7 @@ std::error_code NameIn(HANDLE file, HANDLE root, const std::string& to, bool rep
 
 // Under Wine 8 SetFileInformationByHandle(FileRenameInfo) refuses a root
 // folder (ERROR_INVALID_PARAMETER); the native call takes it.
-std::error_code OutputFolder::Link(const std::string& from, const std::string& to) const {
+std::error_code FolderHandle::Link(const std::string& from, const std::string& to) const {
     if (pin_ == -1 || !Native().Create)
         return Done(CreateHardLinkW(Through(to).c_str(), Through(from).c_str(), nullptr));
     const HANDLE root = reinterpret_cast<HANDLE>(pin_);
@@ -162,18 +169,18 @@ std::error_code RenameIn(std::intptr_t pin, const std::string& from, const std::
 }
 }  // namespace
 
-std::error_code OutputFolder::Rename(const std::string& from, const std::string& to) const {
+std::error_code FolderHandle::Rename(const std::string& from, const std::string& to) const {
     if (pin_ == -1 || !Native().Create)
         return Done(MoveFileExW(Through(from).c_str(), Through(to).c_str(), MOVEFILE_REPLACE_EXISTING));
     return RenameIn(pin_, from, to, true);
 }
 
-std::error_code OutputFolder::RenameNoReplace(const std::string& from, const std::string& to) const {
+std::error_code FolderHandle::RenameNoReplace(const std::string& from, const std::string& to) const {
     if (pin_ == -1 || !Native().Create) return Done(MoveFileExW(Through(from).c_str(), Through(to).c_str(), 0));
     return RenameIn(pin_, from, to, false);
 }
 
-std::error_code OutputFolder::Remove(const std::string& leaf) const {
+std::error_code FolderHandle::Remove(const std::string& leaf) const {
     if (pin_ == -1 || !Native().Create) return Done(DeleteFileW(Through(leaf).c_str()));
     std::error_code error;
     const HANDLE file = OpenIn(reinterpret_cast<HANDLE>(pin_), leaf, DELETE, error);
@@ -186,9 +193,9 @@ std::error_code OutputFolder::Remove(const std::string& leaf) const {
     return status < 0 ? FromStatus(status) : std::error_code();
 }
 
-int OutputFolder::Open(const std::string&, bool) const { return -1; }
+int FolderHandle::Open(const std::string&, bool) const { return -1; }
 
-std::optional<FileIdentity> OutputFolder::IdentityOf(const std::string& leaf) const {
+std::optional<FileIdentity> FolderHandle::IdentityOf(const std::string& leaf) const {
     if (pin_ == -1 || !Native().Create) return wvad::IdentityOf(Through(leaf));
     std::error_code error;
     const HANDLE file = OpenIn(reinterpret_cast<HANDLE>(pin_), leaf, FILE_READ_ATTRIBUTES, error);
@@ -198,24 +205,24 @@ std::optional<FileIdentity> OutputFolder::IdentityOf(const std::string& leaf) co
     return identity;
 }
 
-std::uintmax_t OutputFolder::LinkCount(const std::string& leaf) const {
+std::uintmax_t FolderHandle::LinkCount(const std::string& leaf) const {
     std::error_code error;
     const auto count = fs::hard_link_count(Through(leaf), error);
     return error ? 0 : count;
 }
-std::optional<std::uint32_t> OutputFolder::OwnerOf(const std::string&) const { return std::nullopt; }
-std::vector<std::string> OutputFolder::Names() const {
+std::optional<std::uint32_t> FolderHandle::OwnerOf(const std::string&) const { return std::nullopt; }
+std::vector<std::string> FolderHandle::Names() const {
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator entries(Through(""), error), end; !error && entries != end; entries.increment(error))
         names.push_back(Utf8Name(entries->path().filename()));
     return names;
 }
-bool OutputFolder::MayReplace(std::uint32_t, std::string&) const { return true; }
-bool OutputFolder::Sync() const { return true; }
+bool FolderHandle::StickyKeeps(std::uint32_t) const { return false; }
+bool FolderHandle::Sync() const { return true; }
 // LockFileEx on a folder's handle fails under Wine: a hidden file that
 // shares nothing is the lock, and goes when its handle is closed.
-OutputFolder::LockResult OutputFolder::Lock(const std::function<void()>& waiting,
+FolderHandle::LockResult FolderHandle::Lock(const std::function<void()>& waiting,
                                             const std::function<bool()>& giveUp) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -242,7 +249,7 @@ OutputFolder::LockResult OutputFolder::Lock(const std::function<void()>& waiting
     }
 }
 
-void OutputFolder::Unlock() {
+void FolderHandle::Unlock() {
     if (!locked_) return;
     CloseHandle(reinterpret_cast<HANDLE>(lockFile_));
     lockFile_ = -1;
