@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "program/console.h"
+#include "system/console/console.h"
 #include "program/interrupt_list.h"
 
 namespace wvad {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "program/console.h"
+#include "system/console/console.h"
 #include "program/engine_choice.h"
 #include "program/executable_path.h"
 #include "program/input/file_names.h"

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "program/console.h"
+#include "system/console/console.h"
 #include "program/error_text.h"
 #include "program/output/file_permissions.h"
 

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "program/console.h"
+#include "system/console/console.h"
 #include "program/output/file_permissions.h"
 
 namespace wvad {
