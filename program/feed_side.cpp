@@ -1,7 +1,7 @@
 #include "program/feed_side.h"
 
 #include "module/host/description.h"
-#include "program/gbk_to_utf8.h"
+#include "program/input/gbk_to_utf8.h"
 
 namespace wvad {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "program/console.h"
+#include "system/console/console.h"
 #include "program/engine_choice.h"
 #include "program/executable_path.h"
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/input/shown_text.h"
 #include "program/interrupt_cleanup.h"
 #include "program/options.h"
@@ -27,7 +27,7 @@
 #include "program/standard_streams.h"
 #include "program/start_help.h"
 #include "platform/loader/module_loader.h"
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 #include "program/usage_error.h"
 
 namespace wvad {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/input/shown_text.h"
 #include "program/output/output_target.h"
 #include "program/usage_error.h"

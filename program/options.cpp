@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "module/host/contract.h"
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/input/columns.h"
 #include "program/input/reader_names.h"
 #include "program/input/shown_text.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "program/console.h"
+#include "system/console/console.h"
 #include "program/interrupt_cleanup.h"
 
 #if defined(_WIN32)

@@ -11,7 +11,7 @@
 
 #include "program/evaluate_with_arrays.h"
 #include "program/feed_side.h"
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/input/read_bar_file.h"
 #include "program/input/shown_text.h"
 #include "program/interrupt_cleanup.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <system_error>
 
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/input/shown_text.h"
 #include "program/output/never_an_input.h"
 #include "program/output/output_formats.h"

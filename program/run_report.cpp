@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "module/host/contract.h"
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/input/shown_text.h"
 #include "program/output/market_report.h"
 #include "program/output/number_text.h"

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "program/console.h"
+#include "system/console/console.h"
 #include "program/standard_streams.h"
 
 namespace wvad {

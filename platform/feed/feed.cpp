@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/memory/prefault_ahead.h"
+#include "system/memory/prefault_ahead.h"
 
 namespace wvad {
 

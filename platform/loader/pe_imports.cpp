@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 
 namespace wvad {
 

@@ -28,7 +28,7 @@
 
 #include "module/host/contract.h"
 #include "platform/sysfuncs/host_bar.h"
-#include "platform/memory/page_prefault.h"
+#include "system/memory/page_prefault.h"
 #include "platform/sysfuncs/host_hooks.h"
 
 namespace wvad {

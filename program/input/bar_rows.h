@@ -21,7 +21,7 @@
 #include "program/input/decimal_mark.h"
 #include "program/input/fields.h"
 #include "program/input/file_layout.h"
-#include "platform/memory/page_prefault.h"
+#include "system/memory/page_prefault.h"
 #include "program/input/reader_messages.h"
 #include "program/input/time_form.h"
 

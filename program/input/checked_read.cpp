@@ -18,8 +18,8 @@
 #include <unistd.h>
 #endif
 
-#include "platform/paths/system_path.h"
-#include "program/file_names.h"
+#include "system/paths/system_path.h"
+#include "program/input/file_names.h"
 #include "program/input/csv_bars.h"
 #include "program/input/parallel_read.h"
 #include "program/input/plain_words.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "program/gbk_to_utf8.h"
+#include "program/input/gbk_to_utf8.h"
 #include "program/input/bar_lines.h"
 #include "program/input/csv_bars.h"
 #include "program/input/fields.h"

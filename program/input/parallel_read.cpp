@@ -6,7 +6,7 @@
 
 #include "program/input/arrival_scan.h"
 #include "program/input/on_threads.h"
-#include "platform/memory/page_prefault.h"
+#include "system/memory/page_prefault.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "program/input/on_threads.h"
-#include "platform/memory/page_prefault.h"
+#include "system/memory/page_prefault.h"
 
 namespace wvad {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "program/gbk_to_utf8.h"
+#include "program/input/gbk_to_utf8.h"
 #include "program/input/csv_bars.h"
 
 namespace wvad {

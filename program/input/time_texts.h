@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory/page_prefault.h"
+#include "system/memory/page_prefault.h"
 
 namespace wvad {
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/output/commit_journal_file.h"
 
 namespace wvad {

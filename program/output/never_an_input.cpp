@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/paths/system_path.h"
-#include "program/file_names.h"
+#include "system/paths/system_path.h"
+#include "program/input/file_names.h"
 #include "program/input/shown_text.h"
 #include "program/usage_error.h"
 

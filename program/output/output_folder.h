@@ -1,90 +1,27 @@
-// A folder that a run writes into, resolved once and opened: every file the
-// run makes, links, renames or removes there is named relative to that
-// handle, so a folder swapped for a link while the run goes on changes
-// nothing the run does. On Windows too, through ntdll's calls with the
-// folder's handle as root; where those are not had, names are joined to the
-// folder's path, which the folder held open without shared removal keeps to it.
+// A folder that a run writes into, resolved once and opened: the system's
+// handle (FolderHandle), with the folder named in the run's messages.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
-#include <system_error>
-#include <vector>
 
+#include "system/files/folder_handle.h"
 #include "program/output/output_target.h"
 
 namespace wvad {
 
-class OutputFolder {
+class OutputFolder : public FolderHandle {
 public:
     // Opens `path` (links followed: the caller checked them). Raises
     // UsageError, naming `name`, where it cannot be opened.
     OutputFolder(const std::filesystem::path& path, const std::string& name);
-    ~OutputFolder();
-    OutputFolder(const OutputFolder&) = delete;
-    OutputFolder& operator=(const OutputFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
     std::string Shown() const;  // for messages: "." for the current folder
-    const std::optional<FileIdentity>& Identity() const { return identity_; }
-    bool Pinned() const { return handle_ >= 0; }
-    // Windows: the handle that keeps the folder where it is, which must be
-    // closed before the folder can be removed; -1 elsewhere.
-    std::intptr_t PinHandle() const { return pin_; }
-
-    // A path that reaches `leaf` through the handle (/proc/self/fd/N/leaf)
-    // for the calls that take paths (and the interrupt handler); the joined
-    // path where the system has none.
-    std::filesystem::path Through(const std::string& leaf) const;
-
-    // Each returns the system's error, none on success. No link is
-    // followed in the last name.
-    std::error_code Link(const std::string& from, const std::string& to) const;
-    std::error_code Rename(const std::string& from, const std::string& to) const;
-    std::error_code RenameNoReplace(const std::string& from, const std::string& to) const;
-    std::error_code Remove(const std::string& leaf) const;
-    // Opens `leaf` for reading and writing, O_CREAT|O_EXCL with `create`;
-    // -1 with errno set on failure.
-    int Open(const std::string& leaf, bool create) const;
-#if defined(_WIN32)
-    // `leaf` opened with `access` (a Windows access mask), sharing nothing,
-    // no link followed: the handle, or -1 with `error` set.
-    enum class Making { Existing, New, NewHidden };
-    std::intptr_t OpenUnshared(const std::string& leaf, std::uint32_t access, Making making,
-                               std::error_code& error) const;
-#endif
-    std::optional<FileIdentity> IdentityOf(const std::string& leaf) const;
-    std::uintmax_t LinkCount(const std::string& leaf) const;  // 0 if it cannot tell
-    std::optional<std::uint32_t> OwnerOf(const std::string& leaf) const;
-    std::vector<std::string> Names() const;
-    // The folder's entries made so far written to the disk (fsync); true on Windows.
-    bool Sync() const;
 
     // Whether the user may replace a file of `fileOwner` here: in a sticky
     // folder only the file's owner, the folder's or root may.
     bool MayReplace(std::uint32_t fileOwner, std::string& reason) const;
-
-    // The exclusive lock that runs take for their commit phase (flock on
-    // the folder's descriptor, which leaves no file). `waiting` is called
-    // once if the lock is not had within a second; `giveUp` is asked while
-    // it waits. Unsupported where the file system has no such locks.
-    enum class LockResult { Locked, Unsupported, GaveUp };
-    LockResult Lock(const std::function<void()>& waiting, const std::function<bool()>& giveUp = {});
-    void Unlock();
-
-private:
-    std::filesystem::path path_;
-    std::optional<FileIdentity> identity_;
-    int handle_ = -1;
-    bool locked_ = false;
-    // Windows: the folder held open sharing no removal, so that no one can
-    // rename it (or a folder above it) while the run goes on, and the lock
-    // file held while the commit goes on.
-    std::intptr_t pin_ = -1;
-    std::intptr_t lockFile_ = -1;
 };
 
 }  // namespace wvad

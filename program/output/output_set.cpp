@@ -7,9 +7,11 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/paths/system_path.h"
+#include <iostream>
+
+#include "system/paths/system_path.h"
 #include "program/error_text.h"
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/input/shown_text.h"
 #include "program/output/commit_faults.h"
 #include "program/output/file_sink.h"

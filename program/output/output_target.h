@@ -3,11 +3,12 @@
 // FIFO), with a symbolic link followed to the file it names.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "system/files/file_identity.h"
 
 namespace wvad {
 
@@ -16,13 +17,6 @@ enum class TargetKind {
     ReplacedFile,    // the same, keeping the permission bits of the file it replaces
     Stream,          // an existing device, FIFO or terminal: written directly, never replaced
     StandardOutput,  // "-"
-};
-
-// One file on one volume, however it is named.
-struct FileIdentity {
-    std::uint64_t Device = 0;
-    std::uint64_t Index = 0;
-    auto operator<=>(const FileIdentity&) const = default;
 };
 
 // Who owns a file, as the system numbers its users and groups.
@@ -50,11 +44,5 @@ OutputTarget InspectTarget(const std::string& name);
 // device, FIFO or socket, an open descriptor's name (/dev/stdout, /dev/fd/N);
 // on Windows a device's name (NUL, CON, \\.\...).
 bool IsStreamName(const std::string& name);
-
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
-// Of a file open here: a descriptor on POSIX, a HANDLE on Windows.
-std::optional<FileIdentity> IdentityOfOpenFile(std::intptr_t handle);
-std::optional<FileIdentity> StandardInputIdentity();
-std::optional<FileIdentity> StandardOutputIdentity();
 
 }  // namespace wvad

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 #include "program/executable_path.h"
 
 namespace wvad {

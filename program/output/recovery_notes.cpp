@@ -4,8 +4,8 @@
 #include <iostream>
 #include <system_error>
 
-#include "platform/paths/system_path.h"
-#include "program/file_names.h"
+#include "system/paths/system_path.h"
+#include "program/input/file_names.h"
 #include "program/input/shown_text.h"
 #include "program/output/commit_journal.h"
 #include "program/output/leftover_files.h"

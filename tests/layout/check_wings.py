@@ -16,17 +16,18 @@ MAY_INCLUDE: dict[str, set[str]] = {
     # The kernel over plain arrays sees only itself and the indicator's
     # description (plain constexpr data: its bounds).
     "arrays": {"module/host/description.h"},
-    "platform": {"module/host"},
-    "program": {"module/host", "platform", "arrays"},
+    "system": set(),  # the operating system's helpers see only themselves
+    "platform": {"module/host", "system"},
+    "program": {"module/host", "platform", "system", "arrays"},
     "testing": {"module/host", "platform"},
     # The extension links the program's reader, writes doubles as its CSV does,
     # the plot CSV with its writer and its outputs through the program's OutputSet.
-    "python": {"module/host", "platform", "arrays", "program/input", "program/usage_error.h",
+    "python": {"module/host", "platform", "system", "arrays", "program/input", "program/usage_error.h",
                "program/output/number_text.h", "program/output/output_set.h", "program/output/never_an_input.h",
                "program/output/plot_csv.h"},
-    "bench": {"module/host", "platform", "testing"},
-    "fuzz": {"module", "platform", "program", "testing", "arrays"},
-    "tests": {"module", "platform", "program", "testing", "arrays"},
+    "bench": {"module/host", "platform", "system", "testing"},
+    "fuzz": {"module", "platform", "system", "program", "testing", "arrays"},
+    "tests": {"module", "platform", "system", "program", "testing", "arrays"},
 }
 # Folders held to less than their wing: the reader and the outputs know the
 # program's own bars and values, never the host's types nor the kernel; of

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "program/feed_side.h"
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 #include "program/output/market_report.h"
 #include "program/output/report_row.h"
 #include "program/run_report.h"

@@ -1,6 +1,6 @@
 // The conversion lives here alone so that each platform brings its own:
 // glibc's iconv on Linux, code page 936 through UTF-16 on Windows.
-#include "program/gbk_to_utf8.h"
+#include "program/input/gbk_to_utf8.h"
 
 #include <cstdio>
 

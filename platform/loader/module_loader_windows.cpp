@@ -1,17 +1,15 @@
+// Loading a module on Windows: LoadLibraryEx from the module's own folder,
+// and the DLL it misses named from its imports when it fails.
 #include "platform/loader/module_loader.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 #include <set>
 #include <system_error>
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include "platform/loader/pe_imports.h"
-#include "platform/paths/system_path.h"
-#else
-#include <dlfcn.h>
-#endif
+#include "system/paths/system_path.h"
 
 namespace wvad {
 
@@ -22,7 +20,6 @@ std::string Utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-#if defined(_WIN32)
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
@@ -97,25 +94,14 @@ std::string WhyNotLoaded(const std::filesystem::path& path) {
     if (!missing.empty()) return "a DLL it needs is missing: " + missing + " (looked beside it and on PATH)";
     return "a DLL it needs is missing (SysFuncs.dll or the C++ runtime DLLs belong beside it)";
 }
-#else
-std::string LastError() {
-    const char* text = dlerror();
-    return text != nullptr ? text : "unknown error";
-}
-#endif
 
 void Close(void* handle) {
-#if defined(_WIN32)
     FreeLibrary(static_cast<HMODULE>(handle));
-#else
-    dlclose(handle);
-#endif
 }
 
 }  // namespace
 
 LoadedModule::LoadedModule(const std::filesystem::path& path) {
-#if defined(_WIN32)
     // The DLLs it needs are looked for in its own folder first, as for a
     // plug-in: a module elsewhere brings its SysFuncs.dll and runtime along.
     handle_ = LoadLibraryExW(SystemPath(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -127,26 +113,12 @@ LoadedModule::LoadedModule(const std::filesystem::path& path) {
         Close(handle_);
         throw ModuleLoadError("module " + Utf8(path) + " has no " + kExecuteSymbol + ": " + reason);
     }
-#else
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) throw ModuleLoadError("cannot load module " + Utf8(path) + ": " + LastError());
-    execute_ = reinterpret_cast<ExecuteFunction>(dlsym(handle_, kExecuteSymbol));
-    if (execute_ == nullptr) {
-        const std::string reason = LastError();
-        Close(handle_);
-        throw ModuleLoadError("module " + Utf8(path) + " has no " + kExecuteSymbol + ": " + reason);
-    }
-#endif
 }
 
 LoadedModule::~LoadedModule() { Close(handle_); }
 
 std::filesystem::path ModuleFileName() {
-#if defined(_WIN32)
     return "wvad.dll";
-#else
-    return "libwvad.so";
-#endif
 }
 
 }  // namespace wvad

@@ -1,5 +1,5 @@
 // POSIX takes a path of any length as it is.
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 
 namespace wvad {
 

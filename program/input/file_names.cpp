@@ -1,4 +1,4 @@
-#include "program/file_names.h"
+#include "program/input/file_names.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

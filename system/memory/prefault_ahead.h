@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/memory/page_prefault.h"
+#include "system/memory/page_prefault.h"
 
 namespace wvad {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

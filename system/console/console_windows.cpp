@@ -13,7 +13,7 @@
 #include <streambuf>
 #include <string>
 
-#include "program/console.h"
+#include "system/console/console.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004

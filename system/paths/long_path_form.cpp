@@ -1,4 +1,4 @@
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 
 namespace wvad {
 

@@ -2,7 +2,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "platform/paths/system_path.h"
+#include "system/paths/system_path.h"
 
 namespace wvad {
 

@@ -1,4 +1,4 @@
-#include "platform/memory/page_prefault.h"
+#include "system/memory/page_prefault.h"
 
 #include <cstdint>
 

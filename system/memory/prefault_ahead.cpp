@@ -1,4 +1,4 @@
-#include "platform/memory/prefault_ahead.h"
+#include "system/memory/prefault_ahead.h"
 
 #include <algorithm>
 #include <system_error>

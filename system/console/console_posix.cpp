@@ -1,5 +1,5 @@
 // A POSIX terminal takes UTF-8 bytes and ANSI sequences as they are.
-#include "program/console.h"
+#include "system/console/console.h"
 
 namespace wvad {
 
