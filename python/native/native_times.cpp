@@ -16,12 +16,7 @@ void BindNativeTimes(py::module_& m) {
                  if (index < 0) index += count;
                  if (index < 0 || index >= count) throw py::index_error("time index out of range");
                  return py::str(std::string(times.Texts[static_cast<std::size_t>(index)]));
-             })
-        .def("tolist", [](const NativeTimes& times) {
-            py::list out;
-            for (std::size_t i = 0; i < times.Texts.size(); ++i) out.append(py::str(std::string(times.Texts[i])));
-            return out;
-        });
+             });
 }
 
 }  // namespace wvad

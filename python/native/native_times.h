@@ -13,7 +13,7 @@ struct NativeTimes {
     TimeTexts Texts;
 };
 
-// _wvad.TimeTexts: len(), times[i] and iteration give the texts as str.
+// _wvad.TimeTexts: len() and times[i] (so iteration too) give the texts as str.
 void BindNativeTimes(pybind11::module_& m);
 
 }  // namespace wvad
