@@ -1,16 +1,9 @@
-// The one place that knows which plot is which: the page's data names its
-// plots as the module does, and each name has one role. Everything else in
-// the page reads plots by role.
+// The one place that knows which plot is which: the page's data gives each
+// plot its role, from the indicator's description, beside the name it shows.
+// Everything else in the page reads plots by role.
 
-// The module's plot names for people, and what each plot is.
-const ROLE_OF_NAME = new Map([
-  ['WVAD', 'wvad'],
-  ['WVAD Avg', 'average'],
-  ['\u96f6\u7ebf', 'zero'],
-]);
-
-// A plot's role: its own where the data gives one, else its name's.
-export const roleOf = (plot) => plot.role ?? ROLE_OF_NAME.get(plot.name) ?? 'other';
+// A plot's role as the data gives it; a plot without one plays none.
+export const roleOf = (plot) => plot.role ?? 'other';
 
 // The index of each role's plot in `plots` (the page data's): wvad,
 // average and zero, -1 where the data has none. A role named twice is a page the

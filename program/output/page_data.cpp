@@ -87,6 +87,16 @@ void AppendSignedVarint(std::vector<unsigned char>& bytes, std::int64_t value) {
                                   : static_cast<std::uint64_t>(value) << 1);
 }
 
+// The page's word for a plot's role, which it reads plots by.
+const char* PageRole(indicator::Role role) {
+    switch (role) {
+        case indicator::Role::Line: return "wvad";
+        case indicator::Role::Average: return "average";
+        case indicator::Role::ZeroLine: return "zero";
+    }
+    return "other";
+}
+
 template <typename Each>
 void AppendList(std::string& out, std::size_t count, Each each) {
     out += '[';
@@ -229,6 +239,11 @@ std::string PageData(const Evaluated& evaluated, const PageLengths& lengths, boo
         out += first ? "\n{\"name\":" : ",\n{\"name\":";
         first = false;
         AppendJsonString(out, line.Name);
+        if (line.Plays) {
+            out += ",\"role\":\"";
+            out += PageRole(*line.Plays);
+            out += '"';
+        }
         if (computed) {
             out += ",\"byKernel\":true}";
             continue;

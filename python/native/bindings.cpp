@@ -20,6 +20,7 @@
 #include "python/native/plot_arrays.h"
 #include "python/native/reader_bindings.h"
 #include "python/native/sink_bindings.h"
+#include "module/host/description.h"
 #include "platform/feed/feed.h"
 #include "platform/record/host_record.h"
 #include "platform/loader/module_loader.h"
@@ -120,6 +121,32 @@ py::list FeedTick(LiveStream& stream, bool newBar, double open, double high, dou
     return LastValuesToPython(values);
 }
 
+const char* RoleWord(indicator::Role role) {
+    switch (role) {
+        case indicator::Role::Line: return "line";
+        case indicator::Role::Average: return "average";
+        case indicator::Role::ZeroLine: return "zero";
+    }
+    return "other";
+}
+
+// The description's outputs and parameters, so that the package names the
+// plots and lengths as the build does rather than retyping them.
+void BindDescription(py::module_& m) {
+    py::list outputs;
+    for (const indicator::Output& output : indicator::kOutputs)
+        outputs.append(py::make_tuple(py::bytes(output.PlotName.data(), output.PlotName.size()),
+                                      py::str(output.DisplayName.data(), output.DisplayName.size()),
+                                      RoleWord(output.Plays)));
+    m.attr("OUTPUTS") = py::tuple(outputs);
+    py::list parameters;
+    for (const indicator::Parameter& parameter : indicator::kParameters)
+        parameters.append(py::make_tuple(std::string(parameter.Name), std::string(parameter.Option),
+                                         std::string(parameter.Keyword), parameter.Default, parameter.Least,
+                                         parameter.Most, parameter.PageMost));
+    m.attr("PARAMETERS") = py::tuple(parameters);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_wvad, m) {
@@ -128,6 +155,7 @@ PYBIND11_MODULE(_wvad, m) {
     m.attr("DEFAULT_SUM_LENGTH") = wvad::kDefaultSumLength;
     m.attr("DEFAULT_AVG_LENGTH") = wvad::kDefaultAvgLength;
     m.attr("MODULE_FILE_NAME") = ModuleFileName().string();
+    BindDescription(m);
 
     py::register_exception<ModuleLoadError>(m, "ModuleLoadError", PyExc_OSError);
 

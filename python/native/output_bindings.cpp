@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,36 @@ public:
             Set().Write(output, std::move(content));
         });
     }
+    // `pieces` (an iterable of bytes, as PlotCsv gives) written a piece at a
+    // time, never joined whole; what the iteration raises is raised here.
+    void WritePieces(std::size_t output, const py::iterable& pieces) {
+        if (output >= Set().Size()) throw py::index_error("no such output");
+        py::iterator next = py::iter(pieces);
+        std::string piece;
+        std::optional<py::error_already_set> raised;
+        struct Stopped {};
+        try {
+            Failing([&] {
+                py::gil_scoped_release released;
+                Set().WriteInPieces(output, [&]() -> std::string_view {
+                    py::gil_scoped_acquire held;
+                    try {
+                        while (next != py::iterator::sentinel()) {  // an empty piece is no end
+                            piece = (*next).cast<std::string>();
+                            ++next;
+                            if (!piece.empty()) return piece;
+                        }
+                    } catch (py::error_already_set& error) {
+                        raised.emplace(std::move(error));
+                        throw Stopped{};
+                    }
+                    return {};
+                });
+            });
+        } catch (const Stopped&) {
+            throw std::move(*raised);
+        }
+    }
     void Commit() {
         Failing([&] {
             py::gil_scoped_release released;
@@ -112,6 +143,8 @@ void BindOutputs(py::module_& m) {
         .def("prepare", &PythonOutputs::Prepare, "Once every target is added: notes for the person.")
         .def("write", &PythonOutputs::Write, py::arg("output"), py::arg("content"),
              "The output's whole content, into its temporary file; OSError naming the target.")
+        .def("write_pieces", &PythonOutputs::WritePieces, py::arg("output"), py::arg("pieces"),
+             "Writes the output from an iterable of bytes, a piece at a time (once per output).")
         .def("commit", &PythonOutputs::Commit, "Every output into place, or none; OSError naming the target.")
         .def("close", &PythonOutputs::Close, "Removes what was not committed.");
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "python/native/native_times.h"
 #include "program/input/columns.h"
 #include "program/input/read_bar_file.h"
 #include "program/input/reader_messages.h"
@@ -43,8 +44,9 @@ ReaderSettings SettingsFrom(const std::optional<std::string>& columns, const std
 
 // The bars as columns: Unix nanoseconds (seconds and the fraction apart as
 // well, for times beyond what nanoseconds hold), the five values, the time
-// texts, the notes, whether the times carry a zone.
-py::dict ToPython(BarFile file) {
+// texts (a list of str, or with `nativeTimes` the reader's own block moved
+// into a TimeTexts), the notes, whether the times carry a zone.
+py::dict ToPython(BarFile file, bool nativeTimes) {
     const std::size_t count = file.Bars.size();
     py::array_t<std::int64_t> seconds(static_cast<py::ssize_t>(count));
     py::array_t<std::int64_t> nanos(static_cast<py::ssize_t>(count));
@@ -64,8 +66,15 @@ py::dict ToPython(BarFile file) {
         columns[0][i] = bar.Open, columns[1][i] = bar.High, columns[2][i] = bar.Low, columns[3][i] = bar.Close;
         columns[4][i] = bar.Volume;
     }
-    py::list times;
-    for (std::size_t i = 0; i < count; ++i) times.append(py::str(std::string(file.Times[i])));
+    std::vector<Bar>().swap(file.Bars);  // the columns hold them now
+    py::object times;
+    if (nativeTimes) {
+        times = py::cast(NativeTimes{std::move(file.Times)});
+    } else {
+        py::list texts;
+        for (std::size_t i = 0; i < count; ++i) texts.append(py::str(std::string(file.Times[i])));
+        times = std::move(texts);
+    }
     py::dict out;
     out["seconds"] = seconds;
     out["nanos"] = nanos;
@@ -95,7 +104,7 @@ ReaderSettings CheckedSettings(const std::optional<std::string>& columns, const 
 // result thrown away (`read` owns everything it reads from). A refusal is
 // ValueError with the program's text.
 template <typename Read>
-py::dict Reading(Read read) {
+py::dict Reading(Read read, bool nativeTimes) {
     struct Outcome {
         std::optional<BarFile> file;
         std::string refusal;
@@ -129,7 +138,7 @@ py::dict Reading(Read read) {
     if (interrupted) throw py::error_already_set();
     if (outcome->failure) std::rethrow_exception(outcome->failure);
     if (!outcome->file) throw py::value_error(outcome->refusal);
-    return ToPython(*std::move(outcome->file));
+    return ToPython(*std::move(outcome->file), nativeTimes);
 }
 
 // (seconds, nanos) of each text read as a file's time column is read (one
@@ -161,6 +170,7 @@ py::tuple ReadTimeTexts(const std::vector<std::string>& texts, const std::string
 }  // namespace
 
 void BindReader(py::module_& m) {
+    BindNativeTimes(m);
     m.def(
         "reads_as_time",
         [](const std::string& text, bool besideDate) {
@@ -183,25 +193,28 @@ void BindReader(py::module_& m) {
         "read_bar_file",
         [](const std::string& path, const std::string& name, const std::optional<std::string>& columns,
            const std::optional<std::string>& encoding, const std::optional<std::string>& dateOrder,
-           const std::optional<std::string>& decimal, bool skipBadRows) {
+           const std::optional<std::string>& decimal, bool skipBadRows, bool nativeTimes) {
             const ReaderSettings settings = CheckedSettings(columns, encoding, dateOrder, decimal, skipBadRows);
-            return Reading([path, name, settings] { return ReadBarFile(path, ShownName(name), settings); });
+            return Reading([path, name, settings] { return ReadBarFile(path, ShownName(name), settings); },
+                           nativeTimes);
         },
         py::arg("path"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
-        py::arg("decimal"), py::arg("skip_bad_rows"), "The bars of a file (or \"-\"), as wvad reads them.");
+        py::arg("decimal"), py::arg("skip_bad_rows"), py::arg("native_times") = false, "The bars of a file (or \"-\"), as wvad reads them.");
     m.def(
         "read_bar_bytes",
         [](const py::bytes& data, const std::string& name, const std::optional<std::string>& columns,
            const std::optional<std::string>& encoding, const std::optional<std::string>& dateOrder,
-           const std::optional<std::string>& decimal, bool skipBadRows) {
+           const std::optional<std::string>& decimal, bool skipBadRows, bool nativeTimes) {
             const ReaderSettings settings = CheckedSettings(columns, encoding, dateOrder, decimal, skipBadRows);
             std::string bytes = data;
-            return Reading([bytes = std::move(bytes), name, settings]() mutable {
-                return ReadBarBytes(std::move(bytes), ShownName(name), settings);
-            });
+            return Reading(
+                [bytes = std::move(bytes), name, settings]() mutable {
+                    return ReadBarBytes(std::move(bytes), ShownName(name), settings);
+                },
+                nativeTimes);
         },
         py::arg("data"), py::arg("name"), py::arg("columns"), py::arg("encoding"), py::arg("date_order"),
-        py::arg("decimal"), py::arg("skip_bad_rows"), "The bars of a file's bytes, as wvad reads them.");
+        py::arg("decimal"), py::arg("skip_bad_rows"), py::arg("native_times") = false, "The bars of a file's bytes, as wvad reads them.");
     m.def(
         "number_texts",
         [](const py::array_t<double, py::array::c_style | py::array::forcecast>& values) {

@@ -125,3 +125,32 @@ def test_a_users_error_is_one_line_and_exit_2(folder, args, line):
     text = refused(run(*args, cwd=folder))
     if line is not None:
         assert text == line
+
+
+def _stopped_midway():
+    yield b"half a CSV"
+    raise KeyboardInterrupt
+
+
+@pytest.mark.parametrize("pieces, written", [
+    ([b"time,", b"", b"WVAD\n"], b"time,WVAD\n"),  # an empty piece is not the end
+    ([], b""),
+    (_stopped_midway(), None),  # what the pieces raise is raised, the target left as it was
+])
+def test_the_output_is_written_a_piece_at_a_time(tmp_path, pieces, written):
+    target = tmp_path / "out.csv"
+    target.write_bytes(OLD)
+    outputs = wvad._wvad.OutputSet()
+    try:
+        output = outputs.add(str(target))
+        outputs.prepare()
+        if written is None:
+            with pytest.raises(KeyboardInterrupt):
+                outputs.write_pieces(output, pieces)
+        else:
+            outputs.write_pieces(output, pieces)
+            outputs.commit()
+    finally:
+        outputs.close()
+    assert target.read_bytes() == (OLD if written is None else written)
+    assert [path.name for path in tmp_path.iterdir()] == ["out.csv"]

@@ -133,6 +133,27 @@ TEST(HtmlPage, LeavesOutOnlyThePlotsItsKernelGivesBitForBit) {
     }
 }
 
+// The page reads plots by the role the data gives them, the description's
+// for the module's names; a plot it does not describe carries none.
+TEST(HtmlPage, EachPlotCarriesItsRoleFromTheDescription) {
+    const struct {
+        const char* name;
+        const char* data;
+    } cases[] = {
+        {"WVAD", "{\"name\":\"WVAD\",\"role\":\"wvad\","},
+        {"WVAD Avg", "{\"name\":\"WVAD Avg\",\"role\":\"average\","},
+        {"\xC1\xE3\xCF\xDF", "{\"name\":\"\xE9\x9B\xB6\xE7\xBA\xBF\",\"role\":\"zero\","},
+        {"Other", "{\"name\":\"Other\",\"float64\":"},
+    };
+    for (const auto& c : cases) {
+        Page page;
+        Fill(page, c.name, 1, 2);
+        const std::string html = Render(page, kNaming, {"", ""});
+        EXPECT_NE(html.find(c.data), std::string::npos) << c.name;
+        EXPECT_EQ(Count(html, "\"role\":"), std::string(c.name) == "Other" ? 0u : 1u) << c.name;
+    }
+}
+
 TEST(HtmlPage, TitleStartsWithTheShortNameAndReplacesWhatIsNotText) {
     Page page;
     Fill(page, "WVAD", 1, 2);

@@ -17,10 +17,11 @@ from ._native import PLOT_NAMES
 from ._read import BarFileNote, bars_read
 
 
-def plots_csv(times: List[str], columns: Sequence[Any]) -> Iterator[bytes]:
+def plots_csv(times: Any, columns: Sequence[Any]) -> Iterator[bytes]:
     """The plot CSV in pieces, by wvad's own writer: a header, then each
-    bar's time text and values; `columns` are the plots' float64 values in
-    the order of PLOT_NAMES."""
+    bar's time text (`times`: a list of str or the reader's _wvad.TimeTexts)
+    and values; `columns` are the plots' float64 values in the order of
+    PLOT_NAMES."""
     return iter(_wvad.PlotCsv(times, [np.asarray(column, dtype=np.float64) for column in columns]))
 
 
@@ -102,7 +103,7 @@ def _run(args: argparse.Namespace, outputs: Any) -> int:
     with warnings.catch_warnings(record=True) as notes:
         warnings.simplefilter("always", BarFileNote)
         bars = bars_read(args.file, args.columns, args.encoding, args.date_order, args.skip_bad_rows,
-                         decimal=args.decimal)
+                         decimal=args.decimal, native_times=True)
     for note in notes:
         print(f"wvad: {note.message}", file=sys.stderr)
     engine = _checks.engine(_engine(args))
@@ -112,7 +113,7 @@ def _run(args: argparse.Namespace, outputs: Any) -> int:
     pieces = plots_csv(times, [plots[name].to_numpy() for name in PLOT_NAMES])
     del times, plots  # the writer holds what it reads
     if outputs is not None:
-        outputs.write(output, b"".join(pieces))
+        outputs.write_pieces(output, pieces)  # never the whole CSV at once
         outputs.commit()
     else:
         for piece in pieces:

@@ -10,10 +10,12 @@ from . import _wvad
 
 MODULE = _wvad.Module(str(Path(__file__).resolve().parent / _wvad.MODULE_FILE_NAME))
 
-# The module's plot names, as it sends them (GBK), in the order of WvadLines.
-PLOT_KEYS = (b"WVAD", b"WVAD Avg", "零线".encode("gbk"))
-# The same names for people, as `wvad` writes them in its CSV header.
-PLOT_NAMES = tuple(key.decode("gbk") for key in PLOT_KEYS)
+# The indicator's outputs as the build describes them, in the order the
+# module plots them (that of WvadLines): (plot name as the module sends it,
+# in GBK; the name for people, as `wvad` writes it in its CSV header; role).
+OUTPUTS: Tuple[Tuple[bytes, str, str], ...] = tuple(_wvad.OUTPUTS)
+PLOT_KEYS = tuple(key for key, _, _ in OUTPUTS)
+PLOT_NAMES = tuple(name for _, name, _ in OUTPUTS)
 
 
 class _Lines(NamedTuple):

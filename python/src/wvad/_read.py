@@ -62,9 +62,11 @@ def _columns_text(columns: Union[None, str, Mapping[str, Union[str, int]]]) -> O
 
 
 def _read_raw(path_or_buffer: PathOrBuffer, columns: Optional[str], encoding: Optional[str],
-              date_order: Optional[str], decimal: Optional[str], skip_bad_rows: bool) -> Dict[str, Any]:
-    """The extension's reading: columns, time texts, notes."""
-    settings = (columns, encoding, date_order, decimal, bool(skip_bad_rows))
+              date_order: Optional[str], decimal: Optional[str], skip_bad_rows: bool,
+              native_times: bool = False) -> Dict[str, Any]:
+    """The extension's reading: columns, time texts (with `native_times` the
+    reader's own _wvad.TimeTexts, no str a bar), notes."""
+    settings = (columns, encoding, date_order, decimal, bool(skip_bad_rows), native_times)
     if isinstance(path_or_buffer, (bytes, bytearray, memoryview)):
         return _wvad.read_bar_bytes(bytes(path_or_buffer), "<buffer>", *settings)
     if hasattr(path_or_buffer, "read"):
@@ -110,15 +112,18 @@ def read_bars(path_or_buffer: PathOrBuffer, columns: Union[None, str, Mapping[st
 def bars_read(path_or_buffer: PathOrBuffer, columns: Union[None, str, Mapping[str, Union[str, int]]] = None,
               encoding: Optional[str] = None, date_order: Optional[str] = None, skip_bad_rows: bool = False, *,
               decimal: Optional[str] = None, words: Callable[[str], str] = lambda text: text,
-              stacklevel: int = 3) -> "pandas.DataFrame":
+              stacklevel: int = 3, native_times: bool = False) -> "pandas.DataFrame":
     """read_bars, the reader's messages put in `words` (read_bars': its
-    keywords; python -m wvad: the program's options, as they are)."""
+    keywords; python -m wvad: the program's options, as they are); with
+    `native_times`, attrs["time_texts"] is the reader's _wvad.TimeTexts,
+    which _wvad.PlotCsv reads in place, not a list of str."""
     try:
         import pandas
     except ImportError:
         raise ImportError("wvad.read_bars needs pandas (pip install pandas, or Debian's python3-pandas)") from None
     try:
-        raw = _read_raw(path_or_buffer, _columns_text(columns), encoding, date_order, decimal, skip_bad_rows)
+        raw = _read_raw(path_or_buffer, _columns_text(columns), encoding, date_order, decimal, skip_bad_rows,
+                        native_times)
     except ValueError as error:
         raise ValueError(words(str(error))) from None
     seconds: np.ndarray = raw["seconds"]
