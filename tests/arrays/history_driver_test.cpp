@@ -3,6 +3,8 @@
 // it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -41,7 +43,8 @@ Columns Bars(std::size_t count) {
     }
     c.close[count / 3] = std::numeric_limits<double>::quiet_NaN();
     c.volume[count / 2] = std::numeric_limits<double>::infinity();
-    c.high[count / 2 + 7] = c.low[count / 2 + 7];
+    const std::size_t flat = std::min(count - 1, count / 2 + 7);  // within a short history too
+    c.high[flat] = c.low[flat];
     return c;
 }
 
