@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <memory>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string_view>
 
 #include "program/input/file_names.h"
 #include "program/output/commit_journal_file.h"
+#include "program/output/leftover_files.h"
 
 namespace wvad {
 
@@ -20,26 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPrefix = ".wvad-";
+constexpr std::string_view kPrefix = kTemporaryPrefix;
 constexpr std::string_view kJournalEnding = ".journal";
 constexpr std::string_view kUnheldEnding = ".tmp";
 constexpr std::string_view kHeader = "wvad commit journal 1\n";
-constexpr std::size_t kDigits = 16;
+constexpr std::size_t kDigits = kNameDigits;
 constexpr int kNameAttempts = 100;
-
-std::string RandomDigits() {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::random_device entropy;
-    const std::uint64_t bits = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
-    std::string digits;
-    for (int shift = 60; shift >= 0; shift -= 4) digits += kHex[(bits >> shift) & 0xF];
-    return digits;
-}
-
-bool AreDigits(std::string_view text) {
-    return text.size() == kDigits &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 // The 16 digits of a journal's name, or empty.
 std::string_view JournalDigits(std::string_view name) {
@@ -47,7 +33,7 @@ std::string_view JournalDigits(std::string_view name) {
         name.substr(name.size() - kJournalEnding.size()) != kJournalEnding)
         return {};
     const std::string_view digits = name.substr(kPrefix.size(), kDigits);
-    return AreDigits(digits) ? digits : std::string_view();
+    return AreNameDigits(digits) ? digits : std::string_view();
 }
 
 // The journal's digits in the name of an unheld temporary file, or empty.
@@ -57,7 +43,7 @@ std::string_view UnheldOwner(std::string_view name) {
         name[kPrefix.size() + kDigits] != '-')
         return {};
     const std::string_view owner = name.substr(kPrefix.size(), kDigits);
-    return AreDigits(owner) && AreDigits(name.substr(kPrefix.size() + kDigits + 1, kDigits)) ? owner
+    return AreNameDigits(owner) && AreNameDigits(name.substr(kPrefix.size() + kDigits + 1, kDigits)) ? owner
                                                                                                : std::string_view();
 }
 
@@ -78,7 +64,7 @@ std::optional<std::string> FromHex(const std::string& text) {
     std::string bytes;
     for (std::size_t at = 0; at < text.size(); at += 2) {
         const auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
-        if (!AreDigits(std::string(kDigits - 2, '0') + text.substr(at, 2))) return std::nullopt;
+        if (!AreNameDigits(std::string(kDigits - 2, '0') + text.substr(at, 2))) return std::nullopt;
         bytes += static_cast<char>(digit(text[at]) * 16 + digit(text[at + 1]));
     }
     return bytes;
@@ -238,7 +224,7 @@ CommitJournal::~CommitJournal() {
 bool CommitJournal::Create(const OutputFolder& folder) {
     if (!journal_file::Possible(folder)) return false;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = std::string(kPrefix) + RandomDigits() + std::string(kJournalEnding);
+        const std::string name = std::string(kPrefix) + RandomNameDigits() + std::string(kJournalEnding);
         std::intptr_t handle = journal_file::kNone;
         const journal_file::HoldResult held = journal_file::Hold(folder, name, true, handle);
         if (held == journal_file::HoldResult::Exists) continue;
@@ -262,13 +248,13 @@ bool CommitJournal::Create(const OutputFolder& folder) {
 }
 
 std::string CommitJournal::TemporaryName() const {
-    return std::string(kPrefix) + name_.substr(kPrefix.size(), kDigits) + "-" + RandomDigits() +
+    return std::string(kPrefix) + name_.substr(kPrefix.size(), kDigits) + "-" + RandomNameDigits() +
            std::string(kUnheldEnding);
 }
 
-std::string CommitJournal::BackupName() { return std::string(kPrefix) + RandomDigits() + ".old"; }
+std::string CommitJournal::BackupName() { return std::string(kPrefix) + RandomNameDigits() + ".old"; }
 
-std::string CommitJournal::SetName() { return RandomDigits(); }
+std::string CommitJournal::SetName() { return RandomNameDigits(); }
 
 bool CommitJournal::Record(const std::vector<JournalEntry>& entries, const std::string& set,
                            const std::vector<std::pair<std::string, std::string>>& members) {

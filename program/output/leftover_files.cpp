@@ -14,19 +14,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPrefix = ".wvad-";
+constexpr std::string_view kPrefix = kTemporaryPrefix;
 constexpr std::string_view kLockedEnding = ".part";
 constexpr std::string_view kUnlockedEnding = ".tmp";
-constexpr std::size_t kDigitCount = 16;
+constexpr std::size_t kDigitCount = kNameDigits;
 
 }  // namespace
 
-fs::path TemporaryNameBeside(const fs::path& target, TemporaryKind kind) {
-    static constexpr char kDigits[] = "0123456789abcdef";
+std::string RandomNameDigits() {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::random_device entropy;
     const std::uint64_t bits = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
-    std::string name(kPrefix);
-    for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(bits >> shift) & 0xF];
+    std::string digits;
+    for (int shift = 60; shift >= 0; shift -= 4) digits += kHex[(bits >> shift) & 0xF];
+    return digits;
+}
+
+bool AreNameDigits(std::string_view text) {
+    return text.size() == kNameDigits &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+fs::path TemporaryNameBeside(const fs::path& target, TemporaryKind kind) {
+    std::string name = std::string(kPrefix) + RandomNameDigits();
     name += kind == TemporaryKind::Locked ? kLockedEnding : kUnlockedEnding;
     return SystemPath(target.parent_path() / name);
 }
@@ -36,9 +46,7 @@ bool IsLockedTemporaryName(const std::string& fileName) {
     if (name.size() != kPrefix.size() + kDigitCount + kLockedEnding.size()) return false;
     if (name.substr(0, kPrefix.size()) != kPrefix || name.substr(name.size() - kLockedEnding.size()) != kLockedEnding)
         return false;
-    const std::string_view digits = name.substr(kPrefix.size(), kDigitCount);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return AreNameDigits(name.substr(kPrefix.size(), kDigitCount));
 }
 
 ReclaimedFiles ReclaimLeftovers(const fs::path& folder, const std::function<void(const fs::path&)>& lockTaken) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wvad {
@@ -21,6 +22,13 @@ enum class TemporaryKind {
 
 // A fresh random name in the folder of `target`, short enough for any
 // target's name.
+// Every name a run gives its own files in a folder: the prefix, then 16
+// random hex digits (the commit's journal and second names too).
+inline constexpr std::string_view kTemporaryPrefix = ".wvad-";
+inline constexpr std::size_t kNameDigits = 16;
+std::string RandomNameDigits();
+bool AreNameDigits(std::string_view text);
+
 std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target,
                                           TemporaryKind kind = TemporaryKind::Unlocked);
 bool IsLockedTemporaryName(const std::string& fileName);
