@@ -40,7 +40,7 @@ void Run(void*, unsigned count, void (*job)(void*, unsigned), void* context) {
     std::vector<std::jthread> threads;
     threads.reserve(count - 1);
     {
-        const SignalsBlocked blocked;
+        [[maybe_unused]] const SignalsBlocked blocked;  // nothing to block on Windows
         try {
             for (unsigned worker = 1; worker < count; ++worker) threads.emplace_back(job, context, worker);
         } catch (const std::system_error&) {
